@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -46,6 +47,18 @@ Credentials Credentials::fromEnvironment() {
   }
   if (c.user.isEmpty()) c.user = "SYSDBA";
   return c;
+}
+
+Row::Row(QSqlRecord rec) : rec_(std::move(rec)) {
+  constexpr int kSqlText = 452;  // Firebird's fixed-length CHAR
+  for (int i = 0; i < rec_.count(); ++i) {
+    const QSqlField f = rec_.field(i);
+    if ((f.typeID() & ~1) != kSqlText || f.isNull()) continue;
+    QString v = f.value().toString();
+    int n = v.size();
+    while (n > 0 && v[n - 1] == ' ') --n;
+    if (n != v.size()) rec_.setValue(i, v.left(n));
+  }
 }
 
 bool Row::isNull(const QString& column) const { return rec_.value(column).isNull(); }

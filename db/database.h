@@ -43,7 +43,8 @@ struct Credentials {
 class Row {
  public:
   Row() = default;
-  explicit Row(QSqlRecord rec) : rec_(std::move(rec)) {}
+  // CHAR columns come back blank-padded to their byte length; the padding is dropped.
+  explicit Row(QSqlRecord rec);
 
   QVariant value(const QString& column) const { return rec_.value(column); }
   QVariant value(int index) const { return rec_.value(index); }
