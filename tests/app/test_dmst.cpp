@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include "app/dmst.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/test_db.h"
+
+using app::TDmSt;
+
+namespace {
+
+// A working folder with station.ini (lines joined with CRLF as Windows editors write them).
+QString workFolder(const QStringList& iniLines, bool withIni = true) {
+  static int n = 0;
+  const QString dir = testsupport::tempDir() + QStringLiteral("/work%1").arg(n++);
+  QDir().mkpath(dir);
+  if (withIni) {
+    QFile f(dir + "/station.ini");
+    f.open(QIODevice::WriteOnly);
+    f.write(iniLines.join("\r\n").toUtf8());
+  }
+  return dir;
+}
+
+class DmStTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dbPath = testsupport::freshDatabase();
+    seed.open(dbPath, testsupport::testCredentials());
+  }
+  TDmSt::StartResult start(const QStringList& ini) {
+    dm.credentials = testsupport::testCredentials();
+    return dm.DataModuleCreate(workFolder(ini));
+  }
+  void setting(const QString& assignments) {
+    if (!seed.first("SELECT 1 FROM SETTING"))
+      seed.exec("INSERT INTO SETTING (KOL_CHAR, VAL_KOD) VALUES (6, 1)");
+    seed.exec("UPDATE SETTING SET " + assignments);
+  }
+
+  testsupport::ScriptedMessages msgs;
+  QString dbPath;
+  db::Database seed{"seed"};
+  TDmSt dm;
+};
+
+}  // namespace
+
+TEST_F(DmStTest, EmptySettingTableGetsOneRowWithDefaults) {
+  ASSERT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Ready);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM SETTING").toInt(), 1);
+  auto r = seed.first("SELECT * FROM SETTING");
+  EXPECT_EQ(r->toInt("SETTING"), 1);
+  EXPECT_EQ(r->toInt("KOL_CHAR"), 6);
+  EXPECT_EQ(r->toString("CHECK_INF"), "F");
+  EXPECT_EQ(r->toInt("DAY_ROLL"), 15);
+  EXPECT_EQ(r->toInt("DISTANCE_SEAT"), 300);
+  for (const char* c : {"ST_TAKE", "KOMISSION", "BAGGAGE", "DOP_ST_TAKE", "ST_TAKE_M"})
+    EXPECT_DOUBLE_EQ(r->toDouble(c), 10.0) << c;
+  EXPECT_EQ(r->toInt("VAL_KOD"), 1);
+  EXPECT_TRUE(r->isNull("KOL_BAGGAGE"));
+  EXPECT_EQ(dm.CurCheckOut, 0);
+  EXPECT_EQ(dm.DriverName, "M301Manager");
+  EXPECT_EQ(dm.DriverMode, 3);
+  EXPECT_EQ(msgs.shown, QStringList{"Система готова к работе "});
+  EXPECT_EQ(dm.QSetting.InfBg, " % ");
+  EXPECT_EQ(dm.QSetting.InfCalcTarif, "Без учета даты");
+}
+
+TEST_F(DmStTest, NullValKodIsMendedAndNothingElseChanges) {
+  setting("VAL_KOD = NULL, KOL_CHAR = 4, DAY_ROLL = 20, BAGGAGE_FIX = 'T', CALC_TARIF = 1");
+  ASSERT_EQ(start({dbPath, "0", "7", "OtherDriver"}), TDmSt::StartResult::Ready);
+  auto r = seed.first("SELECT * FROM SETTING");
+  EXPECT_EQ(r->toInt("VAL_KOD"), 1);
+  EXPECT_EQ(r->toInt("KOL_CHAR"), 4);
+  EXPECT_EQ(r->toInt("DAY_ROLL"), 20);
+  EXPECT_TRUE(r->isNull("ST_TAKE"));
+  EXPECT_EQ(dm.DriverArg, 7);
+  EXPECT_EQ(dm.DriverName, "OtherDriver");
+  EXPECT_EQ(dm.DriverMode, 0);
+  EXPECT_EQ(dm.QSetting.InfBg, "руб");
+  EXPECT_EQ(dm.QSetting.InfCalcTarif, "С учетом даты");
+}
+
+TEST_F(DmStTest, DeskCheckWhenTheRegisterIsInUse) {
+  setting("CHECK_INF = 'T'");
+  seed.exec("INSERT INTO CHECKOUT (CHECKOUT, NAME) VALUES (2, ?)", {QStringLiteral("Каса 2")});
+  EXPECT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Terminate);
+  EXPECT_TRUE(msgs.contains(" Данный кассовый аппарат отсутствует в системе "));
+
+  TDmSt other;
+  other.credentials = testsupport::testCredentials();
+  ASSERT_EQ(other.DataModuleCreate(workFolder({dbPath, " 2 "})), TDmSt::StartResult::Ready);
+  EXPECT_EQ(other.CurCheckOut, 2);
+  EXPECT_EQ(other.CheckOutName, QStringLiteral("Каса 2"));
+}
+
+TEST_F(DmStTest, DeskZeroWithoutRegisterStartsNormally) {
+  setting("CHECK_INF = 'F'");
+  EXPECT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Ready);
+  EXPECT_TRUE(dm.CheckOutName.isEmpty());
+}
+
+TEST_F(DmStTest, CurDatUpdateLeavesSetDatesAlone) {
+  seed.exec("INSERT INTO CRUISE (CRUISE, NOMER, CUR_DAT) VALUES (1, '101', ?)",
+            {QDate(2020, 3, 4)});
+  seed.exec("INSERT INTO CRUISE (CRUISE, NOMER) VALUES (2, '102')");
+  seed.exec("UPDATE CRUISE SET CUR_DAT = NULL WHERE CRUISE = 2");
+  ASSERT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Ready);
+  EXPECT_EQ(seed.scalar("SELECT CUR_DAT FROM CRUISE WHERE CRUISE = 1").toDate(), QDate(2020, 3, 4));
+  EXPECT_EQ(seed.scalar("SELECT CUR_DAT FROM CRUISE WHERE CRUISE = 2").toDate(), QDate(2015, 5, 1));
+}
+
+TEST_F(DmStTest, LookupsKeepApostrophes) {
+  seed.exec("INSERT INTO STATION (STATION, NAME, KOD) VALUES (5, ?, '0123')",
+            {QStringLiteral("Кам'янець-Подільський")});
+  seed.exec("INSERT INTO CRUISE (CRUISE, NOMER) VALUES (9, ?)", {QStringLiteral("7'A")});
+  ASSERT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Ready);
+  EXPECT_EQ(dm.GetStationName(5), QStringLiteral("Кам'янець-Подільський"));
+  EXPECT_EQ(dm.GetStationNameByKod(123), QStringLiteral("Кам'янець-Подільський"));
+  EXPECT_EQ(dm.GetCruiseByNomer(QStringLiteral("7'A")), 9);
+  EXPECT_EQ(dm.GetCruiseByNomer(QStringLiteral("' OR 1=1 --")), 0);
+  EXPECT_EQ(dm.GetStationName(999), QString());
+}
+
+TEST_F(DmStTest, ReportBaseLineFiveOverridesTheSetting) {
+  const QString report = testsupport::freshDatabase(db::DbKind::Report);
+  setting("BASE_REPORT = '/nonexistent/report.fdb'");
+  ASSERT_EQ(start({dbPath, "0", "", "", report}), TDmSt::StartResult::Ready);
+  EXPECT_EQ(dm.ReportBaseName, "/nonexistent/report.fdb");
+  EXPECT_TRUE(dm.OpenReportBase());
+  EXPECT_EQ(dm.DbReport.location(), report);
+  dm.CloseReportBase();
+
+  TDmSt other;
+  other.credentials = testsupport::testCredentials();
+  ASSERT_EQ(other.DataModuleCreate(workFolder({dbPath, "0"})), TDmSt::StartResult::Ready);
+  EXPECT_FALSE(other.OpenReportBase());  // the setting names no database: false, no throw
+}
+
+TEST_F(DmStTest, TerminalDesks) {
+  struct Case {
+    const char* list;
+    int desk;
+    bool terminal;
+  };
+  const Case cases[] = {{"3,5,7", 5, true},   {" 3 , 5 ,7 ", 7, true}, {"3,5,7,", 3, true},
+                        {"3,5,7", 4, false},  {"   ", 0, false},       {"", 0, false},
+                        {"3,,5", 0, false},   {"12", 1, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(app::IsTerminalDesk(c.list, c.desk), c.terminal) << c.list << " " << c.desk;
+
+  setting("TERMINAL = ' 3, 5 '");
+  ASSERT_EQ(start({dbPath, "5"}), TDmSt::StartResult::Ready);
+  EXPECT_TRUE(dm.HasTerminal);
+}
+
+TEST_F(DmStTest, MissingOrMalformedIniGivesItsMessage) {
+  dm.credentials = testsupport::testCredentials();
+  EXPECT_EQ(dm.DataModuleCreate(workFolder({}, false)), TDmSt::StartResult::Aborted);
+  ASSERT_GE(msgs.shown.size(), 2);
+  EXPECT_EQ(msgs.shown[0], "Отсутствует файл конфигурации ");
+
+  msgs.shown.clear();
+  EXPECT_EQ(start({dbPath, "abc"}), TDmSt::StartResult::Aborted);
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_TRUE(msgs.shown[0].contains("abc"));
+
+  msgs.shown.clear();
+  EXPECT_EQ(start({testsupport::tempDir() + "/missing.fdb", "1"}), TDmSt::StartResult::Aborted);
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_TRUE(msgs.shown[0].startsWith("Нет связи с базой данных"));
+}
+
+TEST_F(DmStTest, DailyLogLines) {
+  ASSERT_EQ(start({dbPath, "3"}), TDmSt::StartResult::Ready);
+  dm.WriteLog(">Сумма:12.50>Код:1", 3);
+  dm.WriteLog("second", 3);
+  QFile f(dm.logFileName(3, QDate::currentDate()));
+  EXPECT_TRUE(f.fileName().endsWith(
+      QStringLiteral("/LOG/St_3_%1.log").arg(QDate::currentDate().toString("ddMMyyyy"))));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith(QDate::currentDate().toString("dd.MM.yyyy") + " "));
+  EXPECT_TRUE(lines[0].endsWith(">-> >Сумма:12.50>Код:1"));
+}
