@@ -10,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev zlib1g-dev libbrotli-dev
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libshp-dev libmariadb-dev
   python3 python3-aiosmtpd fonts-dejavu-core
+  locales-all
   ${EXTRA_PACKAGES:-}
 )
 
