@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <deque>
 
+#include "tests/support/printers.h"
 #include "ui/common/messages.h"
 
 namespace testsupport {

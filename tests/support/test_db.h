@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "db/schema.h"
+#include "tests/support/printers.h"
 
 namespace testsupport {
 
