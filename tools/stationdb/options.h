@@ -1,0 +1,23 @@
+#pragma once
+// Command line of stationdb, kept apart from main() so that it can be tested.
+
+#include <QString>
+#include <QStringList>
+
+#include "db/schema.h"
+
+namespace tools {
+
+struct CreateOptions {
+  QString location;
+  db::DbKind kind = db::DbKind::Station;
+  bool demo = false;
+  QString error;  // empty when the arguments are usable
+};
+
+CreateOptions parseCreateOptions(const QStringList& args);
+QString usage();
+// Joins the lines of a database error so that it fits one line.
+QString oneLine(const QString& text);
+
+}  // namespace tools
