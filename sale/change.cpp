@@ -1,0 +1,171 @@
+#include "sale/change.h"
+
+#include <cmath>
+
+#include "sale/fare.h"
+#include "ui/common/messages.h"
+
+namespace sale {
+
+std::optional<double> ChangeBase::amountOf(int source, const Sources& src) const {
+  switch (source) {
+    case 1:
+      if (src.amountDue.trimmed().isEmpty()) return std::nullopt;
+      return ParseMoney(src.amountDue);
+    case 2:
+      if (src.groupSum == 0) return std::nullopt;
+      return src.groupSum;
+    case 3:
+      if (src.counterAmount == 0) return std::nullopt;
+      return src.counterAmount;
+  }
+  return std::nullopt;
+}
+
+void ChangeBase::show(double amount) {
+  calcSum_ = MoneyText(amount) + '/' + MoneyText(amount / kCurrencyRate);
+  base_ = amount;
+}
+
+bool ChangeBase::press(const Sources& src) {
+  focusPay_ = false;
+  if (calcSum_.isEmpty()) {
+    int s = 3;
+    if (src.groupSum == 0 && src.counterAmount == 0)
+      s = 1;
+    else if (src.groupSum > 0)
+      s = 2;
+    auto amount = amountOf(s, src);
+    if (!amount) return false;
+    source_ = s;
+    show(*amount);
+    focusPay_ = true;
+    return true;
+  }
+  source_ = source_ % 3 + 1;
+  auto amount = amountOf(source_, src);
+  if (!amount) return false;
+  show(*amount);
+  return true;
+}
+
+void ChangeBase::reset() {
+  calcSum_.clear();
+  base_.reset();
+  source_ = 0;
+  focusPay_ = false;
+}
+
+ChangeBase::Change ChangeBase::change(double received) const {
+  Change c;
+  c.amount = RoundMoney(received - base_.value_or(0));
+  c.text = MoneyText(c.amount);
+  c.negative = c.amount < 0;
+  return c;
+}
+
+QString ChangeBase::receivedInAccountingCurrency(double received) {
+  return MoneyText(received * kCurrencyRate);
+}
+
+CurrencyCalculator::CurrencyCalculator(double amountDue, const QString& cursGrn,
+                                       const QString& cursRub) {
+  const auto g = ParseMoney(cursGrn);
+  const auto r = ParseMoney(cursRub);
+  // A rate that cannot be divided by keeps the window's defaults.
+  if (g && r && *g > 0 && *r > 0) rate_ = *r / *g;
+  setDebtGrn(MoneyText(amountDue));
+}
+
+QString CurrencyCalculator::currencyText() const {
+  return currency_ == Hryvnia ? QStringLiteral("ГРИВНА") : QStringLiteral("РУБЛИ");
+}
+
+void CurrencyCalculator::setDebtGrn(const QString& text) {
+  debtGrn = text;
+  const auto d = ParseMoney(text);
+  debtRub = d ? MoneyText(*d * rate_) : QString();
+  if (!payGrn.trimmed().isEmpty() || !payRub.trimmed().isEmpty()) recomputeChange();
+}
+
+bool CurrencyCalculator::paymentAllowed() {
+  if (ParseMoney(debtGrn)) return true;
+  ui::messages().showMessage(QStringLiteral(" Не указана сумма к оплате "));
+  return false;
+}
+
+void CurrencyCalculator::setPayGrn(const QString& text) {
+  if (!paymentAllowed()) return;
+  payGrn = text;
+  recomputeChange();
+}
+
+void CurrencyCalculator::setPayRub(const QString& text) {
+  if (!paymentAllowed()) return;
+  payRub = text;
+  recomputeChange();
+}
+
+std::optional<double> CurrencyCalculator::paidTotalGrn() const {
+  const auto g = ParseMoney(payGrn);
+  const auto r = ParseMoney(payRub);
+  if (!g && !r) return std::nullopt;
+  return g.value_or(0) + r.value_or(0) / rate_;
+}
+
+void CurrencyCalculator::recomputeChange() {
+  label.clear();
+  const auto paid = paidTotalGrn();
+  const double debt = ParseMoney(debtGrn).value_or(0);
+  oddGrn.clear();
+  oddRub.clear();
+  if (!paid) return;
+  double change = *paid - debt;
+  if (currency_ == Rubles) change *= rate_;
+  if (RoundMoney(change) <= 0) {
+    label = QStringLiteral("Недостаточно денег для оплаты ");
+    return;
+  }
+  (currency_ == Hryvnia ? oddGrn : oddRub) = MoneyText(change);
+}
+
+void CurrencyCalculator::changeGiven(Currency given, const QString& text) {
+  const auto paid = paidTotalGrn();
+  if (!paid) {
+    ui::messages().showMessage(QStringLiteral(" Не указана сумма оплаты "));
+    return;
+  }
+  label.clear();
+  const double owedGrn = *paid - ParseMoney(debtGrn).value_or(0);
+  const double givenAmount = ParseMoney(text).value_or(0);
+  double rest = 0;
+  if (given == Hryvnia) {
+    oddGrn = text;
+    rest = RoundMoney((owedGrn - givenAmount) * rate_);
+  } else {
+    oddRub = text;
+    rest = RoundMoney(owedGrn - givenAmount / rate_);
+  }
+  QString& other = given == Hryvnia ? oddRub : oddGrn;
+  if (rest < 0) {
+    other.clear();
+    label = QStringLiteral("Должны доплатить ") + MoneyText(-rest) +
+            (given == Hryvnia ? QStringLiteral(" руб.") : QStringLiteral(" грн."));
+  } else {
+    other = MoneyText(rest);
+  }
+}
+
+void CurrencyCalculator::setOddGrn(const QString& text) {
+  changeGiven(Hryvnia, text);
+}
+void CurrencyCalculator::setOddRub(const QString& text) {
+  changeGiven(Rubles, text);
+}
+
+void CurrencyCalculator::switchCurrency() {
+  currency_ = currency_ == Hryvnia ? Rubles : Hryvnia;
+  recomputeChange();
+}
+
+}  // namespace sale

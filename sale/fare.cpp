@@ -1,0 +1,299 @@
+#include "sale/fare.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ui/common/messages.h"
+
+namespace sale {
+
+namespace {
+
+// Digits enough for the exact decimal expansion of any finite double: a double has at most
+// 1074 binary fraction digits, hence at most 1074 decimal ones, and 309 integer digits.
+constexpr int kExactDigits = 1074;
+
+double fromChars(const std::string& s) {
+  double v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+}  // namespace
+
+double RoundMoney(double x) {
+  if (!std::isfinite(x)) return x;
+  const double ax = std::fabs(x);
+  // Above 2^53 every double is an integer already.
+  if (ax >= 9007199254740992.0) return x;
+  std::vector<char> buf(kExactDigits + 400);
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::fixed,
+                           kExactDigits);
+  std::string text(buf.data(), res.ptr);
+  const auto point = text.find('.');
+  std::string intPart = text.substr(0, point);
+  std::string frac = text.substr(point + 1);
+  frac.resize(3, '0');
+  // Away from zero when the third decimal is 5 or more: the exact value is then at or above
+  // the tie. Truncating at three exact decimals never loses that information.
+  const bool up = frac[2] >= '5';
+  std::string digits = intPart + frac.substr(0, 2);  // the amount in kopecks
+  if (up) {
+    int i = static_cast<int>(digits.size()) - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i];
+  }
+  std::string out = digits.substr(0, digits.size() - 2) + '.' + digits.substr(digits.size() - 2);
+  const double v = fromChars(out);
+  if (v == 0) return 0.0;  // no negative zero
+  return x < 0 ? -v : v;
+}
+
+QString MoneyText(double x) {
+  double v = RoundMoney(x);
+  if (v == 0) v = 0;  // "-0.00" never reaches a receipt
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  return QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
+}
+
+std::optional<double> ParseMoney(const QString& text) {
+  QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  t.replace(',', '.');
+  const std::string s = t.toStdString();
+  double v = 0;
+  auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+int TaxNumber(const QString& tripKind) {
+  return tripKind.trimmed() == QStringLiteral("ВНР") ? 1 : 3;
+}
+
+QString DiscountCategoryText(int index) {
+  switch (index) {
+    case Full:
+      return QStringLiteral("Полный");
+    case Reduced50:
+      return QStringLiteral("Льготный - 50%");
+    case FreeTravel:
+      return QStringLiteral("Бесплатный");
+    case Reduced75:
+      return QStringLiteral("Льготный - 75%");
+  }
+  return {};
+}
+
+QStringList DiscountCategoryItems(bool stationHasKomission) {
+  QStringList items{DiscountCategoryText(Full), DiscountCategoryText(Reduced50)};
+  if (stationHasKomission)
+    items << DiscountCategoryText(FreeTravel) << DiscountCategoryText(Reduced75);
+  return items;
+}
+
+FareRates TakeProcCruiseDat(db::Database& db, int trip, int station, const QDate& date) {
+  FareRates r;
+  auto row = db.first("SELECT * FROM TAKE_PROC_CRUISE_DAT(?, ?, ?)", {trip, station, date});
+  if (!row) return r;
+  r.price = row->toDouble("RPRICE");
+  r.stTake = row->toDouble("RST_TAKE");
+  r.stTakeFix = row->flag("RST_TAKE_FIX");
+  r.komission = row->toDouble("RKOMISSION");
+  r.baggage = row->toDouble("RBAGGAGE");
+  r.baggageFix = row->flag("RBAGGAGE_FIX");
+  r.retPrice = row->toDouble("RRET_PRICE");
+  return r;
+}
+
+FareSettings FareSettings::read(db::Database& db) {
+  FareSettings s;
+  auto row = db.first(
+      "SELECT SUM_BG, KOL_BAGGAGE, YES_ST_TAKE, YES_KOMISSION, DOP_ST_TAKE, NDS, BAG_PROC "
+      "FROM SETTING ORDER BY SETTING");
+  if (!row) return s;
+  if (!row->isNull("SUM_BG")) s.sumBg = row->toDouble("SUM_BG");
+  s.kolBaggage = row->toInt("KOL_BAGGAGE");
+  s.yesStTake = row->flag("YES_ST_TAKE");
+  s.yesKomission = row->flag("YES_KOMISSION");
+  s.dopStTake = row->toDouble("DOP_ST_TAKE");
+  s.nds = row->toDouble("NDS");
+  s.bagProc = row->toDouble("BAG_PROC");
+  return s;
+}
+
+FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareSettings& s) {
+  FareOutcome out;
+  FareRecord& f = out.fare;
+  f.category = in.category;
+
+  f.fare = in.rprice / (rates.stTake / 100 + 1);
+  f.stTake = rates.stTake / 100 * f.fare;
+  f.komission = in.today >= in.date ? 0.0 : rates.komission / 100 * f.fare;
+
+  // The field takes digits only; anything it cannot hold as a number is over the limit.
+  const QString bg = in.baggageText.trimmed();
+  qlonglong pieces = 0;
+  bool numberOk = true;
+  if (!bg.isEmpty()) pieces = bg.toLongLong(&numberOk);
+  const int limit = s.baggageLimit();
+  if (!numberOk || pieces < 0 || pieces > limit) {
+    out.refusal = QStringLiteral(" Максимально мест ") + QString::number(limit);
+    return out;
+  }
+  f.baggage = static_cast<int>(pieces);
+
+  if (s.sumBg && *s.sumBg > 0)
+    f.priceBag = f.baggage * *s.sumBg;
+  else if (rates.baggageFix)
+    f.priceBag = f.baggage * rates.baggage;
+  else
+    f.priceBag = rates.baggage / 100 * f.baggage * f.fare;
+
+  switch (in.category) {
+    case Reduced50:
+      f.discount = f.fare;
+      f.fare = f.fare / 2;
+      f.stTake = s.yesStTake ? f.stTake / 2 : 0.0;
+      if (!s.yesKomission) f.komission = 0;
+      break;
+    case FreeTravel:
+      f.discount = f.fare;
+      f.fare = 0;
+      f.stTake = 0;
+      if (!s.yesKomission) f.komission = 0;
+      break;
+    case Reduced75:
+      f.discount = f.fare;
+      f.fare = f.fare * 0.75;
+      f.stTake = s.yesStTake ? f.stTake * 0.75 : 0.0;
+      if (!s.yesKomission) f.komission = 0;
+      break;
+    default:
+      f.discount = 0;
+      break;
+  }
+
+  if (f.fare > 0) f.fare = RoundMoney(f.fare);
+  if (f.stTake > 0) f.stTake = RoundMoney(f.stTake);
+  if (f.komission > 0) f.komission = RoundMoney(f.komission);
+  if (f.priceBag > 0) f.priceBag = RoundMoney(f.priceBag);
+
+  f.taxNumber = TaxNumber(in.tripKind);
+  if (f.taxNumber == 1) {
+    f.nds = s.nds / 100 * (s.dopStTake / 100 * f.fare);
+    f.ndsBag = s.nds / 100 * (s.bagProc / 100 * f.priceBag);
+  } else {
+    f.nds = 0;
+    f.ndsBag = 0;
+  }
+  if (f.nds > 0) f.nds = RoundMoney(f.nds);
+  if (f.ndsBag > 0) f.ndsBag = RoundMoney(f.ndsBag);
+  f.ndsText = MoneyText(f.nds);
+  f.ndsBagText = MoneyText(f.ndsBag);
+  out.ok = true;
+  return out;
+}
+
+bool CalcFare(db::Database& db, const FareInput& in, const FareSettings& s, FareRecord& out) {
+  const FareRates rates = TakeProcCruiseDat(db, in.trip, in.departure, in.date);
+  FareOutcome r = ComputeFare(in, rates, s);
+  if (!r.ok) {
+    ui::messages().showMessage(r.refusal);
+    return false;
+  }
+  out = r.fare;
+  return true;
+}
+
+std::optional<double> FareTotal(db::Database& db, const FareInput& in, const FareSettings& s) {
+  FareRecord f;
+  if (!CalcFare(db, in, s, f)) return std::nullopt;
+  return f.total();
+}
+
+double TripListPrice(double rprice, double rkomis, const QDate& date, const QDate& today) {
+  return date <= today ? rprice : rprice + rkomis;
+}
+
+std::optional<BaggageRate> BaggageRateOf(db::Database& db, int ticket) {
+  auto t = db.first(
+      "SELECT TICKET.FROM_ST AS ST, CRUISE.CRUISE AS CRUISE, CRUISE_WORK.DAT AS DEPT_DAT "
+      "FROM TICKET, CRUISE_WORK, CRUISE "
+      "WHERE (TICKET.CRUISE_WORK = CRUISE_WORK.CRUISE_WORK) "
+      "AND (CRUISE_WORK.CRUISE = CRUISE.CRUISE) AND (TICKET.TICKET = ?)",
+      {ticket});
+  if (!t) return std::nullopt;
+  auto r = db.first("SELECT RBAGGAGE, RBAGGAGE_FIX FROM TAKE_PROC_CRUISE_DAT(?, ?, ?)",
+                    {t->toInt("CRUISE"), t->toInt("ST"), t->toDate("DEPT_DAT")});
+  BaggageRate b;
+  if (r) {
+    b.rate = r->toDouble("RBAGGAGE");
+    b.fix = r->flag("RBAGGAGE_FIX");
+  }
+  return b;
+}
+
+double BagProc(db::Database& db) {
+  return db.scalar("SELECT BAG_PROC FROM SETTING ORDER BY SETTING").toDouble();
+}
+
+CarrierShareSettings CarrierShareSettings::read(db::Database& db) {
+  CarrierShareSettings s;
+  auto row = db.first("SELECT ST_TAKE, CHECK_INF, VAL_KOD FROM SETTING ORDER BY SETTING");
+  if (!row) return s;
+  s.stTake = row->toDouble("ST_TAKE");
+  s.checkInf = row->flag("CHECK_INF");
+  s.valKod = row->toInt("VAL_KOD");
+  return s;
+}
+
+double CarrierShare(db::Database& db, int cruiseWork, const CarrierShareSettings& s) {
+  QString sql =
+      "SELECT TICKET, PRICE, PRICE_BAG, CUR_DAT FROM TICKET WHERE (CRUISE_WORK = ?) "
+      "AND ((RET_TICKET = 0) OR (RET_TICKET IS NULL) OR (RET_TICKET_STATUS = 1)) "
+      "AND ((PREV_TICKET_KOD = 0) OR (PREV_TICKET_KOD IS NULL))";
+  if (s.checkInf) sql += " AND (CHECK_INF > 0) AND (CHECK_INF IS NOT NULL)";
+  sql += " AND (SEAT IS NOT NULL)";
+  const QDate hryvniaDay(2015, 9, 1);
+  double sum = 0;
+  for (const db::Row& t : db.query(sql, {cruiseWork})) {
+    double price = t.toDouble("PRICE");
+    double priceBag = t.toDouble("PRICE_BAG");
+    if (s.valKod == 2 && !t.isNull("CUR_DAT") && t.toDate("CUR_DAT") < hryvniaDay) {
+      price *= 2;
+      priceBag *= 2;
+    }
+    const double extra =
+        db.scalar("SELECT SUM(SUMMA) AS SUMMA FROM TICKET_DOP WHERE (TICKET = ?) AND (KOD = 1)",
+                  {t.toInt("TICKET")})
+            .toDouble();
+    sum += (1 - s.stTake / 100) * (extra + priceBag + price);
+  }
+  return sum;
+}
+
+int CalcTarifOf(db::Database& db, int trip, const QDate& date) {
+  auto cw =
+      db.first("SELECT CALC_TARIF FROM CRUISE_WORK WHERE (CRUISE = ?) AND (DAT = ?)", {trip, date});
+  if (cw) return cw->toInt("CALC_TARIF");
+  return db.scalar("SELECT CALC_TARIF FROM CRUISE WHERE CRUISE = ?", {trip}).toInt() == 1 ? 1 : 0;
+}
+
+double TariffPerLength(db::Database& db, int trip, const QDate& date) {
+  auto row = db.first("SELECT * FROM RET_TARIF_LEN(?, ?)", {trip, date});
+  return row ? row->toDouble("RTARIF") : 0.0;
+}
+
+double TicketFare(db::Database& db, int trip, int from, int to, const QDate& date) {
+  return db.scalar("SELECT RTARIF FROM RET_TARIF(?, ?, ?, ?)", {trip, from, to, date}).toDouble();
+}
+
+}  // namespace sale

@@ -1,0 +1,139 @@
+#pragma once
+// The amounts of one ticket: carrier's fare, station fee, advance-sale commission, baggage,
+// discount and value-added tax, computed from the trip row the cashier chose. Also the
+// carrier's share of an instance and the small tariff lookups of the trip windows.
+//
+// Money is double precision, rounded to kopecks by RoundMoney. Amount texts always carry a
+// point, whatever the locale.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "db/database.h"
+
+namespace sale {
+
+// x rounded to 0.01: the exact decimal value of the double decides, and an exact tie goes
+// away from zero (10.125 gives 10.13; 2.675 is stored as 2.67499... and gives 2.67).
+double RoundMoney(double x);
+// RoundMoney(x) written with exactly two decimals and a point ("-3.50", "0.00").
+QString MoneyText(double x);
+// Reads an amount typed or stored as text; a comma counts as the point. Blank or bad: nullopt.
+std::optional<double> ParseMoney(const QString& text);
+
+// 1 for trips of kind "ВНР" (they carry value-added tax), 3 for every other trip.
+int TaxNumber(const QString& tripKind);
+
+// Fare categories of the sale window, stored in TICKET.DISCOUNT as their index.
+enum DiscountCategory { Full = 0, Reduced50 = 1, FreeTravel = 2, Reduced75 = 3 };
+// "Полный", "Льготный - 50%", "Бесплатный", "Льготный - 75%".
+QString DiscountCategoryText(int index);
+// The items the category box offers: without a commission rate at the station (KOMISSION 0
+// or null) only the first two.
+QStringList DiscountCategoryItems(bool stationHasKomission);
+
+// Rates of a trip at a station on a date (first row of TAKE_PROC_CRUISE_DAT); a missing row
+// reads as zero rates.
+struct FareRates {
+  double price = 0;   // RPRICE
+  double stTake = 0;  // percent of the fare
+  bool stTakeFix = false;
+  double komission = 0;  // percent of the fare
+  double baggage = 0;    // percent of the fare per piece, or an amount per piece
+  bool baggageFix = false;
+  double retPrice = 0;
+};
+FareRates TakeProcCruiseDat(db::Database& db, int trip, int station, const QDate& date);
+
+// The settings the calculation reads.
+struct FareSettings {
+  std::optional<double> sumBg;  // SUM_BG: fixed price per baggage piece when > 0
+  int kolBaggage = 0;           // KOL_BAGGAGE; 0, negative or null means 2
+  bool yesStTake = false;       // YES_ST_TAKE "T": discounted passengers pay the fee
+  bool yesKomission = false;    // YES_KOMISSION "T": discounted passengers pay commission
+  double dopStTake = 0;         // percent of the fare that is the fare's tax base
+  double nds = 0;               // value-added tax rate, percent
+  double bagProc = 0;           // percent of the baggage charge that is its tax base
+
+  int baggageLimit() const { return kolBaggage > 0 ? kolBaggage : 2; }
+  static FareSettings read(db::Database& db);  // from the SETTING row
+};
+
+// What the sale window holds when the fare is asked for.
+struct FareInput {
+  int trip = 0;
+  int departure = 0;    // departure station
+  QDate date;           // chosen date
+  QDate today;          // the desk's date
+  double rprice = 0;    // RPRICE of the trip row: price with the station fee
+  QString tripKind;     // CRUISE.VID
+  QString baggageText;  // EdBg as typed; blank means no baggage
+  int category = Full;  // index of the category box
+};
+
+struct FareRecord {
+  double fare = 0;
+  double stTake = 0;
+  double komission = 0;
+  int baggage = 0;  // pieces
+  double priceBag = 0;
+  double discount = 0;  // the fare before the category was applied (categories 1..3)
+  double nds = 0;
+  double ndsBag = 0;
+  int taxNumber = 3;
+  QString ndsText = "0.00";
+  QString ndsBagText = "0.00";
+  int category = Full;
+
+  // The sum of the rounded parts; not rounded again.
+  double total() const { return fare + stTake + komission + priceBag + nds + ndsBag; }
+};
+
+struct FareOutcome {
+  bool ok = false;
+  FareRecord fare;
+  QString refusal;  // " Максимально мест " + limit when the baggage limit is exceeded
+};
+
+// The calculation itself, without the database and without messages.
+FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareSettings& s);
+
+// Reads the rates of the trip and computes; on too many baggage pieces shows the refusal
+// through ui::messages() and returns false (out is left untouched). Database errors propagate.
+bool CalcFare(db::Database& db, const FareInput& in, const FareSettings& s, FareRecord& out);
+// The amount due; nullopt when CalcFare refused.
+std::optional<double> FareTotal(db::Database& db, const FareInput& in, const FareSettings& s);
+
+// Price column of the trip list: RPRICE, plus RKOMIS for a date after today.
+double TripListPrice(double rprice, double rkomis, const QDate& date, const QDate& today);
+
+// Baggage rate of the trip a ticket belongs to, at its departure station and date.
+struct BaggageRate {
+  double rate = 0;
+  bool fix = false;  // true: amount per piece; false: percent of the fare per piece
+};
+std::optional<BaggageRate> BaggageRateOf(db::Database& db, int ticket);
+// SETTING.BAG_PROC, 0 when null.
+double BagProc(db::Database& db);
+
+// Carrier's part of an instance's sales (cash orders).
+struct CarrierShareSettings {
+  double stTake = 0;      // SETTING.ST_TAKE, percent kept by the station
+  bool checkInf = false;  // SETTING.CHECK_INF "T": only registered tickets count
+  int valKod = 1;         // SETTING.VAL_KOD; 2: prices before 01.09.2015 count double
+  static CarrierShareSettings read(db::Database& db);
+};
+double CarrierShare(db::Database& db, int cruiseWork, const CarrierShareSettings& s);
+
+// Tariff calculation kind of a trip on a date: the instance's CALC_TARIF, or 1 when the trip
+// has no instance that day and its own CALC_TARIF is 1, else 0.
+int CalcTarifOf(db::Database& db, int trip, const QDate& date);
+// Fare per kilometre of a trip on a date (first row of RET_TARIF_LEN), 0 when none.
+double TariffPerLength(db::Database& db, int trip, const QDate& date);
+// Fare of a ticket on a trip between two stations on a date, from the same rates the trip
+// list and the sale use (RET_TARIF).
+double TicketFare(db::Database& db, int trip, int from, int to, const QDate& date);
+
+}  // namespace sale

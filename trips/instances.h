@@ -1,0 +1,89 @@
+#pragma once
+// Trips and their daily instances (statements): whether a trip runs on a date, creating and
+// keeping instances in step with the schedule, small questions about a trip, and deleting
+// instances and trips with everything that hangs on them.
+//
+// Operations that write and "leave committing to the caller" are atomic: inside the caller's
+// open transaction they only add to it; with none open they run in a transaction of their
+// own and commit it.
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include "db/database.h"
+
+class QWidget;
+
+namespace trips {
+
+// Period kinds of CRUISE.VID_PERIOD, as the trip directory lists them.
+QString PeriodKindLabel(int kind);
+
+// The settings the instance operations read.
+struct TripSettings {
+  int station = 0;        // SETTING.STATION
+  bool checkInf = false;  // SETTING.CHECK_INF "T"
+  int valKod = 1;         // SETTING.VAL_KOD
+  int dayRoll = 15;       // SETTING.DAY_ROLL
+  static TripSettings read(db::Database& db);
+};
+
+// 1 when the trip runs on the date, 0 when it does not (RET_INF_VIEW); other answers are
+// passed on unchanged and neither create nor delete anything.
+int CruiseRunsOn(db::Database& db, int trip, const QDate& date);
+
+// Creates the instance of a trip on a date with its standing reservations and counts; 0 when
+// the trip does not exist or ends at this station (unless sold for the return run). When
+// another desk made the instance first, that instance is returned instead.
+int CreateCruise_Work(db::Database& db, int trip, const QDate& date, const TripSettings& s);
+// The instance of a trip on a date, 0 when none.
+int FindCruise_Work(db::Database& db, int trip, const QDate& date);
+// Finds the instance or creates it (the sale window's choice of a trip), committing a new
+// one at once. 0 when none can be made.
+int FindOrCreateCruise_Work(db::Database& db, int trip, const QDate& date, const TripSettings& s);
+// Keeps the instances of days dates from first in step with the schedule.
+void RollCruise_Work(db::Database& db, int trip, int days, const QDate& first,
+                     const TripSettings& s);
+
+bool IsCruise_WorkClosed(db::Database& db, int cruiseWork);
+
+struct CruiseTimesResult {
+  QTime departure{0, 0};  // from this station
+  QTime arrival{0, 0};    // at the last stop
+};
+CruiseTimesResult CruiseTimes(db::Database& db, int trip, const TripSettings& s);
+QTime CruiseFirstDeparture(db::Database& db, int trip);
+// "<number>/<route name>"; nomerMnst receives the route's NOMER_MNST when the trip is found
+// and is left unchanged otherwise.
+QString CruiseTitle(db::Database& db, int trip, int* nomerMnst = nullptr);
+bool IsCruiseStop(db::Database& db, int trip, int station);
+
+struct DaySales {
+  int count = 0;
+  double sum = 0;
+};
+DaySales CruiseDaySales(db::Database& db, int trip, const QDate& date, const TripSettings& s);
+// "dd.mm-dd.mm" for a seasonal trip, empty otherwise.
+QString CruiseSeason(db::Database& db, int trip);
+// DT_IN_SEASON: -1 not seasonal, 0 outside its season, 1 inside.
+int DateInSeason(db::Database& db, int trip, const QDate& date);
+
+// Disables (false) or enables (true) the trigger CRUISE_WORK_DEL for this connection only.
+void setCruiseWorkDelActive(db::Database& db, bool active);
+
+// Deletes an instance with its tickets, extras, returns and companions. The caller switches
+// the trigger off around it.
+void DelCruise_Work(db::Database& db, int cruiseWork);
+// Bulk deletion of the instances selected by "WHERE ..." (with its bound params), showing
+// progress in window's caption; commits, shows "Информация удалена " or, on error, rolls back
+// and shows " Ошибка при удалении ведомости ". Returns the number deleted, -1 on error.
+int DelCruise_Works(db::Database& db, const QString& where, const db::Params& params,
+                    QWidget* window = nullptr);
+// Deletes a trip with everything that hangs on it, its instances included.
+void DelCruise(db::Database& db, int trip);
+int DelCruises(db::Database& db, const QString& where, const db::Params& params,
+               QWidget* window = nullptr);
+
+}  // namespace trips
