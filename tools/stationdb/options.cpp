@@ -3,7 +3,8 @@
 namespace tools {
 
 QString usage() {
-  return QStringLiteral("usage: stationdb create <path-or-host:path> [--report|--archive] [--demo]");
+  return QStringLiteral(
+      "usage: stationdb create <path-or-host:path> [--report|--archive] [--demo]");
 }
 
 CreateOptions parseCreateOptions(const QStringList& args) {
