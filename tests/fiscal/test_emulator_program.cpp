@@ -1,6 +1,8 @@
 // The fiscal-emulator program itself: a desk connects to it over HTTP, its state survives a
 // restart, and --journal prints the paper tape of exactly what was sent.
 
+#include <httplib.h>
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -82,6 +84,27 @@ TEST_F(EmulatorProgram, ServesADeskKeepsItsStateAndPrintsTheJournal) {
     EXPECT_EQ(r.outcome, fiscal::Outcome::Registered);
     EXPECT_EQ(r.NewCheckNo, 2);
     EXPECT_FALSE(c.FpServiceCash(true, 1000));
+
+    // Faults are injected over HTTP on the emulator's own path; the journal is read there too.
+    httplib::Client http("127.0.0.1", emu.port());
+    auto res = http.Post(
+        "/_control",
+        QStringLiteral(
+            R"({"path":"/xreport","status":500,"body":"<HTML><BODY><B>Крышка открыта</B></BODY></HTML>"})")
+            .toStdString(),
+        "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    messages.shown.clear();
+    EXPECT_FALSE(c.FpXReport());
+    EXPECT_EQ(messages.shown, QStringList{"Ошибка драйвера Крышка открыта"});
+    res = http.Get("/_journal");
+    ASSERT_TRUE(res);
+    const Json journal = Json::parse(res->body);
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0]["kind"], "cashIn");
+    EXPECT_EQ(journal[1]["kind"], "receipt");
+    EXPECT_EQ(journal[1]["cash"], "95.50");
     emu.stop();
   }
   {
