@@ -106,6 +106,7 @@ TDmSt::StartResult TDmSt::DataModuleCreate(const QString& workDir) {
 
     DriverArg = line(3).isEmpty() ? 0 : line(3).toInt();
     ReportCode = QSetting.toInt("KOD_REPORT");
+    configureFiscal(workDir);
 
     msg.showMessage(QStringLiteral("Система готова к работе "));
 
@@ -121,6 +122,18 @@ TDmSt::StartResult TDmSt::DataModuleCreate(const QString& workDir) {
     return StartResult::Aborted;
   }
   return StartResult::Ready;
+}
+
+void TDmSt::configureFiscal(const QString& workDir) {
+  Fp.config.folder = QDir(workDir).absolutePath();
+  Fp.config.timeoutMs = local.fiscalTimeoutMs;
+  Fp.config = Fp.config.withEnvironment();
+  Fp.settings = fiscal::RegisterSettings::read([this](const QString& c) { return QSetting.value(c); });
+  Fp.driver.DriverName = DriverName;
+  Fp.driver.DriverMode = DriverMode;
+  Fp.driver.DriverArg = DriverArg;
+  Fp.writeLog = [this](const QString& text) { WriteLog(text, CurCheckOut); };
+  Fp.cashierNomer = [this] { return CashierNomer; };
 }
 
 void TDmSt::DataModuleDestroy() {

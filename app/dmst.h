@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/settings.h"
 #include "db/database.h"
+#include "fiscal/client.h"
 
 namespace app {
 
@@ -41,6 +42,10 @@ class TDmSt {
   db::Credentials credentials;
 
   Settings QSetting;
+
+  // The fiscal register client; configured at start-up from the working folder, station.ini
+  // and the settings row.
+  fiscal::FiscalClient Fp;
 
   // Login state.
   int CurCashier = 0;
@@ -101,6 +106,7 @@ class TDmSt {
 
  private:
   void openSettings();
+  void configureFiscal(const QString& workDir);
   QVariant lookup(const QString& sql, const QVariant& key);
   static TDmSt* instance_;
 };

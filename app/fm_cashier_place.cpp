@@ -1,0 +1,402 @@
+#include "app/fm_cashier_place.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "ui/common/filters.h"
+#include "ui/common/formbase.h"
+#include "ui/common/formdialog.h"
+#include "ui/common/messages.h"
+
+namespace app {
+
+namespace {
+
+const char* kFirstMenu[] = {"1 - ВЫДАЧА БИЛЕТОВ",
+                            "2 - ВОЗВРАТ БИЛЕТОВ",
+                            "3 - КВИТАНЦИИ РАЗНЫХ СБОРОВ",
+                            "4 - ПОДКЛЮЧИТЬСЯ К УДАЛЕННОЙ АВТОСТАНЦИИ",
+                            "5 - БРОНИРОВАНИЕ",
+                            "6 - СПРАВКА О РЕЙСАХ",
+                            "7 - СЛУЖЕБНЫЕ ОПЕРАЦИИ",
+                            "8 - АВТОСТАНЦИОННЫЕ УСЛУГИ",
+                            "9 -ВЫДАЧА БАГАЖНОГО БИЛЕТА",
+                            "F4 - Cлед меню"};
+const char* kSecondMenu[] = {"1-ПРОВЕРКА ПЕЧАТАЮЩЕГО УСТР-ВА",
+                             "2-ВЫДАЧА ФИСКАЛЬНОГО ОТЧЕТА ПО ДАТЕ",
+                             "3-ВЫДАЧА ФИСКАЛЬНОГО ОТЧЕТА ПО НОМЕРУ",
+                             "4-ПОЛУЧИТЬ СУММУ В КАССОВОМ АППАРАТЕ",
+                             "5-ВЫДАЧА Z-ОТЧЕТА",
+                             "6-СПРАВКА О РЕЙСАХ",
+                             "7-ВЫДАЧА X-ОТЧЕТА",
+                             "8-КОПИЯ ЧЕКА",
+                             "F4 - Пред меню"};
+
+const QString kNomerHint = QStringLiteral("F10-ВЫХОД");
+const QString kPasswordHint = QStringLiteral("Укажите пароль F10-ВЫХОД");
+const QString kPassword1Hint = QStringLiteral("Подтвердите пароль. F10-ВЫХОД");
+const QString kChoiceHint =
+    QStringLiteral("Сделайте выбор F3-Изменить пароль F4-Cледующее меню F9-ВЫХОД");
+const QString kChoice1Hint =
+    QStringLiteral("Сделайте выбор F3-Изменить пароль F4-Предідущее меню F9-ВЫХОД");
+
+}  // namespace
+
+TFmCashier_Place::TFmCashier_Place(TDmSt& dm, QWidget* parent) : QMainWindow(parent), dm_(dm) {
+  setWindowTitle(QStringLiteral("Рабочее место кассира"));
+  ops_ = std::make_unique<FiscalRegisterOps>(dm_.Fp);
+  login_ = std::make_unique<LoginService>(dm_, *ops_);
+  service_ = std::make_unique<ServiceMenu>(dm_, dm_.Fp);
+  chooseRemoteStation = [this] { return ChooseRemoteStation(dm_); };
+  buildUi();
+  declareFields();
+}
+
+TFmCashier_Place::~TFmCashier_Place() = default;
+
+void TFmCashier_Place::setRegisterOps(std::unique_ptr<RegisterOps> ops) {
+  ops_ = std::move(ops);
+  login_ = std::make_unique<LoginService>(dm_, *ops_);
+}
+
+void TFmCashier_Place::buildUi() {
+  auto* central = new QWidget(this);
+  auto* grid = new QGridLayout(central);
+  auto addRow = [&](int row, const QString& caption, QLineEdit*& edit, const char* name) {
+    grid->addWidget(new QLabel(caption, central), row, 0);
+    edit = new QLineEdit(central);
+    edit->setObjectName(QString::fromLatin1(name));
+    grid->addWidget(edit, row, 1);
+  };
+  addRow(0, QStringLiteral("Табельный номер"), EdNomer, "EdNomer");
+  addRow(1, QStringLiteral("Пароль"), EdPassword, "EdPassword");
+  addRow(2, QStringLiteral("Подтверждение пароля"), EdPassword1, "EdPassword1");
+  EdNomer->setValidator(new ui::DigitValidator(EdNomer));
+  EdPassword->setEchoMode(QLineEdit::Password);
+  EdPassword1->setEchoMode(QLineEdit::Password);
+
+  auto* menus = new QGridLayout();
+  auto* left = new QVBoxLayout();
+  auto* right = new QVBoxLayout();
+  for (const char* t : kFirstMenu) left->addWidget(new QLabel(QString::fromUtf8(t), central));
+  for (const char* t : kSecondMenu) right->addWidget(new QLabel(QString::fromUtf8(t), central));
+  EdChoice = new QLineEdit(central);
+  EdChoice->setObjectName("EdChoice");
+  EdChoice1 = new QLineEdit(central);
+  EdChoice1->setObjectName("EdChoice1");
+  for (QLineEdit* e : {EdChoice, EdChoice1}) {
+    e->setReadOnly(true);
+    e->setMaxLength(1);
+    e->installEventFilter(this);
+  }
+  left->addWidget(EdChoice);
+  right->addWidget(EdChoice1);
+  menus->addLayout(left, 0, 0);
+  menus->addLayout(right, 0, 1);
+  grid->addLayout(menus, 3, 0, 1, 2);
+
+  LExit = new QLabel(QStringLiteral("F9-ВЫХОД"), central);
+  LExit->hide();
+  grid->addWidget(LExit, 4, 0);
+
+  banner = new QWidget(central);
+  auto* b = new QVBoxLayout(banner);
+  b->addWidget(new QLabel(QStringLiteral("ВНИМАНИЕ"), banner));
+  b->addWidget(new QLabel(QStringLiteral("ИДЕТ ДУБЛИРОВАНИЕ ИНФОРМАЦИИ !!!"), banner));
+  b->addWidget(new QLabel(QStringLiteral("ПОДОЖДИТЕ"), banner));
+  banner->hide();
+  grid->addWidget(banner, 5, 0, 1, 2);
+
+  setCentralWidget(central);
+  setStatusBar(new QStatusBar(this));
+  for (QLineEdit* e : {EdPassword, EdPassword1, EdChoice, EdChoice1}) e->setEnabled(false);
+}
+
+void TFmCashier_Place::declareFields() {
+  form_ = new ui::FormBase(this);
+  form_->setStatusLine(statusBar());
+  form_->field(EdNomer, kNomerHint, [this] {
+    applyStep(login_->checkNomer(EdNomer->text()));
+    return false;  // applyStep moves the focus
+  });
+  form_->field(EdPassword, kPasswordHint, [this] {
+    applyStep(login_->checkPassword(EdPassword->text()));
+    return false;
+  });
+  form_->field(EdPassword1, kPassword1Hint, [this] {
+    const auto step = login_->setNewPassword(EdPassword->text(), EdPassword1->text());
+    if (step == LoginService::Step::StayOnPassword) {
+      EdPassword->clear();
+      EdPassword1->clear();
+    }
+    applyStep(step);
+    return false;
+  });
+  form_->field(EdChoice, kChoiceHint, [] { return false; });
+  form_->field(EdChoice1, kChoice1Hint, [] { return false; });
+
+  form_->key(Qt::Key_F5, [this] { login_->releaseCashier(EdNomer->text()); }, EdNomer);
+  form_->key(Qt::Key_F10, [this] { close(); });
+  form_->key(Qt::Key_F9, [this] { close(); }, EdChoice);
+  form_->key(Qt::Key_F9, [this] { close(); }, EdChoice1);
+  form_->key(Qt::Key_F4, [this] { toMenu(EdChoice1); }, EdChoice);
+  form_->key(Qt::Key_F4, [this] { toMenu(EdChoice); }, EdChoice1);
+  for (QLineEdit* menu : {EdChoice, EdChoice1})
+    form_->key(Qt::Key_F3, [this] { applyStep(login_->changePassword()); }, menu);
+  form_->key(Qt::CTRL | Qt::Key_C, [this] { login_->reinitRegister(); });
+  form_->key(Qt::CTRL | Qt::Key_F8, [this] {
+    if (!ui::messages().askYesNo(QStringLiteral(" Производить дублировние информации "), false))
+      return;
+    // Duplication into the report database comes with the back-office work; until then the
+    // desk says so instead of pretending to have sent anything.
+    ui::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
+  });
+  form_->escape([] {});  // Esc does not close the main window
+  connect(form_, &ui::FormBase::statusChanged, this, [this] {
+    QWidget* cur = form_->current();
+    LExit->setVisible(cur == EdChoice || cur == EdChoice1);
+  });
+}
+
+void TFmCashier_Place::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (activated_) return;
+  activated_ = true;
+  form_->focus(EdNomer);
+  if (!dm_.QSetting.flag("CHECK_INF"))
+    ui::messages().showMessage(
+        QStringLiteral(" Работа в режиме отладки. Кассовый аппарат не подключен "));
+}
+
+void TFmCashier_Place::applyStep(LoginService::Step step) {
+  using Step = LoginService::Step;
+  switch (step) {
+    case Step::StayOnNomer:
+      EdPassword->clear();
+      EdPassword1->clear();
+      EdPassword->setEnabled(false);
+      EdPassword1->setEnabled(false);
+      form_->focus(EdNomer);
+      break;
+    case Step::AskPassword:
+      EdPassword->setEnabled(true);
+      EdPassword->clear();
+      form_->focus(EdPassword);
+      break;
+    case Step::StayOnPassword:
+      EdPassword->setEnabled(true);
+      EdPassword1->setEnabled(false);
+      EdChoice->setEnabled(false);
+      EdChoice1->setEnabled(false);
+      form_->focus(EdPassword);
+      break;
+    case Step::ConfirmNew:
+      EdPassword1->setEnabled(true);
+      EdPassword1->clear();
+      form_->focus(EdPassword1);
+      break;
+    case Step::Menu:
+      enterMenus();
+      break;
+    case Step::CloseWindow:
+      close();
+      break;
+  }
+}
+
+void TFmCashier_Place::enterMenus() {
+  EdPassword->clear();
+  EdPassword1->clear();
+  EdPassword1->setEnabled(false);
+  EdChoice->setEnabled(true);
+  EdChoice1->setEnabled(true);
+  setWindowTitle(QStringLiteral("Кассир ") + dm_.CashierName.trimmed());
+  form_->focus(EdChoice);
+}
+
+void TFmCashier_Place::toMenu(QLineEdit* menu) {
+  if (menu->isEnabled()) form_->focus(menu);
+}
+
+bool TFmCashier_Place::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == EdChoice || watched == EdChoice1) && event->type() == QEvent::KeyRelease) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() >= Qt::Key_1 && k->key() <= Qt::Key_9 && !k->isAutoRepeat()) {
+      auto* menu = static_cast<QLineEdit*>(watched);
+      menu->clear();
+      const int item = k->key() - Qt::Key_0;
+      if (menu == EdChoice)
+        firstMenu(item);
+      else
+        secondMenu(item);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFmCashier_Place::keyCheck() {
+  return login_->waitForKey(1, QStringLiteral(" Установите ключ в положение Р"));
+}
+
+void TFmCashier_Place::firstMenu(int item) {
+  switch (item) {
+    case 1:
+      if (!keyCheck()) return;
+      if (openSale) openSale(RemoteStation);
+      RemoteStation = 0;
+      break;
+    case 2:
+      if (!keyCheck()) return;
+      if (openReturn) openReturn(RemoteStation);
+      RemoteStation = 0;
+      break;
+    case 3:
+      if (!keyCheck()) return;
+      if (openFees) openFees();
+      break;
+    case 4:
+      if (RemoteStation <= 0) connectRemoteStation();
+      break;
+    case 6:
+      if (openTripInfo) openTripInfo();
+      break;
+    case 7:
+      if (openCashInOut) openCashInOut();
+      break;
+    case 8:
+      if (!keyCheck()) return;
+      if (openStationServices) openStationServices();
+      break;
+    case 9:
+      if (openBaggage) openBaggage(RemoteStation);
+      RemoteStation = 0;
+      break;
+    default:  // 5: nothing
+      break;
+  }
+}
+
+void TFmCashier_Place::secondMenu(int item) {
+  switch (item) {
+    case 1:
+      service_->zeroReceipt();
+      break;
+    case 2:
+      service_->reportByDates();
+      break;
+    case 3:
+      service_->reportByNumbers();
+      break;
+    case 4:
+      service_->cashInRegister();
+      break;
+    case 5:
+      if (service_->ZReportRun() == ServiceMenu::ZResult::DoneCloseWorkstation) {
+        // Duplication after the Z report comes with the back-office work.
+        ui::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
+      }
+      break;
+    case 6:
+      if (openTripInfo) openTripInfo();
+      break;
+    case 7:
+      service_->xReport();
+      break;
+    case 8: {
+      if (!service_->copyAllowed()) break;
+      bool last = false;
+      QString number;
+      if (askCopyReceipt && askCopyReceipt(last, number)) service_->copyReceipt(last, number);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TFmCashier_Place::connectRemoteStation() {
+  auto& msg = ui::messages();
+  if (!msg.askYesNo(QStringLiteral("Подключиться к удаленной станции "), false)) return;
+  const RemoteChoice c = chooseRemoteStation ? chooseRemoteStation() : RemoteChoice{};
+  if (c.code == 0) return;
+  if (c.code == dm_.ReportCode) {
+    msg.showMessage(QStringLiteral(" Указанная Вами автостанция является текущей "));
+    return;
+  }
+  try {
+    dm_.ConnectStationBase(c.ip.trimmed());
+    dm_.DbCousin.close();
+    dm_.DbCousin.open(dm_.StationBasePath, dm_.credentials);
+    RemoteStation = c.code;
+  } catch (const db::Error&) {
+    dm_.DbCousin.close();
+    try {
+      dm_.ReconnectHomeBase();
+    } catch (const db::Error& e) {
+      msg.showMessage(e.text());
+    }
+    RemoteStation = 0;
+    msg.showMessage(QStringLiteral(" Ошибка при подключении к удаленной станции "));
+  }
+}
+
+void TFmCashier_Place::closeEvent(QCloseEvent* e) {
+  if (!closing_) {
+    closing_ = true;
+    login_->closeSequence();
+  }
+  QMainWindow::closeEvent(e);
+}
+
+RemoteChoice ChooseRemoteStation(TDmSt& dm) {
+  db::Rows rows;
+  try {
+    rows = dm.DbStation.query(
+        "SELECT * FROM STATION WHERE (IP IS NOT NULL) AND (IP <> '') ORDER BY NAME");
+  } catch (const db::Error& e) {
+    ui::messages().showMessage(e.text());
+    return {};
+  }
+  ui::FormDialog dlg(QStringLiteral("Удаленные автостанции"), ui::dialogParent());
+  auto* table = new QTableWidget(static_cast<int>(rows.size()), 3, &dlg);
+  table->setHorizontalHeaderLabels(
+      {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("IP")});
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    table->setItem(i, 0, new QTableWidgetItem(rows[i].toString("KOD")));
+    table->setItem(i, 1, new QTableWidgetItem(rows[i].toString("NAME")));
+    table->setItem(i, 2, new QTableWidgetItem(rows[i].toString("IP")));
+  }
+  table->horizontalHeader()->setStretchLastSection(true);
+  if (!rows.empty()) table->selectRow(0);
+  dlg.body()->addWidget(table);
+  RemoteChoice choice;
+  auto take = [&] {
+    const int r = table->currentRow();
+    if (r < 0) return;
+    choice.code = rows[r].toString("KOD").trimmed().toInt();
+    choice.name = rows[r].toString("NAME");
+    choice.ip = rows[r].toString("IP");
+    dlg.accept();
+  };
+  dlg.form().field(table, QStringLiteral("Enter/DblClick - Выбор  Esc-Отказаться"),
+                   [&] { take(); });
+  QObject::connect(table, &QTableWidget::cellDoubleClicked, &dlg, [&] { take(); });
+  dlg.resize(600, 400);
+  dlg.exec();
+  return choice;
+}
+
+}  // namespace app

@@ -1,0 +1,106 @@
+#pragma once
+// The login window and main menu, the workstation's main window: closing it ends the run.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "app/login.h"
+#include "app/service_menu.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace ui {
+class FormBase;
+}
+
+namespace app {
+
+// The login's view of the fiscal client.
+class FiscalRegisterOps : public RegisterOps {
+ public:
+  explicit FiscalRegisterOps(fiscal::FiscalClient& fp) : fp_(fp) {}
+  bool ConnectRegister() override { return fp_.ConnectRegister(); }
+  bool FpConnected() const override { return fp_.FpConnected; }
+  bool FpServiceCash(bool out, double amount) override { return fp_.FpServiceCash(out, amount); }
+  bool ReinitRegister() override { return fp_.ReinitRegister(); }
+  void ReleaseRegister() override { fp_.ReleaseRegister(); }
+  int GetPrinterKeyPosition() override {
+    return fp_.OleDriver() ? fp_.OleDriver()->GetPrinterKeyPosition() : 0;
+  }
+
+ private:
+  fiscal::FiscalClient& fp_;
+};
+
+struct RemoteChoice {
+  int code = 0;
+  QString name;
+  QString ip;
+};
+
+class TFmCashier_Place : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TFmCashier_Place(TDmSt& dm, QWidget* parent = nullptr);
+  ~TFmCashier_Place() override;
+
+  QLineEdit* EdNomer = nullptr;
+  QLineEdit* EdPassword = nullptr;
+  QLineEdit* EdPassword1 = nullptr;
+  QLineEdit* EdChoice = nullptr;
+  QLineEdit* EdChoice1 = nullptr;
+  QLabel* LExit = nullptr;
+  QWidget* banner = nullptr;
+
+  int RemoteStation = 0;
+
+  // Windows opened by the menus; each is given the remote station code where it uses one.
+  // Unset entries do nothing (their windows come with later work).
+  std::function<void(int remoteStation)> openSale, openReturn, openBaggage;
+  std::function<void()> openFees, openTripInfo, openCashInOut, openStationServices;
+  // The chooser of "Удаленные автостанции"; replaced in tests.
+  std::function<RemoteChoice()> chooseRemoteStation;
+  // The copy-of-receipt dialog: (last receipt?, number) or nothing when cancelled.
+  std::function<bool(bool& last, QString& number)> askCopyReceipt;
+
+  ui::FormBase& form() { return *form_; }
+  LoginService& login() { return *login_; }
+  ServiceMenu& service() { return *service_; }
+  RegisterOps& registerOps() { return *ops_; }
+  // Swaps the register the login uses (tests use a stand-in).
+  void setRegisterOps(std::unique_ptr<RegisterOps> ops);
+
+  // Menu actions, as the digit keys run them.
+  void firstMenu(int item);
+  void secondMenu(int item);
+  void connectRemoteStation();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildUi();
+  void declareFields();
+  void applyStep(LoginService::Step step);
+  void enterMenus();
+  void toMenu(QLineEdit* menu);
+  bool keyCheck();
+
+  TDmSt& dm_;
+  ui::FormBase* form_ = nullptr;
+  std::unique_ptr<RegisterOps> ops_;
+  std::unique_ptr<LoginService> login_;
+  std::unique_ptr<ServiceMenu> service_;
+  bool activated_ = false;
+  bool closing_ = false;
+};
+
+// The list of stations with a database location, for menu item 4.
+RemoteChoice ChooseRemoteStation(TDmSt& dm);
+
+}  // namespace app
