@@ -23,24 +23,24 @@ double fromChars(const std::string& s) {
 
 }  // namespace
 
-double RoundMoney(double x) {
-  if (!std::isfinite(x)) return x;
+namespace {
+
+// The amount rounded to kopecks as decimal text, "-" for negatives, never "-0.00".
+std::string roundedText(double x) {
+  if (!std::isfinite(x)) return "0.00";
   const double ax = std::fabs(x);
-  // Above 2^53 every double is an integer already.
-  if (ax >= 9007199254740992.0) return x;
   std::vector<char> buf(kExactDigits + 400);
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::fixed,
                            kExactDigits);
-  std::string text(buf.data(), res.ptr);
+  const std::string text(buf.data(), res.ptr);
   const auto point = text.find('.');
-  std::string intPart = text.substr(0, point);
-  std::string frac = text.substr(point + 1);
+  const std::string intPart = text.substr(0, point);
+  std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
   frac.resize(3, '0');
   // Away from zero when the third decimal is 5 or more: the exact value is then at or above
   // the tie. Truncating at three exact decimals never loses that information.
-  const bool up = frac[2] >= '5';
   std::string digits = intPart + frac.substr(0, 2);  // the amount in kopecks
-  if (up) {
+  if (frac[2] >= '5') {
     int i = static_cast<int>(digits.size()) - 1;
     while (i >= 0 && digits[i] == '9') digits[i--] = '0';
     if (i < 0)
@@ -48,18 +48,22 @@ double RoundMoney(double x) {
     else
       ++digits[i];
   }
-  std::string out = digits.substr(0, digits.size() - 2) + '.' + digits.substr(digits.size() - 2);
-  const double v = fromChars(out);
-  if (v == 0) return 0.0;  // no negative zero
-  return x < 0 ? -v : v;
+  while (digits.size() > 3 && digits[0] == '0') digits.erase(digits.begin());
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  return (x < 0 && !zero ? "-" : "") + digits.substr(0, digits.size() - 2) + '.' +
+         digits.substr(digits.size() - 2);
+}
+
+}  // namespace
+
+double RoundMoney(double x) {
+  if (!std::isfinite(x)) return x;
+  const double v = fromChars(roundedText(x));
+  return v == 0 ? 0.0 : v;
 }
 
 QString MoneyText(double x) {
-  double v = RoundMoney(x);
-  if (v == 0) v = 0;  // "-0.00" never reaches a receipt
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-  return QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
+  return QString::fromStdString(roundedText(x));
 }
 
 std::optional<double> ParseMoney(const QString& text) {
