@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -58,6 +59,13 @@ TFmCashier_Place::TFmCashier_Place(TDmSt& dm, QWidget* parent) : QMainWindow(par
   login_ = std::make_unique<LoginService>(dm_, *ops_);
   service_ = std::make_unique<ServiceMenu>(dm_, dm_.Fp);
   chooseRemoteStation = [this] { return ChooseRemoteStation(dm_); };
+  askCopyReceipt = [](bool& last, QString& number) {
+    TFmCopyReceipt dlg(ui::dialogParent());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    last = dlg.lastReceipt();
+    number = dlg.number();
+    return true;
+  };
   buildUi();
   declareFields();
 }
@@ -81,7 +89,7 @@ void TFmCashier_Place::buildUi() {
   addRow(0, QStringLiteral("Табельный номер"), EdNomer, "EdNomer");
   addRow(1, QStringLiteral("Пароль"), EdPassword, "EdPassword");
   addRow(2, QStringLiteral("Подтверждение пароля"), EdPassword1, "EdPassword1");
-  EdNomer->setValidator(new ui::DigitValidator(EdNomer));
+  ui::setDigitField(EdNomer);
   EdPassword->setEchoMode(QLineEdit::Password);
   EdPassword1->setEchoMode(QLineEdit::Password);
 
@@ -358,6 +366,38 @@ void TFmCashier_Place::closeEvent(QCloseEvent* e) {
   }
   QMainWindow::closeEvent(e);
 }
+
+TFmCopyReceipt::TFmCopyReceipt(QWidget* parent)
+    : ui::FormDialog(QStringLiteral("Копия чека"), parent) {
+  CbInf = new QComboBox(this);
+  CbInf->addItems({QStringLiteral("Указанный чек"), QStringLiteral("Последний чек")});
+  EdCheck = new QLineEdit(this);
+  ui::setDigitField(EdCheck);
+  bOk = new QPushButton(QStringLiteral("Печатать"), this);
+  bCancel = new QPushButton(QStringLiteral("Отказаться"), this);
+  for (QWidget* w : std::initializer_list<QWidget*>{CbInf, EdCheck, bOk, bCancel})
+    body()->addWidget(w);
+  form()
+      .field(CbInf, QStringLiteral("Какой чек печатать"))
+      .field(EdCheck, QStringLiteral("Уажите номер чека и нажмите Enter Esc - Отказаться"),
+             [this] {
+               bOk->click();
+               return false;
+             })
+      .field(bOk, QStringLiteral("Напечатать копию чека"))
+      .field(bCancel, QStringLiteral("Отказаться от печати  копии чека"));
+  connect(CbInf, &QComboBox::currentIndexChanged, this, [this](int i) {
+    const bool last = i == 1;
+    if (last) EdCheck->clear();
+    EdCheck->setEnabled(!last);
+    form().focus(last ? static_cast<QWidget*>(bOk) : EdCheck);
+  });
+  connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFmCopyReceipt::lastReceipt() const { return CbInf->currentIndex() == 1; }
+QString TFmCopyReceipt::number() const { return EdCheck->text(); }
 
 RemoteChoice ChooseRemoteStation(TDmSt& dm) {
   db::Rows rows;

@@ -8,8 +8,12 @@
 #include "app/login.h"
 #include "app/service_menu.h"
 
+#include "ui/common/formdialog.h"
+
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace ui {
 class FormBase;
@@ -98,6 +102,21 @@ class TFmCashier_Place : public QMainWindow {
   std::unique_ptr<ServiceMenu> service_;
   bool activated_ = false;
   bool closing_ = false;
+};
+
+// "Копия чека": which receipt to copy.
+class TFmCopyReceipt : public ui::FormDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFmCopyReceipt(QWidget* parent = nullptr);
+  bool lastReceipt() const;
+  QString number() const;
+
+  QComboBox* CbInf;
+  QLineEdit* EdCheck;
+  QPushButton* bOk;
+  QPushButton* bCancel;
 };
 
 // The list of stations with a database location, for menu item 4.

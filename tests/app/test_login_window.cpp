@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
@@ -234,4 +235,32 @@ TEST_F(LoginWindowTest, RemoteStationChoice) {
   EXPECT_EQ(opened, 9);
   EXPECT_EQ(window->RemoteStation, 0);
   EXPECT_TRUE(msgs.unexpected.isEmpty());
+}
+
+TEST(CopyReceiptDialog, LastReceiptDisablesTheNumberAndEnterPrints) {
+  app::TFmCopyReceipt dlg;
+  dlg.show();
+  EXPECT_EQ(dlg.CbInf->currentIndex(), 0);
+  dlg.CbInf->setCurrentIndex(1);
+  EXPECT_FALSE(dlg.EdCheck->isEnabled());
+  EXPECT_TRUE(dlg.lastReceipt());
+  dlg.CbInf->setCurrentIndex(0);
+  ASSERT_TRUE(dlg.EdCheck->isEnabled());
+  QTest::keyClicks(dlg.EdCheck, "0120");  // no leading zero
+  QTest::keyClick(dlg.EdCheck, Qt::Key_Return);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.number(), "120");
+}
+
+TEST_F(LoginWindowTest, CopyOfTheLastReceiptSendsNumberZero) {
+  logIn("101", "1111");
+  window->askCopyReceipt = [](bool& last, QString&) {
+    last = true;
+    return true;
+  };
+  emulator->clearRequests();
+  window->secondMenu(8);
+  ASSERT_EQ(paths(), QStringList{"/doccopy"});
+  EXPECT_TRUE(emulator->requests()[0].body.contains("\"numDoc\":0"));
+  EXPECT_TRUE(msgs.contains(" Готово "));
 }
