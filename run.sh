@@ -20,8 +20,9 @@ if [ ! -f "$DEMO/station.ini" ]; then
   printf '%s\r\n' "$DEMO/BAZA/STATION.GDB" "1" "0" "" "$DEMO/BAZA/REPORT.GDB" > "$DEMO/station.ini"
 fi
 if [ ! -f "$DEMO/station.fp" ]; then
-  # The desk talks to the fiscal driver service (here: the emulator) on this port.
-  printf 'PORT=5557\r\n' > "$DEMO/station.fp"
+  # Its presence makes the desk use the fiscal driver service (here: the emulator on
+  # 127.0.0.1:5557); the register hangs on COM3.
+  printf 'COM: 3\r\n' > "$DEMO/station.fp"
 fi
 
 EMU_PID=""
