@@ -188,3 +188,20 @@ TEST_F(DmStTest, DailyLogLines) {
   EXPECT_TRUE(lines[0].startsWith(QDate::currentDate().toString("dd.MM.yyyy") + " "));
   EXPECT_TRUE(lines[0].endsWith(">-> >Сумма:12.50>Код:1"));
 }
+
+TEST_F(DmStTest, TriggerSwitchNeedsNoSchemaRightsAndStaysOnThisConnection) {
+  ASSERT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Ready);
+  seed.exec("INSERT INTO CRUISE (CRUISE, NOMER) VALUES (1, '101')");
+  for (int cw : {1, 2}) {
+    seed.exec("INSERT INTO CRUISE_WORK (CRUISE_WORK, CRUISE, DAT) VALUES (?, 1, ?)",
+              {cw, QDate(2026, 1, cw)});
+    seed.exec("INSERT INTO TICKET (CRUISE_WORK, SEAT, CHECK_INF) VALUES (?, 5, 0)", {cw});
+  }
+  // Active: an instance with tickets is not deleted.
+  EXPECT_THROW(dm.DbStation.exec("DELETE FROM CRUISE_WORK WHERE CRUISE_WORK = 1"), db::Error);
+  dm.SetTriggerActive("CRUISE_WORK_DEL", false);
+  EXPECT_NO_THROW(dm.DbStation.exec("DELETE FROM CRUISE_WORK WHERE CRUISE_WORK = 1"));
+  EXPECT_THROW(seed.exec("DELETE FROM CRUISE_WORK WHERE CRUISE_WORK = 2"), db::Error);
+  dm.SetTriggerActive("CRUISE_WORK_DEL", true);
+  EXPECT_THROW(dm.DbStation.exec("DELETE FROM CRUISE_WORK WHERE CRUISE_WORK = 2"), db::Error);
+}
