@@ -170,9 +170,8 @@ void TFmCashier_Place::declareFields() {
     ui::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
   });
   form_->escape([] {});  // Esc does not close the main window
-  connect(form_, &ui::FormBase::statusChanged, this, [this] {
-    QWidget* cur = form_->current();
-    LExit->setVisible(cur == EdChoice || cur == EdChoice1);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    LExit->setVisible(now == EdChoice || now == EdChoice1);
   });
 }
 
@@ -180,6 +179,9 @@ void TFmCashier_Place::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (activated_) return;
   activated_ = true;
+  resize(qMax(width(), 900), qMax(height(), 600));
+  activateWindow();
+  raise();
   form_->focus(EdNomer);
   if (!dm_.QSetting.flag("CHECK_INF"))
     ui::messages().showMessage(
