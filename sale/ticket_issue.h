@@ -1,0 +1,163 @@
+#pragma once
+// Issuing a ticket: the seat is tested once more, the ticket recorded, the receipt printed
+// and registered on the fiscal register, then confirmed or undone; the annulment of the
+// ticket sold a moment ago; the caption and counter of the sale window.
+//
+// The sale window fills a SaleRequest when the cashier confirms and calls ConfirmSale; the
+// outcome tells it what to show next. Messages go through ui::messages() from here, so a
+// headless driver gets the same texts.
+//
+// Money rules this class keeps:
+// - a ticket whose receipt the register confirmed is never deleted; writing the receipt
+//   number is retried and, when it still fails, journalled in REPORT_ER;
+// - a receipt whose outcome cannot be known (no answer, number unreadable) keeps its ticket,
+//   marked TICKET.RECONCILE 'T', for the cashier to reconcile; clean-ups spare it;
+// - every write after printing addresses the ticket by its key;
+// - INS_TICKET refuses a seat already sold for an overlapping stretch (SEAT_TAKEN), so the
+//   database, not the window, decides between two desks.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <vector>
+
+#include "sale/fare.h"
+#include "trips/seat_state.h"
+
+namespace app {
+class TDmSt;
+}
+
+namespace sale {
+
+// What the sale window knows when the cashier confirms.
+struct SaleRequest {
+  int cruiseWork = 0;       // the chosen instance
+  trips::TripChoice trip;   // the chosen trip row (trip.trip is CRUISE)
+  QString tripNomer;        // RNOMER
+  QString routeName;        // the instance's route name
+  QDate date;               // chosen date
+  QDate today;              // the desk's date (for the next seat proposal)
+  int departure = 0;        // FROM_ST
+  int destination = 0;      // TO_ST
+  QString destinationText;  // as shown in the destination field
+  QString seatText;         // the seat field as typed ("0": an additional place)
+  bool transit = false;     // CRUISE_WORK.TRANSIT "T"
+  QTime timeDept;           // RTIME_DEPT of the trip row
+  QTime timeArr;            // RTIME_ARR of the trip row
+  FareInput fareInput;      // what the fare is computed from
+  int benefit = 0;          // chosen BENEFIT or FOC id, 0: none
+  QString information;      // the information field
+  // Passenger data ("МЖД" trips); empty when not required.
+  QString surname;
+  QDate birth;
+  QString documentName;  // EdAnyDoc when not blank, else the cbDoc item
+  QString documentData;
+  int terminalReceipt = 0;  // the card terminal's receipt number; 0: cash
+  int remoteStation = 0;    // 0: local mode
+  // The window's seat state, rebuilt after a sale when given.
+  trips::SeatState* seatState = nullptr;
+};
+
+enum class SaleStatus {
+  Sold,       // recorded and registered (or recorded without a register)
+  SeatTaken,  // " Данное место продано ": nothing recorded; nextSeat is the proposal
+  Refused,        // a check failed or the database refused; the message was shown
+  NotRegistered,  // the register did not confirm the receipt; the ticket was removed
+  Unknown,        // the receipt went out, its number is unknown: kept and marked
+};
+
+struct SaleOutcome {
+  SaleStatus status = SaleStatus::Refused;
+  int ticket = 0;    // the ticket recorded (0 when none stands)
+  int checkInf = 0;  // the receipt number (0 when not known)
+  double total = 0;  // the ticket's total
+  FareRecord fare;   // the amounts of the ticket
+  QString message;   // the last text shown
+  // What the window does next: nextSeat > 0 (or < 0 for transit) is the seat to propose,
+  // with the seat field editable and focused; resetWindow asks for the window's reset.
+  int nextSeat = 0;
+  bool resetWindow = false;
+  bool sold() const { return status == SaleStatus::Sold; }
+};
+
+struct AnnulOutcome {
+  bool done = false;
+  bool nothingHappened = false;  // too late, or nothing to annul: no message
+  int retTicket = 0;             // RET_TICKET id
+  int checkInf = 0;              // the refund receipt's number
+  QString message;
+};
+
+// The last ticket of the window, as annulment needs it.
+struct LastTicket {
+  int ticket = 0;
+  int cruiseWork = 0;
+  int checkInf = 0;
+  int terminal = 0;
+  QDateTime receiptTime;  // full timestamp of its receipt
+  bool annulled = false;
+};
+
+// A ticket of this desk whose receipt outcome is unknown.
+struct ReconcileTicket {
+  int ticket = 0;
+  int cruiseWork = 0;
+  int seat = 0;
+  double itogo = 0;
+  QDateTime sold;
+  int cashier = 0;
+};
+
+class TicketIssue {
+ public:
+  explicit TicketIssue(app::TDmSt& dm);
+
+  // The whole confirmation: checks, record, receipt, confirmation or undoing, recount, cash
+  // figures, counter, next seat. now: the desk's clock (the receipt time for annulment).
+  SaleOutcome ConfirmSale(const SaleRequest& r,
+                          const QDateTime& now = QDateTime::currentDateTime());
+
+  // Annuls the last ticket when its receipt is at most 2 whole minutes old.
+  AnnulOutcome AnnulLastTicket(const QDateTime& now = QDateTime::currentDateTime());
+
+  // "В кассе " ... " Порт = " ...; empty in remote mode.
+  QString StatusCaption(int remoteStation = 0);
+  // "Счетчик " n " на сумму " amount.
+  QString CounterText() const;
+  void ClearCounter();
+  int counterCount() const { return count_; }
+  double counterSum() const { return sum_; }
+  // The sum of a group sale's totals, shown in the caption (the group sale keeps it).
+  double groupSum = 0;
+
+  const LastTicket& lastTicket() const { return last_; }
+  void ForgetLastTicket() { last_ = {}; }
+  int lastCheckNo() const { return lastCheckNo_; }
+  int newCheckNo() const { return newCheckNo_; }
+
+  // The clean-up of unregistered tickets of this desk on an instance (SETTING.DEL_ZERO):
+  // spares tickets marked for reconciliation. Commits; returns the rows removed.
+  int DeleteUnregistered(int cruiseWork);
+
+  // The receipt's seat text ("Свободное", the seat, or SETTING.INF_SEAT).
+  QString ReceiptSeatText(const SaleRequest& r, int seat) const;
+
+ private:
+  struct Impl;
+  app::TDmSt& dm_;
+  int count_ = 0;
+  double sum_ = 0;
+  LastTicket last_;
+  int lastCheckNo_ = 0;
+  int newCheckNo_ = 0;
+  friend struct Impl;
+};
+
+// Tickets of a desk marked for reconciliation (the login window shows them).
+std::vector<ReconcileTicket> TicketsToReconcile(db::Database& db, int desk);
+// A one-line text per ticket for the cashier.
+QString ReconcileText(const std::vector<ReconcileTicket>& tickets);
+
+}  // namespace sale
