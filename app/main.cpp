@@ -3,6 +3,7 @@
 
 #include "app/dmst.h"
 #include "app/fm_cashier_place.h"
+#include "sale/fm_mcashier.h"
 #include "ui/common/qtmessages.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
 
   app::TDmSt dm;
   app::TFmCashier_Place window(dm);
+  window.openSale = [&](int remote) {
+    sale::TFmMCashier w(dm, remote);
+    w.exec();
+  };
   switch (dm.DataModuleCreate(QStringLiteral("."))) {
     case app::TDmSt::StartResult::Ready:
       break;

@@ -1,0 +1,334 @@
+#include "sale/sale_flow.h"
+
+#include <cstdlib>
+
+#include "trips/instances.h"
+
+namespace sale {
+
+QString WeekdayName(const QDate& date) {
+  static const char* const names[] = {"Понедельник", "Вторник", "Среда",      "Четверг",
+                                      "Пятница",     "Суббота", "Воскресенье"};
+  const int d = date.dayOfWeek();
+  return d >= 1 && d <= 7 ? QString::fromUtf8(names[d - 1]) : QString();
+}
+
+SaleWindowSettings SaleWindowSettings::read(db::Database& db) {
+  SaleWindowSettings s;
+  auto row = db.first(
+      "SELECT STATION, ST_DEST, HIDE_SEAT, DAY_ROLL, KOMISSION, CHECK_INF, DEL_ZERO, "
+      "KOL_BAGGAGE, KOL_CHAR FROM SETTING ORDER BY SETTING");
+  if (!row) return s;
+  s.station = row->toInt("STATION");
+  s.stDest = row->toInt("ST_DEST");
+  s.hideSeat = row->flag("HIDE_SEAT");
+  if (!row->isNull("DAY_ROLL")) s.dayRoll = row->toInt("DAY_ROLL");
+  s.hasKomission = row->toDouble("KOMISSION") > 0;
+  s.checkInf = row->flag("CHECK_INF");
+  s.delZero = row->flag("DEL_ZERO");
+  if (row->toInt("KOL_BAGGAGE") > 0) s.baggageLimit = row->toInt("KOL_BAGGAGE");
+  s.kolChar = row->toInt("KOL_CHAR");
+  return s;
+}
+
+TripRow TripRow::from(const db::Row& r) {
+  TripRow t;
+  t.nomer = r.toString("RNOMER").trimmed();
+  t.timeDept = r.toTime("RTIME_DEPT");
+  t.timeArr = r.toTime("RTIME_ARR");
+  t.markBus = r.toString("RNMARK_BUS").trimmed();
+  t.seat = r.toInt("RSEAT");
+  t.freeSeat = r.toInt("RFREE_SEAT");
+  t.price = r.toDouble("RPRICE");
+  t.komis = r.toDouble("RKOMIS");
+  t.cruise = r.toInt("RCRUISE");
+  t.inSeat = r.toInt("RIN_SEAT");
+  t.outSeat = r.toInt("ROUT_SEAT");
+  t.distance = r.toDouble("RDISTANCE");
+  t.freeDopSeat = r.toInt("RFREEDOP_SEAT");
+  t.bron = r.toInt("VBRON");
+  t.inBronSt = r.toInt("RIN_BRON_ST");
+  t.outBronSt = r.toInt("ROUT_BRON_ST");
+  t.routeName = r.toString("RNROUTE").trimmed();
+  t.stayName = r.toString("RNSTAY").trimmed();
+  t.st = r.toInt("RST");
+  t.vid = r.toString("RVID").trimmed();
+  return t;
+}
+
+trips::TripChoice TripRow::choice() const {
+  trips::TripChoice c;
+  c.trip = cruise;
+  c.rseat = seat;
+  c.rinSeat = inSeat;
+  c.routSeat = outSeat;
+  c.rdistance = distance;
+  c.rfreedopSeat = freeDopSeat;
+  return c;
+}
+
+QString BeyondDayRollText(int dayRoll) {
+  return QStringLiteral(" Превышает ") + QString::number(dayRoll) + QStringLiteral(" дней");
+}
+
+QString BaggageLimitText(int limit) {
+  return QStringLiteral(" Максиммально мест ") + QString::number(limit);
+}
+
+QString TripListRefusal(int destination, bool groupMode, const QDate& date, const QDate& today,
+                        int dayRoll) {
+  if (destination <= 0 && !groupMode) return texts::kNoDestination;
+  if (date < today) return texts::kPastDate;
+  if (today.daysTo(date) > dayRoll - 1) return BeyondDayRollText(dayRoll);
+  return {};
+}
+
+QString SeatRefusal(const QString& seatText, int capacity, const trips::SeatState& state,
+                    int freeDop, bool bookingCode) {
+  const QString t = seatText.trimmed();
+  if (t.isEmpty()) return {};
+  bool ok = false;
+  const int seat = t.toInt(&ok);
+  if (!ok) return texts::kSeatNotForSale;
+  if (seat == 0 && freeDop <= 0) return {};
+  if (seat > capacity) return texts::kSeatAboveCapacity;
+  if (!bookingCode && !state.IsFirstFree(seat) && state.IsTaken(seat, freeDop))
+    return texts::kSeatNotForSale;
+  return {};
+}
+
+QString BaggageRefusal(const QString& piecesText, int limit) {
+  if (limit <= 0) limit = 2;
+  const QString t = piecesText.trimmed();
+  if (t.isEmpty()) return {};
+  if (t.toInt() > limit) return BaggageLimitText(limit);
+  return {};
+}
+
+QString PassengerData::documentName() const {
+  return otherDocument.trimmed().isEmpty() ? documentKind : otherDocument.trimmed();
+}
+
+QString PassengerRefusal(const PassengerData& p) {
+  if (p.surname.trimmed().isEmpty()) return texts::kNoSurname;
+  if (p.documentData.trimmed().isEmpty()) return texts::kNoDocument;
+  return {};
+}
+
+SaleFlow::SaleFlow(db::Database& db, SaleWindowSettings settings, int desk, int cashier)
+    : db_(db), settings_(settings), desk_(desk), cashier_(cashier) {
+  departure = settings_.station;
+}
+
+std::vector<CategoryRow> SaleFlow::StationsByPrefix(const QString& typed) {
+  std::vector<CategoryRow> out;
+  const auto rows =
+      db_.query("SELECT STATION, NAME FROM STATION WHERE (LOWER(NAME) LIKE ?) ORDER BY NAME",
+                {typed.toLower() + "%"});
+  for (const db::Row& r : rows)
+    out.push_back({r.toInt("STATION"), r.toString("NAME").trimmed(), QString()});
+  return out;
+}
+
+QString SaleFlow::StationName(int station) {
+  return db_.scalar("SELECT NAME FROM STATION WHERE STATION = ?", {station}).toString().trimmed();
+}
+
+std::vector<CategoryRow> SaleFlow::Categories(bool foc, const QString& typed, bool fragment) {
+  const QString table = foc ? QStringLiteral("FOC") : QStringLiteral("BENEFIT");
+  const QString pattern =
+      (fragment ? QStringLiteral("%") : QString()) + typed.trimmed().toLower() + "%";
+  const auto rows = db_.query(QStringLiteral("SELECT %1 AS ID, NAME, SHORT_NAME FROM %1 "
+                                             "WHERE (LOWER(NAME) LIKE ?) "
+                                             "AND (SHORT_NAME IS NOT NULL) AND (SHORT_NAME <> '') "
+                                             "ORDER BY NAME")
+                                  .arg(table),
+                              {pattern});
+  std::vector<CategoryRow> out;
+  for (const db::Row& r : rows)
+    out.push_back(
+        {r.toInt("ID"), r.toString("NAME").trimmed(), r.toString("SHORT_NAME").trimmed()});
+  return out;
+}
+
+trips::SeatSettings SaleFlow::seatSettings() {
+  if (!seatSettings_) seatSettings_ = trips::SeatSettings::read(db_);
+  return *seatSettings_;
+}
+
+void SaleFlow::Reset(const QDate& today) {
+  destination = settings_.stDest;
+  destinationText = destination > 0 ? StationName(destination) : QString();
+  departure = settings_.station;
+  groupMode = false;
+  date = today;
+  tripList.clear();
+  trip.reset();
+  cruiseWork = 0;
+  passengerRequired = false;
+  transit = false;
+  capacity = 0;
+  routeName.clear();
+  benefit = 0;
+  seats.clear();
+  SetDeskCruiseWork(0);
+}
+
+QString SaleFlow::ListTrips(const QDate& today, const QTime& earliest) {
+  const QString refusal = TripListRefusal(destination, groupMode, date, today, settings_.dayRoll);
+  if (!refusal.isEmpty()) return refusal;
+  tripList.clear();
+  const int dest = groupMode ? 0 : destination;
+  const auto rows = db_.query(
+      "SELECT T.*, (SELECT CR.NAME FROM CRUISE C JOIN CARRIER CR ON CR.CARRIER = C.CARRIER "
+      "WHERE C.CRUISE = T.RCRUISE) AS CARRIER_NAME "
+      "FROM RET_CRUISE_ST(?, ?, ?) T WHERE T.RTIME_DEPT >= ? ORDER BY T.RTIME_DEPT, T.RNOMER",
+      {dest, date, departure, earliest});
+  for (const db::Row& r : rows) {
+    TripRow t = TripRow::from(r);
+    t.carrierName = r.toString("CARRIER_NAME").trimmed();
+    tripList.push_back(t);
+  }
+  return {};
+}
+
+SaleFlow::Choice SaleFlow::ChooseTrip(int row, const QDate& today,
+                                      const std::function<void(int)>& cleanUp, bool groupPending) {
+  Choice c;
+  if (row < 0 || row >= static_cast<int>(tripList.size())) return c;
+  const TripRow& t = tripList[static_cast<size_t>(row)];
+  const bool mgd =
+      db_.scalar("SELECT VID FROM CRUISE WHERE CRUISE = ?", {t.cruise}).toString().trimmed() ==
+      QStringLiteral("МЖД");
+
+  int cw = trips::FindCruise_Work(db_, t.cruise, date);
+  if (cw != 0) {
+    const int days = static_cast<int>(today.daysTo(date));
+    if (days <= 1) trips::ReleaseBookings(db_, cw, days, seatSettings(), cashier_);
+    if (settings_.delZero && !groupPending && settings_.checkInf && cleanUp) cleanUp(cw);
+  } else {
+    cw = trips::FindOrCreateCruise_Work(db_, t.cruise, date, trips::TripSettings::read(db_));
+    if (cw == 0) {
+      c.refusal = texts::kInstanceNotMade;
+      return c;
+    }
+  }
+
+  trip = t;
+  passengerRequired = mgd;
+  cruiseWork = cw;
+  auto inst = db_.first("SELECT SEAT, TRANSIT FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw});
+  capacity = inst ? inst->toInt("SEAT") : 0;
+  transit = inst && inst->flag("TRANSIT");
+  routeName = db_.scalar(
+                     "SELECT R.NAME FROM CRUISE C JOIN ROUTE R ON R.ROUTE = C.ROUTE "
+                     "WHERE C.CRUISE = ?",
+                     {t.cruise})
+                  .toString()
+                  .trimmed();
+  SetDeskCruiseWork(cw);
+  if (groupMode) {
+    destination = t.st;
+    destinationText = t.stayName;
+  }
+  c.ok = true;
+  c.seat = SuggestSeat(today);
+  return c;
+}
+
+void SaleFlow::RebuildSeats() {
+  if (!trip || cruiseWork == 0) return;
+  trips::BuildSeatState(db_, seats, cruiseWork, departure, destination, trip->choice(),
+                        seatSettings());
+}
+
+int SaleFlow::SuggestSeat(const QDate& today) {
+  if (!trip || cruiseWork == 0) return 0;
+  trips::SuggestRequest r;
+  r.cruiseWork = cruiseWork;
+  r.departure = departure;
+  r.destination = destination;
+  r.trip = trip->choice();
+  r.date = date;
+  r.today = today;
+  return trips::SuggestSeat(db_, seats, r, seatSettings());
+}
+
+QStringList SaleFlow::SeatMap(bool freeView, QString* refusal) {
+  auto refuse = [&](const QString& text) {
+    if (refusal) *refusal = text;
+    return QStringList();
+  };
+  if (cruiseWork == 0 || !trip) return refuse(texts::kNoInstance);
+  auto inst = db_.first("SELECT SEAT FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cruiseWork});
+  if (!inst || inst->toInt("SEAT") <= 0) return refuse(texts::kNoCapacity);
+  capacity = inst->toInt("SEAT");
+  RebuildSeats();
+  QStringList cells;
+  if (freeView) {
+    for (int s : seats.freeView()) cells << QString::number(s);
+  } else {
+    for (int s = 1; s <= capacity; ++s) cells << seats.SeatLabel(s);
+  }
+  return cells;
+}
+
+void SaleFlow::SetDeskCruiseWork(int cw) {
+  db::Database::Transaction t(db_);
+  db_.exec("UPDATE CHECKOUT SET CRUISE_WORK = ? WHERE CHECKOUT = ?", {cw, desk_});
+  t.commit();
+}
+
+QString SaleFlow::Roll() const {
+  return QString::number(cruiseWork).rightJustified(settings_.kolChar, '0');
+}
+
+FareInput SaleFlow::BuildFareInput(const QString& baggageText, int category,
+                                   const QDate& today) const {
+  FareInput in;
+  if (trip) {
+    in.trip = trip->cruise;
+    in.rprice = trip->price;
+    in.tripKind = trip->vid;
+  }
+  in.departure = departure;
+  in.date = date;
+  in.today = today;
+  in.baggageText = baggageText;
+  in.category = category;
+  return in;
+}
+
+SaleRequest SaleFlow::BuildRequest(const Fields& f, const QDate& today) {
+  SaleRequest r;
+  r.cruiseWork = cruiseWork;
+  if (trip) {
+    r.trip = trip->choice();
+    r.tripNomer = trip->nomer;
+    r.timeDept = trip->timeDept;
+    r.timeArr = trip->timeArr;
+  }
+  r.routeName = routeName;
+  r.date = date;
+  r.today = today;
+  r.departure = departure;
+  r.destination = destination;
+  r.destinationText = destinationText;
+  r.seatText = f.seatText.trimmed();
+  r.transit = transit;
+  r.fareInput = BuildFareInput(f.baggageText, f.category, today);
+  r.benefit = f.category == 0 ? 0 : benefit;
+  r.information = f.information;
+  if (passengerRequired) {
+    r.surname = f.passenger.surname.trimmed();
+    r.birth = f.passenger.birth;
+    r.documentName = f.passenger.documentName();
+    r.documentData = f.passenger.documentData.trimmed();
+  }
+  r.terminalReceipt = f.terminalReceipt;
+  r.remoteStation = f.remoteStation;
+  r.seatState = &seats;
+  return r;
+}
+
+}  // namespace sale
