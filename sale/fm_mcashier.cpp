@@ -70,6 +70,9 @@ const QString kInfDocHint =
 const QString kYesHint =
     QStringLiteral("Enter - Подтвердить продажу F6-Терминал F8-Назад F9 - Сброс F10 - ВЫХОД");
 const QString kNoHint = QStringLiteral("Enter - Отказаться от продажи F10 - ВЫХОД");
+const QString kPayHint = QStringLiteral(
+    "Укажите полученную сумму Enter - Сдача F7-Сумма F12-Сумма в гривнах Esc - Сброс "
+    "F10 - ВЫХОД");
 
 QTableWidget* makeGrid(QWidget* parent, const QStringList& headers, const char* name) {
   auto* t = new QTableWidget(0, static_cast<int>(headers.size()), parent);
@@ -320,6 +323,20 @@ void TFmMCashier::buildUi() {
   grid->addWidget(LInf, row, 0);
   grid->addWidget(BtYes, row, 1);
   grid->addWidget(BtNo, row++, 2);
+  EdCalcSum = new QLineEdit(GbMain);
+  EdCalcSum->setObjectName("EdCalcSum");
+  EdPay = new QLineEdit(GbMain);
+  EdPay->setObjectName("EdPay");
+  ui::setAmountField(EdPay);
+  EdRet = new QLineEdit(GbMain);
+  EdRet->setObjectName("EdRet");
+  for (QLineEdit* e : {EdCalcSum, EdRet}) {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+  }
+  grid->addWidget(EdCalcSum, row, 0);
+  grid->addWidget(EdPay, row, 1);
+  grid->addWidget(EdRet, row++, 2);
 
   // Desk, counter and the register.
   GbInf = new QGroupBox(GbMain);
@@ -353,7 +370,7 @@ void TFmMCashier::buildUi() {
   connect(BtYes, &QPushButton::clicked, this, [this] { ConfirmSale(); });
   connect(BtNo, &QPushButton::clicked, this, [this] { ResetWindow(); });
 
-  for (QWidget* w : std::initializer_list<QWidget*>{cbDiscount, EdInf, EdPlace})
+  for (QWidget* w : std::initializer_list<QWidget*>{cbDiscount, EdInf, EdPlace, EdPay})
     w->installEventFilter(this);
   resize(900, 760);
 }
@@ -445,145 +462,116 @@ void TFmMCashier::declareFields() {
                ConfirmSale();
                return false;
              })
-      .field(BtNo, kNoHint, [this] {
-        ResetWindow();
+      .field(BtNo, kNoHint,
+             [this] {
+               ResetWindow();
+               return false;
+             })
+      .field(EdPay, kPayHint, [this] {
+        giveChange(false);
         return false;
       });
+
+  // Keys of one field: the field first, the action last.
+  auto keyIn = [&f](QWidget* field, QKeyCombination combo, ui::FormBase::Action action) {
+    f.key(combo, std::move(action), field);
+  };
+  auto escIn = [&f](QWidget* field, ui::FormBase::Action action) {
+    f.escape(std::move(action), field);
+  };
 
   // Window-wide keys.
   f.key(Qt::Key_F10, [this] { close(); });
   f.key(Qt::Key_F9, [this] { ResetWindow(); });
   f.key(Qt::CTRL | Qt::Key_C, [this] { dm_.Fp.ReinitRegisterAndReport(); });
+  f.key(Qt::Key_F7, [this] { changeBase(); });
   f.escape([] {});  // Esc steps back where a field says so; it never closes the window
 
   // Destination.
-  f.escape(
-      [this] {
-        EdFStation->clear();
-        flow_->destination = 0;
-        flow_->destinationText.clear();
-        DBGStation->hide();
-      },
-      EdFStation);
-  f.key(
-      Qt::CTRL | Qt::Key_F2,
-      [this] {
-        if (flow_->destination <= 0) return;
-        flow_->departure = flow_->destination;
-        LDepStation->setText(flow_->destinationText);
-      },
-      EdFStation);
-  f.key(
-      Qt::Key_F6, [this] { toggleGroupMode(); }, EdFStation);
-  f.key(
-      Qt::Key_F9, [this] { form().focus(EdFStation); }, DBGStation);
+  escIn(EdFStation, [this] {
+    EdFStation->clear();
+    flow_->destination = 0;
+    flow_->destinationText.clear();
+    DBGStation->hide();
+  });
+  keyIn(EdFStation, Qt::CTRL | Qt::Key_F2, [this] {
+    if (flow_->destination <= 0) return;
+    flow_->departure = flow_->destination;
+    LDepStation->setText(flow_->destinationText);
+  });
+  keyIn(EdFStation, Qt::Key_F6, [this] { toggleGroupMode(); });
+  keyIn(DBGStation, Qt::Key_F9, [this] { form().focus(EdFStation); });
 
   // Date and time.
-  f.key(
-      Qt::Key_Up, [this] { shiftDate(1); }, DtSelTicket);
-  f.key(
-      Qt::Key_Down, [this] { shiftDate(-1); }, DtSelTicket);
-  f.key(
-      Qt::Key_F6, [this] { toggleGroupMode(); }, DtSelTicket);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(DtSelTicket); }, DtHour);
+  keyIn(DtSelTicket, Qt::Key_Up, [this] { shiftDate(1); });
+  keyIn(DtSelTicket, Qt::Key_Down, [this] { shiftDate(-1); });
+  keyIn(DtSelTicket, Qt::Key_F6, [this] { toggleGroupMode(); });
+  keyIn(DtHour, Qt::Key_F8, [this] { form().focus(DtSelTicket); });
 
   // Trips: the buy-out (F5) and the booking information (F6) come with the bookings.
-  f.key(
-      Qt::Key_F5, [] {}, DBGRet_Cruise_St);
-  f.key(
-      Qt::Key_F6, [] {}, DBGRet_Cruise_St);
-  f.key(
-      Qt::Key_Delete, [this] { clearCounter(); }, DBGRet_Cruise_St);
+  keyIn(DBGRet_Cruise_St, Qt::Key_F5, [] {});
+  keyIn(DBGRet_Cruise_St, Qt::Key_F6, [] {});
+  keyIn(DBGRet_Cruise_St, Qt::Key_Delete, [this] { clearCounter(); });
 
   // Category.
-  f.key(
-      Qt::Key_F2,
-      [this] {
-        if (cbDiscount->currentIndex() != 0) return;
-        EdInf->show();
-        EdInf->setReadOnly(false);
-        form().focus(EdInf);
-      },
-      cbDiscount);
-  f.key(
-      Qt::Key_F4,
-      [this] {
-        if (!EdPlace->isEnabled()) annulLastTicket();
-      },
-      cbDiscount);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(DtSelTicket); }, cbDiscount);
-  f.key(
-      Qt::Key_Delete, [this] { clearCounter(); }, cbDiscount);
-  f.key(
-      Qt::Key_F5,
-      [this] {
-        fillCategories(false, true);
-        if (DBGBenefit->rowCount() > 0) form().focus(DBGBenefit);
-      },
-      EdFName);
-  f.key(
-      Qt::Key_F5,
-      [this] {
-        fillCategories(true, true);
-        if (DBGFoc->rowCount() > 0) form().focus(DBGFoc);
-      },
-      EdFName1);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(EdFName); }, DBGBenefit);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(EdFName1); }, DBGFoc);
+  keyIn(cbDiscount, Qt::Key_F2, [this] {
+    if (cbDiscount->currentIndex() != 0) return;
+    EdInf->show();
+    EdInf->setReadOnly(false);
+    form().focus(EdInf);
+  });
+  keyIn(cbDiscount, Qt::Key_F4, [this] {
+    if (!EdPlace->isEnabled()) annulLastTicket();
+  });
+  keyIn(cbDiscount, Qt::Key_F8, [this] { form().focus(DtSelTicket); });
+  keyIn(cbDiscount, Qt::Key_Delete, [this] { clearCounter(); });
+  keyIn(EdFName, Qt::Key_F5, [this] {
+    fillCategories(false, true);
+    if (DBGBenefit->rowCount() > 0) form().focus(DBGBenefit);
+  });
+  keyIn(EdFName1, Qt::Key_F5, [this] {
+    fillCategories(true, true);
+    if (DBGFoc->rowCount() > 0) form().focus(DBGFoc);
+  });
+  keyIn(DBGBenefit, Qt::Key_F8, [this] { form().focus(EdFName); });
+  keyIn(DBGFoc, Qt::Key_F8, [this] { form().focus(EdFName1); });
 
   // Booking code: the buy-out comes with the bookings.
-  f.key(
-      Qt::Key_F8, [this] { form().focus(DtSelTicket); }, EdKod_Prev);
+  keyIn(EdKod_Prev, Qt::Key_F8, [this] { form().focus(DtSelTicket); });
 
   // Seat.
-  f.key(
-      Qt::Key_F2, [this] { showSeatMap(false, false); }, EdPlace);
-  f.key(
-      Qt::CTRL | Qt::Key_F2, [this] { showSeatMap(true, false); }, EdPlace);
-  f.key(
-      Qt::Key_F3, [this] { hideSeatMap(); }, EdPlace);
-  f.key(
-      Qt::Key_F4, [this] { annulLastTicket(); }, EdPlace);
-  f.key(
-      Qt::Key_F5, [this] { showSeatMap(false, true); }, EdPlace);
-  f.key(
-      Qt::Key_F6, [] {}, EdPlace);  // the group sale comes later
-  f.key(
-      Qt::Key_F8, [this] { form().focus(cbDiscount); }, EdPlace);
-  f.escape([this] { hideSeatMap(); }, EdPlace);
-  f.escape([this] { form().focus(EdPlace); }, sgSeat);
+  keyIn(EdPlace, Qt::Key_F2, [this] { showSeatMap(false, false); });
+  keyIn(EdPlace, Qt::CTRL | Qt::Key_F2, [this] { showSeatMap(true, false); });
+  keyIn(EdPlace, Qt::Key_F3, [this] { hideSeatMap(); });
+  keyIn(EdPlace, Qt::Key_F4, [this] { annulLastTicket(); });
+  keyIn(EdPlace, Qt::Key_F5, [this] { showSeatMap(false, true); });
+  keyIn(EdPlace, Qt::Key_F6, [] {});  // the group sale comes later
+  keyIn(EdPlace, Qt::Key_F8, [this] { form().focus(cbDiscount); });
+  escIn(EdPlace, [this] { hideSeatMap(); });
+  escIn(sgSeat, [this] { form().focus(EdPlace); });
 
   // Baggage and passenger.
-  f.key(
-      Qt::Key_F8, [this] { focusSeatOrCategory(); }, EdBg);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(EdBg); }, EdFIO);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(EdFIO); }, DtBirth);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(DtBirth); }, cbDoc);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(cbDoc); }, EdAnyDoc);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(EdAnyDoc); }, EdInfDoc);
+  keyIn(EdBg, Qt::Key_F8, [this] { focusSeatOrCategory(); });
+  keyIn(EdFIO, Qt::Key_F8, [this] { form().focus(EdBg); });
+  keyIn(DtBirth, Qt::Key_F8, [this] { form().focus(EdFIO); });
+  keyIn(cbDoc, Qt::Key_F8, [this] { form().focus(DtBirth); });
+  keyIn(EdAnyDoc, Qt::Key_F8, [this] { form().focus(cbDoc); });
+  keyIn(EdInfDoc, Qt::Key_F8, [this] { form().focus(EdAnyDoc); });
 
   // Confirmation.
-  f.key(
-      Qt::Key_Right, [this] { form().focus(BtNo); }, BtYes);
-  f.key(
-      Qt::Key_Left, [this] { form().focus(BtYes); }, BtNo);
-  f.key(
-      Qt::Key_F6, [this] { cardPayment(); }, BtYes);
-  f.key(
-      Qt::Key_F8, [this] { form().focus(flow_->passengerRequired ? EdInfDoc : EdBg); }, BtYes);
-  f.key(
-      Qt::Key_Delete, [this] { clearCounter(); }, BtYes);
-  f.key(
-      Qt::Key_Delete, [this] { clearCounter(); }, BtNo);
+  keyIn(BtYes, Qt::Key_Right, [this] { form().focus(BtNo); });
+  keyIn(BtNo, Qt::Key_Left, [this] { form().focus(BtYes); });
+  keyIn(BtYes, Qt::Key_F6, [this] { cardPayment(); });
+  keyIn(BtYes, Qt::Key_F8, [this] { form().focus(flow_->passengerRequired ? EdInfDoc : EdBg); });
+  keyIn(BtYes, Qt::Key_Delete, [this] { clearCounter(); });
+  keyIn(BtNo, Qt::Key_Delete, [this] { clearCounter(); });
+
+  // Change.
+  keyIn(EdPay, Qt::Key_F12, [this] { giveChange(true); });
+  escIn(EdPay, [this] {
+    EdPay->clear();
+    ResetWindow();
+  });
 }
 
 void TFmMCashier::applySettings() {
@@ -631,7 +619,9 @@ void TFmMCashier::closing() {
 
 bool TFmMCashier::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
-    if (watched == EdInf) {
+    if (watched == EdPay) {
+      TCashier->stop();
+    } else if (watched == EdInf) {
       TCashier->start();
     } else if (watched == EdPlace || watched == cbDiscount) {
       if (!TCashier->isActive()) TCashier->start();
@@ -687,6 +677,9 @@ void TFmMCashier::ResetWindow() {
   LDopKol->setText(QStringLiteral("0"));
   BtYes->show();
   issue_->ClearCounter();
+  change_.reset();
+  EdCalcSum->clear();
+  EdPay->clear();
   clearPassenger();
   setPassengerEnabled(false);
   updateCaption();
@@ -1112,7 +1105,6 @@ void TFmMCashier::ConfirmSale(int terminalReceipt) {
   if (out.sold()) {
     setFare(&out.fare);
     EdBg->clear();
-    EdPrice->clear();
   }
   if (out.resetWindow) {
     ResetWindow();
@@ -1145,6 +1137,32 @@ void TFmMCashier::annulLastTicket() {
     showDbError(e.text());
   }
   if (EdPlace->isEnabled()) ResetWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change
+
+void TFmMCashier::changeBase() {
+  if (!change_.press({EdPrice->text().trimmed(), issue_->groupSum, issue_->counterSum()})) return;
+  EdCalcSum->setText(change_.calcSumText());
+  if (change_.focusPay()) form().focus(EdPay);
+}
+
+void TFmMCashier::giveChange(bool fromHryvnia) {
+  const auto received = ui::readAmount(EdPay->text());
+  if (!received) return;
+  double amount = *received;
+  if (fromHryvnia) {
+    EdPay->setText(ChangeBase::receivedInAccountingCurrency(amount));
+    amount = ui::readAmount(EdPay->text()).value_or(0);
+  }
+  const ChangeBase::Change c = change_.change(amount);
+  EdRet->setText(c.text);
+  QPalette p = EdRet->palette();
+  p.setColor(QPalette::Base, c.negative ? QColor(Qt::red) : palette().color(QPalette::Base));
+  EdRet->setPalette(p);
+  EdPay->clear();
+  ResetWindow();
 }
 
 }  // namespace sale

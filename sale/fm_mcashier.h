@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "sale/change.h"
 #include "sale/sale_flow.h"
 #include "sale/ticket_issue.h"
 #include "ui/common/formdialog.h"
@@ -72,6 +73,7 @@ class TFmMCashier : public ui::FormDialog {
   QLineEdit* EdInfDoc = nullptr;
   QPushButton* BtYes = nullptr;
   QPushButton* BtNo = nullptr;
+  QLineEdit* EdPay = nullptr;  // the amount received
 
   // Shown beside the fields.
   QStatusBar* SbMain = nullptr;
@@ -92,6 +94,8 @@ class TFmMCashier : public ui::FormDialog {
   QLabel* sbTerminal = nullptr;
   QLabel* sbPrev = nullptr;
   QLineEdit* EdPrice = nullptr;
+  QLineEdit* EdCalcSum = nullptr;  // the change base in two currencies (F7)
+  QLineEdit* EdRet = nullptr;      // the change
   QLabel* LPrice = nullptr;
   QLabel* LStTake = nullptr;
   QLabel* LKomis = nullptr;
@@ -144,6 +148,8 @@ class TFmMCashier : public ui::FormDialog {
   void annulLastTicket();
   void cardPayment();
   void clearCounter();
+  void changeBase();
+  void giveChange(bool fromHryvnia);
 
   // Focus helpers.
   void focusSeatOrCategory();
@@ -163,6 +169,7 @@ class TFmMCashier : public ui::FormDialog {
   std::unique_ptr<SaleFlow> flow_;
   std::unique_ptr<TicketIssue> issue_;
   QTimer* TCashier = nullptr;
+  ChangeBase change_;
   std::vector<CategoryRow> stations_, categories_;
   bool categoriesFoc_ = false;
   int seatMapMode_ = 1;
