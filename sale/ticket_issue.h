@@ -19,9 +19,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <vector>
 
+#include "db/database.h"
 #include "sale/fare.h"
 #include "trips/seat_state.h"
 
@@ -39,11 +41,12 @@ struct SaleRequest {
   QString routeName;        // the instance's route name
   QDate date;               // chosen date
   QDate today;              // the desk's date (for the next seat proposal)
-  int departure = 0;        // FROM_ST
+  int departure = 0;        // FROM_ST; 0 reads as this station (SETTING.STATION)
   int destination = 0;      // TO_ST
   QString destinationText;  // as shown in the destination field
   QString seatText;         // the seat field as typed ("0": an additional place)
-  bool transit = false;     // CRUISE_WORK.TRANSIT "T"
+  QString amountText;       // the amount due field (EdPrice); blank refuses the sale
+  bool transit = false;     // CRUISE_WORK.TRANSIT "T" (the instance's own flag counts too)
   QTime timeDept;           // RTIME_DEPT of the trip row
   QTime timeArr;            // RTIME_ARR of the trip row
   FareInput fareInput;      // what the fare is computed from
@@ -56,6 +59,8 @@ struct SaleRequest {
   QString documentData;
   int terminalReceipt = 0;  // the card terminal's receipt number; 0: cash
   int remoteStation = 0;    // 0: local mode
+  // During a group sale: the placeholder ticket of this seat, filled instead of a new row.
+  int placeholder = 0;
   // The window's seat state, rebuilt after a sale when given.
   trips::SeatState* seatState = nullptr;
 };
@@ -73,21 +78,25 @@ struct SaleOutcome {
   int ticket = 0;    // the ticket recorded (0 when none stands)
   int checkInf = 0;  // the receipt number (0 when not known)
   double total = 0;  // the ticket's total
-  FareRecord fare;   // the amounts of the ticket
+  FareRecord fare;   // the amounts of the ticket (for the four amount labels)
   QString message;   // the last text shown
-  // What the window does next: nextSeat > 0 (or < 0 for transit) is the seat to propose,
-  // with the seat field editable and focused; resetWindow asks for the window's reset.
-  int nextSeat = 0;
+  // What the window does next. resetWindow: the window's reset. Otherwise, when
+  // proposeSeat is set, nextSeat goes into the seat field (negative on a transit instance;
+  // 0 when nothing could be proposed), the field is made editable and focused, and after a
+  // sale the surname, document and information fields are cleared and the category set back
+  // to "Полный".
   bool resetWindow = false;
+  bool proposeSeat = false;
+  int nextSeat = 0;
   bool sold() const { return status == SaleStatus::Sold; }
 };
 
 struct AnnulOutcome {
   bool done = false;
-  bool nothingHappened = false;  // too late, or nothing to annul: no message
+  bool nothingHappened = false;  // too late: no message, nothing printed
   int retTicket = 0;             // RET_TICKET id
   int checkInf = 0;              // the refund receipt's number
-  QString message;
+  QString message;               // the last text shown
 };
 
 // The last ticket of the window, as annulment needs it.
@@ -96,11 +105,12 @@ struct LastTicket {
   int cruiseWork = 0;
   int checkInf = 0;
   int terminal = 0;
+  double total = 0;
   QDateTime receiptTime;  // full timestamp of its receipt
   bool annulled = false;
 };
 
-// A ticket of this desk whose receipt outcome is unknown.
+// A ticket of a desk whose receipt outcome is unknown.
 struct ReconcileTicket {
   int ticket = 0;
   int cruiseWork = 0;
@@ -115,11 +125,12 @@ class TicketIssue {
   explicit TicketIssue(app::TDmSt& dm);
 
   // The whole confirmation: checks, record, receipt, confirmation or undoing, recount, cash
-  // figures, counter, next seat. now: the desk's clock (the receipt time for annulment).
+  // figures, counter, next seat. now: the desk's clock, kept as the receipt time.
   SaleOutcome ConfirmSale(const SaleRequest& r,
                           const QDateTime& now = QDateTime::currentDateTime());
 
-  // Annuls the last ticket when its receipt is at most 2 whole minutes old.
+  // Annuls the last ticket when its receipt is at most 2 whole minutes old; a ticket is
+  // annulled once.
   AnnulOutcome AnnulLastTicket(const QDateTime& now = QDateTime::currentDateTime());
 
   // "В кассе " ... " Порт = " ...; empty in remote mode.
@@ -129,35 +140,51 @@ class TicketIssue {
   void ClearCounter();
   int counterCount() const { return count_; }
   double counterSum() const { return sum_; }
-  // The sum of a group sale's totals, shown in the caption (the group sale keeps it).
+  // The sum of a group sale's totals, shown in the caption; grows with each group ticket.
   double groupSum = 0;
+
+  // The footer's web site line (a value of the installation; station.conf [receipt] site).
+  QString webSite;
 
   const LastTicket& lastTicket() const { return last_; }
   void ForgetLastTicket() { last_ = {}; }
   int lastCheckNo() const { return lastCheckNo_; }
   int newCheckNo() const { return newCheckNo_; }
 
-  // The clean-up of unregistered tickets of this desk on an instance (SETTING.DEL_ZERO):
-  // spares tickets marked for reconciliation. Commits; returns the rows removed.
+  // The clean-up of unregistered tickets of this desk on an instance, with SETTING.DEL_ZERO
+  // and CHECK_INF "T" (the window skips it while a group sale is pending). Spares group
+  // placeholders, tickets marked for reconciliation and tickets whose receipt number is
+  // journalled in REPORT_ER. Commits; returns the rows removed.
   int DeleteUnregistered(int cruiseWork);
 
   // The receipt's seat text ("Свободное", the seat, or SETTING.INF_SEAT).
-  QString ReceiptSeatText(const SaleRequest& r, int seat) const;
+  QString ReceiptSeatText(const QString& seatText, bool transit) const;
 
  private:
-  struct Impl;
+  struct Sale;
+  bool RecordSale(Sale& s, SaleOutcome& out);
+  void SaleFailed(Sale& s, SaleOutcome& out);
+  bool recordTicket(Sale& s, SaleOutcome& out);
+  bool afterReceipt(Sale& s, SaleOutcome& out, int n0, int n1);
+  void keepForReconciliation(Sale& s, SaleOutcome& out);
+  void writeCashFigures(int ticket);
+  void proposeNext(const Sale& s, SaleOutcome& out);
+  void show(SaleOutcome& out, const QString& text);
+
   app::TDmSt& dm_;
   int count_ = 0;
   double sum_ = 0;
   LastTicket last_;
   int lastCheckNo_ = 0;
   int newCheckNo_ = 0;
-  friend struct Impl;
 };
 
 // Tickets of a desk marked for reconciliation (the login window shows them).
 std::vector<ReconcileTicket> TicketsToReconcile(db::Database& db, int desk);
-// A one-line text per ticket for the cashier.
-QString ReconcileText(const std::vector<ReconcileTicket>& tickets);
+// The lines shown to the cashier; empty when there is nothing to reconcile.
+QStringList ReconcileText(const std::vector<ReconcileTicket>& tickets);
+// The cashier found the receipt in the register's journal (number > 0) or not (0): the mark
+// is cleared and the number recorded.
+void MarkReconciled(db::Database& db, int ticket, int checkInf);
 
 }  // namespace sale
