@@ -44,29 +44,37 @@ db::Credentials testCredentials() {
   return c;
 }
 
-QString freshDatabase(db::DbKind kind, bool demo) {
+QString templateDatabase(db::DbKind kind, bool demo, const QString& owner) {
   const char* kindName = kind == db::DbKind::Station  ? "station"
                          : kind == db::DbKind::Report ? "report"
                                                       : "archive";
   const QString tplDir = testRoot() + "/templates";
   QDir().mkpath(tplDir);
-  const QString tpl = QStringLiteral("%1/%2%3_%4.fdb")
-                          .arg(tplDir, kindName, demo ? "_demo" : "",
+  const QString ownerPart = owner.isEmpty() ? QString() : "_" + owner.toLower();
+  const QString tpl = QStringLiteral("%1/%2%3%4_%5.fdb")
+                          .arg(tplDir, kindName, demo ? "_demo" : "", ownerPart,
                                QString::fromLatin1(schemaHash(kind, demo)));
-  {
-    QLockFile lock(tpl + ".lock");
-    lock.setStaleLockTime(0);
-    lock.lock();
-    if (!QFile::exists(tpl)) {
-      const QString tmp = tpl + ".tmp.fdb";
-      QFile::remove(tmp);
-      db::createDatabase(tmp, testCredentials(), kind, demo);
-      QFile::rename(tmp, tpl);
-    }
+  QLockFile lock(tpl + ".lock");
+  lock.setStaleLockTime(0);
+  lock.lock();
+  if (!QFile::exists(tpl)) {
+    const QString tmp = tpl + ".tmp.fdb";
+    QFile::remove(tmp);
+    db::Credentials creds = testCredentials();
+    if (!owner.isEmpty()) creds.user = owner;
+    db::createDatabase(tmp, creds, kind, demo);
+    QFile::rename(tmp, tpl);
   }
+  return tpl;
+}
+
+QString freshDatabase(db::DbKind kind, bool demo) {
+  const char* kindName = kind == db::DbKind::Station  ? "station"
+                         : kind == db::DbKind::Report ? "report"
+                                                      : "archive";
+  const QString tpl = templateDatabase(kind, demo);
   static std::atomic<int> counter{0};
-  const QString path =
-      QStringLiteral("%1/%2_%3.fdb").arg(tempDir(), kindName).arg(counter++);
+  const QString path = QStringLiteral("%1/%2_%3.fdb").arg(tempDir(), kindName).arg(counter++);
   QFile::remove(path);
   if (!QFile::copy(tpl, path)) throw db::Error("cannot copy template database to " + path);
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
