@@ -1,5 +1,8 @@
 // The cashier's workstation: the login window is the main window; closing it ends the run.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
 
 #include "app/dmst.h"
 #include "app/fm_cashier_place.h"
@@ -7,10 +10,15 @@
 #include "ui/common/qtmessages.h"
 
 int main(int argc, char** argv) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Кассир"));
+  // The start-up benchmark (ST_EXIT_WHEN_SHOWN=1): notices go to the console instead of
+  // waiting for a key, and the run ends as soon as the login window is shown.
+  const bool exitWhenShown = qEnvironmentVariable("ST_EXIT_WHEN_SHOWN") == QLatin1String("1");
   static ui::QtMessages qtMessages;
-  ui::setMessages(&qtMessages);
+  if (!exitWhenShown) ui::setMessages(&qtMessages);
 
   app::TDmSt dm;
   app::TFmCashier_Place window(dm);
@@ -26,5 +34,12 @@ int main(int argc, char** argv) {
       return 1;
   }
   window.showMaximized();
+  if (exitWhenShown) {
+    QTimer::singleShot(0, &window, [&] {
+      std::printf("login window shown after %.1f ms\n", sinceStart.nsecsElapsed() / 1e6);
+      std::fflush(stdout);
+      QApplication::quit();
+    });
+  }
   return QApplication::exec();
 }
