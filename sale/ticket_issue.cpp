@@ -872,8 +872,9 @@ QString TicketIssue::StatusCaption(int remoteStation) {
   db::Database& db = dm_.DbStation;
   try {
     const double cash = app::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
+    const int period = app::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
     const app::ZTotals z =
-        app::ZPeriodSums(db, dm_.CurCashier, dm_.CurCheckOut, app::TerminalFilter::All, 0);
+        app::ZPeriodSums(db, dm_.CurCashier, dm_.CurCheckOut, app::TerminalFilter::All, period);
     return QStringLiteral("В кассе ") + money(cash) + QStringLiteral(" Продано ") +
            QString::number(z.tickets) + QStringLiteral(" Принято ") +
            QString::number(z.returnsCount) + QStringLiteral(" Сумма за резерв ") + money(groupSum) +

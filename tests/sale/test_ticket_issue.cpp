@@ -1,0 +1,829 @@
+// Ticket issue against a real embedded demo database and the register emulators: the sale
+// with its receipt, the undoing of an unconfirmed one, receipts of unknown outcome, card
+// payment, passenger data, annulment, the automation driver, and two desks on one seat.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "app/dmst.h"
+#include "app/zperiod.h"
+#include "fiscal/automation_emulator.h"
+#include "fiscal/money.h"
+#include "fiscal/register_model.h"
+#include "fiscal/service_emulator.h"
+#include "sale/ticket_issue.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/test_db.h"
+#include "trips/instances.h"
+#include "trips/seats.h"
+
+using sale::SaleStatus;
+
+namespace {
+
+constexpr int kHome = 1;        // Хмельницький
+constexpr int kKamianets = 2;   // Кам'янець-Подільський, third stop of trip 101
+constexpr int kChernivtsi = 8;  // last stop of trip 101
+constexpr int kStop2 = 12;      // second stop of trip 101
+constexpr int kLviv = 7;
+
+QList<fiscal::Document> documents(const fiscal::RegisterModel& m, fiscal::DocKind kind) {
+  QList<fiscal::Document> out;
+  for (const auto& d : m.journal())
+    if (d.kind == kind) out << d;
+  return out;
+}
+
+// A desk of the demo station: cashier 101 at desk 1 with an open register period, the
+// register behind the driver service emulator (or the automation emulator).
+class TicketIssueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(true); }
+
+  void open(bool service) {
+    path = testsupport::freshDatabase(db::DbKind::Station, true);
+    seed.open(path, testsupport::testCredentials());
+    model = std::make_shared<fiscal::RegisterModel>();
+    static int n = 0;
+    workDir = testsupport::tempDir() + "/issuedesk" + QString::number(n++);
+    QDir().mkpath(workDir);
+    writeFile("station.ini", (path + "\r\n1\r\n").toUtf8());
+    if (service) {
+      emulator = std::make_unique<fiscal::ServiceEmulator>(model);
+      ASSERT_NE(emulator->start(0), 0);
+      writeFile("station.fp", "COM: 4\r\n");
+    }
+    dm = std::make_unique<app::TDmSt>();
+    dm->credentials = testsupport::testCredentials();
+    ASSERT_EQ(dm->DataModuleCreate(workDir), app::TDmSt::StartResult::Ready);
+    if (service) {
+      dm->Fp.config.servicePort = emulator->port();
+      dm->Fp.config.timeoutMs = 3000;
+    } else {
+      dm->Fp.automationFactory = fiscal::emulatorFactory(model);
+      dm->Fp.driver.DriverName = "M301Manager";
+    }
+    dm->CurCashier = 1;
+    dm->CurCheckOut = 1;
+    dm->CashierNomer = "101";
+    dm->CashierName = QStringLiteral("Петренко Олена Іванівна");
+    dm->CheckOutName = QStringLiteral("Каса 1");
+    ASSERT_TRUE(dm->Fp.ConnectRegister());
+    ASSERT_EQ(dm->Fp.FpConnected, service);
+    period = seed.first("EXECUTE PROCEDURE INS_Z_OTCH(1, 1)")->toInt("RZ_OTCH");
+    issue = std::make_unique<sale::TicketIssue>(*dm);
+    issue->webSite = "avtovokzal.example";
+    msgs.shown.clear();
+    if (emulator) emulator->clearRequests();
+  }
+
+  void TearDown() override {
+    issue.reset();
+    dm.reset();
+  }
+
+  void writeFile(const QString& name, const QByteArray& text) {
+    QFile f(workDir + "/" + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+  }
+
+  // The request the sale window builds for trip `nomer` to `dest` on `date`; seat 0 takes
+  // the seat the desk proposes.
+  sale::SaleRequest request(int dest, const QString& nomer, int seat = 0, int departure = kHome,
+                            QDate date = QDate()) {
+    if (!date.isValid()) date = today.addDays(2);
+    db::Database& d = dm->DbStation;
+    const auto row = d.first("SELECT * FROM RET_CRUISE_ST(?, ?, ?) WHERE RNOMER = ?",
+                             {dest, date, departure == kHome ? 0 : departure, nomer});
+    EXPECT_TRUE(row) << nomer.toStdString();
+    if (!row) return {};
+    sale::SaleRequest r;
+    r.trip = {row->toInt("RCRUISE"),   row->toInt("RSEAT"),        row->toInt("RIN_SEAT"),
+              row->toInt("ROUT_SEAT"), row->toDouble("RDISTANCE"), row->toInt("RFREEDOP_SEAT")};
+    r.cruiseWork =
+        trips::FindOrCreateCruise_Work(d, r.trip.trip, date, trips::TripSettings::read(d));
+    r.tripNomer = nomer;
+    r.routeName = row->toString("RNROUTE");
+    r.date = date;
+    r.today = today;
+    r.departure = departure;
+    r.destination = dest;
+    r.destinationText = dm->GetStationName(dest);
+    r.timeDept = row->toTime("RTIME_DEPT");
+    r.timeArr = row->toTime("RTIME_ARR");
+    r.fareInput = {r.trip.trip,           departure, date,      today, row->toDouble("RPRICE"),
+                   row->toString("RVID"), QString(), sale::Full};
+    if (seat == 0) {
+      trips::SeatState state;
+      seat = trips::SuggestSeat(d, state, {r.cruiseWork, departure, dest, r.trip, date, today},
+                                trips::SeatSettings::read(d));
+    }
+    r.seatText = QString::number(seat);
+    r.amountText = "1";
+    return r;
+  }
+
+  db::Row ticket(int id) {
+    auto r = seed.first("SELECT * FROM TICKET WHERE TICKET = ?", {id});
+    EXPECT_TRUE(r);
+    return r ? *r : db::Row();
+  }
+  int liveTickets(int cw, int seat) {
+    return seed
+        .scalar(
+            "SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = ? AND "
+            "(RET_TICKET IS NULL OR RET_TICKET = 0)",
+            {cw, seat})
+        .toInt();
+  }
+  int reportErrors() { return seed.scalar("SELECT COUNT(*) FROM REPORT_ER").toInt(); }
+  QStringList logLines() {
+    QFile f(dm->logFileName(1, QDate::currentDate()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList out;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
+      out << l.mid(l.indexOf(">-> ") + 4);
+    return out;
+  }
+  fiscal::Json lastBody(const QString& p) {
+    fiscal::Json j;
+    for (const auto& q : emulator->requests())
+      if (q.path == p)
+        j = fiscal::Json::parse(QString::fromLocal8Bit(q.body).toStdString(), nullptr, false);
+    return j;
+  }
+  QStringList paths() const {
+    QStringList p;
+    for (const auto& r : emulator->requests()) p << r.path;
+    return p;
+  }
+  void setSetting(const QString& column, const QVariant& value) {
+    seed.exec(QStringLiteral("UPDATE SETTING SET %1 = ?").arg(column), {value});
+    dm->QSetting.set(column, value);
+  }
+
+  const QDate today = QDate::currentDate();
+  testsupport::ScriptedMessages msgs;
+  QString path;
+  db::Database seed{"issue-seed"};
+  std::shared_ptr<fiscal::RegisterModel> model;
+  std::unique_ptr<fiscal::ServiceEmulator> emulator;
+  QString workDir;
+  std::unique_ptr<app::TDmSt> dm;
+  std::unique_ptr<sale::TicketIssue> issue;
+  int period = 0;
+};
+
+}  // namespace
+
+TEST_F(TicketIssueTest, SaleRecordsTheTicketPrintsTheReceiptAndProposesTheNextSeat) {
+  model->setLastDocNumber(40);
+  model->setCashKopecks(10000);
+  trips::SeatState state;
+  sale::SaleRequest r = request(kChernivtsi, "101");
+  r.seatState = &state;
+  const int seat = r.seatText.toInt();
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  EXPECT_TRUE(msgs.shown.isEmpty()) << msgs.shown.join('|').toStdString();
+
+  const db::Row t = ticket(out.ticket);
+  EXPECT_EQ(t.toInt("CHECK_INF"), 41);
+  EXPECT_EQ(out.checkInf, 41);
+  EXPECT_EQ(t.toInt("SEAT"), seat);
+  EXPECT_EQ(t.toInt("FROM_ST"), kHome);
+  EXPECT_EQ(t.toInt("TO_ST"), kChernivtsi);
+  EXPECT_EQ(t.toInt("CASHIER"), 1);
+  EXPECT_EQ(t.toInt("CHECKOUT"), 1);
+  EXPECT_EQ(t.toInt("Z_OTCH"), period);
+  EXPECT_EQ(t.toInt("TERMINAL"), 0);
+  EXPECT_DOUBLE_EQ(t.toDouble("ITOGO"), out.total);
+  EXPECT_GT(out.total, 0);
+  EXPECT_EQ(t.toString("RECONCILE"), "");
+  // Cash figures: the register's drawer after the receipt and the period's computed cash.
+  EXPECT_DOUBLE_EQ(t.toDouble("M_CASHBOX"), 100 + out.total);
+  EXPECT_DOUBLE_EQ(t.toDouble("M_COMP"), app::ZPeriodCash(seed, 1, 1));
+  EXPECT_EQ(seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toInt(), 41);
+
+  // One log line, before the receipt, with the number before it.
+  const QString expectedLog =
+      QStringLiteral(
+          ">Ведомость:%1>Место:%2>Рейс:101>Отправление:Хмельницький>Назначение:%3"
+          ">Отправление:%4  %5>Перевозчик:")
+          .arg(r.cruiseWork)
+          .arg(seat)
+          .arg(dm->GetStationName(kChernivtsi).trimmed(), r.date.toString("dd.MM.yy"),
+               r.timeDept.toString("HH:mm"));
+  const QStringList log = logLines();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].startsWith(expectedLog)) << log[0].toStdString();
+  EXPECT_TRUE(log[0].contains(QStringLiteral(">Усл пер:") + sale::MoneyText(out.fare.fare)));
+  EXPECT_TRUE(log[0].endsWith(QStringLiteral(">Последний чек:40>Код:1"))) << log[0].toStdString();
+
+  EXPECT_EQ(paths(), (QStringList{"/cyclestate", "/cyclestate", "/connect", "/freceipt",
+                                  "/cyclestate", "/cyclestate"}));
+  const fiscal::Json body = lastBody("/freceipt");
+  EXPECT_EQ(body["receipt"]["cash"], sale::MoneyText(out.total).toStdString());
+  EXPECT_EQ(body["receipt"]["cashfree"], "0.00");
+  EXPECT_EQ(body["receipt"]["isReturn"], false);
+  const auto receipts = documents(*model, fiscal::DocKind::Receipt);
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(receipts[0].number, 41);
+  EXPECT_EQ(receipts[0].total(), fiscal::moneyKopecks(out.total));
+  const QStringList& h = receipts[0].header;
+  EXPECT_EQ(h.value(0), QStringLiteral("Кассир : Петренко Олена Іванівна  Каса 1"));
+  EXPECT_EQ(h.value(1), QStringLiteral("Рейс 101"));
+  EXPECT_EQ(h.value(3), QStringLiteral("ПОЛНЫЙ"));
+  EXPECT_TRUE(h.contains(QStringLiteral("Место %1").arg(seat)));
+  EXPECT_TRUE(h.contains(QStringLiteral("Отправление:") + r.date.toString("dd.MM.yy") + "  " +
+                         r.timeDept.toString("HH:mm")));
+  EXPECT_EQ(receipts[0].footer.value(2), QStringLiteral("   avtovokzal.example"));
+
+  // The next seat, and the window's seat state knows the sold one.
+  EXPECT_TRUE(out.proposeSeat);
+  EXPECT_FALSE(out.resetWindow);
+  EXPECT_GT(out.nextSeat, 0);
+  EXPECT_NE(out.nextSeat, seat);
+  EXPECT_TRUE(state.IsTaken(seat, 0));
+  EXPECT_EQ(issue->CounterText(),
+            QStringLiteral("Счетчик 1 на сумму ") + sale::MoneyText(out.total));
+  EXPECT_EQ(issue->StatusCaption(),
+            QStringLiteral("В кассе %1 Продано 1 Принято 0 Сумма за резерв 0.00 Порт = 4")
+                .arg(sale::MoneyText(app::ZPeriodCash(seed, 1, 1))));
+  EXPECT_EQ(issue->StatusCaption(5), "");
+  EXPECT_EQ(issue->lastTicket().ticket, out.ticket);
+}
+
+TEST_F(TicketIssueTest, UnconfirmedReceiptRemovesTheTicketJournalsItAndProposesTheSeatAgain) {
+  model->setLastDocNumber(7);
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  const int seat = r.seatText.toInt();
+  emulator->addFault({.path = "/freceipt", .keepDocNumber = true});
+  const auto out = issue->ConfirmSale(r);
+  EXPECT_EQ(out.status, SaleStatus::NotRegistered);
+  EXPECT_EQ(msgs.shown, QStringList{" Ошибка при печати чека "});
+  EXPECT_EQ(liveTickets(r.cruiseWork, seat), 0);
+  EXPECT_EQ(reportErrors(), 2);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE INF STARTING WITH ?",
+                        {QStringLiteral("Удалить билет ")})
+                .toInt(),
+            1);
+  EXPECT_TRUE(out.proposeSeat);
+  EXPECT_EQ(out.nextSeat, seat);
+  EXPECT_EQ(issue->counterCount(), 0);
+  EXPECT_EQ(issue->lastTicket().ticket, 0);
+}
+
+// No answer after printing. The number read again decides; when it cannot be read either,
+// the ticket stays, marked, and nothing removes it.
+TEST_F(TicketIssueTest, TimeOutAfterPrintingIsRegisteredWhenTheNumberIsReadAgain) {
+  dm->Fp.config.timeoutMs = 300;
+  emulator->addFault({.path = "/freceipt", .delayMs = 1500});
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"));
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 1);
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).size(), 1);
+}
+
+TEST_F(TicketIssueTest, DroppedAnswerAndOneUnreadableNumberIsRegisteredOnTheSecondReading) {
+  emulator->addFault({.path = "/freceipt", .dropAfterPrint = true});
+  // Readings: before recording, before the receipt, after it (fails), once more.
+  emulator->addFault({.path = "/cyclestate", .skip = 2, .count = 1, .status = 503});
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"));
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 1);
+}
+
+TEST_F(TicketIssueTest, UnknownOutcomeKeepsAndMarksTheTicketAndTheCleanUpSparesIt) {
+  setSetting("DEL_ZERO", "T");
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  const int seat = r.seatText.toInt();
+  emulator->addFault({.path = "/freceipt", .dropAfterPrint = true});
+  emulator->addFault({.path = "/cyclestate", .skip = 2, .count = 2, .status = 503});
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.status, SaleStatus::Unknown);
+  ASSERT_GT(out.ticket, 0);
+  const db::Row t = ticket(out.ticket);
+  EXPECT_EQ(t.toInt("CHECK_INF"), 0);
+  EXPECT_EQ(t.toString("RECONCILE"), "T");
+  EXPECT_EQ(liveTickets(r.cruiseWork, seat), 1);
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).size(), 1);  // it did print
+  EXPECT_EQ(msgs.shown.last(),
+            QStringLiteral(" Неизвестно, напечатан ли чек. Билет %1 сохранен для сверки ")
+                .arg(out.ticket));
+  EXPECT_EQ(seed.scalar("SELECT TICKET FROM REPORT_ER").toInt(), out.ticket);
+  EXPECT_TRUE(out.proposeSeat);
+  EXPECT_NE(out.nextSeat, seat);
+  EXPECT_EQ(issue->counterCount(), 0);
+
+  // A plain unregistered ticket of the desk goes; the marked one stays.
+  const int stale = seed.first("EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                               {r.cruiseWork, 30, 100, 0, 0, 0, 0, 0, QString(), 0, 100,
+                                kChernivtsi, 1, 1, QTime(8, 0), QTime(9, 0), db::nullInt(), kHome})
+                        ->toInt("RTICKET");
+  EXPECT_EQ(issue->DeleteUnregistered(r.cruiseWork), 1);
+  EXPECT_FALSE(seed.first("SELECT TICKET FROM TICKET WHERE TICKET = ?", {stale}));
+  EXPECT_TRUE(seed.first("SELECT TICKET FROM TICKET WHERE TICKET = ?", {out.ticket}));
+
+  const auto pending = sale::TicketsToReconcile(seed, 1);
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].ticket, out.ticket);
+  EXPECT_EQ(pending[0].seat, seat);
+  EXPECT_EQ(sale::ReconcileText(pending).size(), 2);
+  EXPECT_TRUE(sale::TicketsToReconcile(seed, 2).empty());
+  sale::MarkReconciled(seed, out.ticket, 1);
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 1);
+  EXPECT_TRUE(sale::TicketsToReconcile(seed, 1).empty());
+
+  // Nothing to annul: the receipt's number is not known.
+  EXPECT_FALSE(issue->AnnulLastTicket().done);
+}
+
+// The register confirmed the receipt; the database refuses the number for a while, then for
+// good. The ticket is never removed.
+TEST_F(TicketIssueTest, ReceiptNumberWriteIsRetriedThenJournalledAndTheTicketStays) {
+  setSetting("DEL_ZERO", "T");
+  seed.exec("CREATE EXCEPTION TEST_NO_WRITE 'no write'");
+  seed.exec("CREATE SEQUENCE GEN_TEST_FAIL");
+  auto failWrites = [&](int times) {
+    seed.exec(
+        QStringLiteral("CREATE OR ALTER TRIGGER TEST_FAIL_CHECK FOR TICKET ACTIVE BEFORE UPDATE "
+                       "POSITION 9 AS BEGIN IF (NEW.CHECK_INF > 0 AND OLD.CHECK_INF = 0 AND "
+                       "GEN_ID(GEN_TEST_FAIL, 1) <= %1) THEN EXCEPTION TEST_NO_WRITE; END")
+            .arg(times));
+    seed.exec("ALTER SEQUENCE GEN_TEST_FAIL RESTART WITH 0");
+  };
+
+  failWrites(2);
+  auto out = issue->ConfirmSale(request(kChernivtsi, "101"));
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 1);
+  EXPECT_EQ(reportErrors(), 0);
+
+  failWrites(1000);
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.status, SaleStatus::Sold);
+  EXPECT_EQ(out.checkInf, 2);
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 0);
+  const auto journal = seed.first("SELECT CHECK_INF, TICKET FROM REPORT_ER");
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(journal->toInt("CHECK_INF"), 2);
+  EXPECT_EQ(journal->toInt("TICKET"), out.ticket);
+  EXPECT_TRUE(
+      msgs.contains(QStringLiteral(" Номер чека 2 не записан в билет %1 ").arg(out.ticket)));
+  EXPECT_EQ(issue->DeleteUnregistered(r.cruiseWork), 0);
+  EXPECT_TRUE(seed.first("SELECT TICKET FROM TICKET WHERE TICKET = ?", {out.ticket}));
+  EXPECT_EQ(issue->lastTicket().checkInf, 2);
+}
+
+TEST_F(TicketIssueTest, CardSaleGoesToCashfreeAndKeepsTheTerminalReceipt) {
+  sale::SaleRequest r = request(kChernivtsi, "101");
+  r.terminalReceipt = 5531;
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  const fiscal::Json body = lastBody("/freceipt");
+  EXPECT_EQ(body["receipt"]["cash"], "0.00");
+  EXPECT_EQ(body["receipt"]["cashfree"], sale::MoneyText(out.total).toStdString());
+  EXPECT_EQ(ticket(out.ticket).toInt("TERMINAL"), 5531);
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).value(0).cashless,
+            fiscal::moneyKopecks(out.total));
+}
+
+TEST_F(TicketIssueTest, PassengerDataWithApostrophesIsStoredAndPrintedIntact) {
+  const auto trip = seed.first("SELECT * FROM RET_CRUISE_ST(?, ?, ?) WHERE RVID = ?",
+                               {kLviv, today.addDays(2), 0, QStringLiteral("МЖД")});
+  ASSERT_TRUE(trip);
+  sale::SaleRequest r = request(kLviv, trip->toString("RNOMER"));
+  r.surname = QStringLiteral("О'Коннор-Кам'янська");
+  r.birth = QDate(1990, 3, 14);
+  r.documentName = QStringLiteral("Паспорт");
+  r.documentData = QStringLiteral("НК'123456");
+  r.information = QStringLiteral("Учасник бойових дій, посвідчення серії 'АБ' № 000123");
+  r.fareInput.category = sale::Reduced50;
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  const db::Row t = ticket(out.ticket);
+  EXPECT_EQ(t.toString("FIO"), r.surname);
+  EXPECT_EQ(t.toString("INF_DOC"), r.documentData);
+  EXPECT_EQ(t.toString("DOC"), r.documentName);
+  EXPECT_EQ(t.toDate("BIRTH"), r.birth);
+  EXPECT_EQ(t.toString("DOC_DISCOUNT"), r.information);
+  EXPECT_EQ(t.toInt("DISCOUNT"), 1);
+  const QStringList h = documents(*model, fiscal::DocKind::Receipt).value(0).header;
+  EXPECT_EQ(h.value(3), QStringLiteral("ЛЬГОТНЫЙ"));
+  // The information text in pieces of 30 characters, then the passenger.
+  EXPECT_EQ(h.value(4), r.information.left(30));
+  EXPECT_EQ(h.value(5), r.information.mid(30));
+  EXPECT_EQ(h.value(6), r.surname);
+  EXPECT_EQ(h.value(7), QStringLiteral("Дата рождения 14.03.1990"));
+  EXPECT_EQ(h.value(8), r.documentName);
+  EXPECT_EQ(h.value(9), r.documentData);
+}
+
+TEST_F(TicketIssueTest, RefusalsBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(sale::SaleRequest&)> change;
+    QString message;
+  } cases[] = {
+      {"no destination", [](sale::SaleRequest& r) { r.destination = 0; },
+       "Не указана станция назначения "},
+      {"no seat", [](sale::SaleRequest& r) { r.seatText.clear(); },
+       "Отсутствует информация о месте "},
+      {"no amount", [](sale::SaleRequest& r) { r.amountText.clear(); },
+       "Отсутствует информация о цене "},
+      {"no additional places",
+       [](sale::SaleRequest& r) {
+         r.seatText = "0";
+         r.trip.rfreedopSeat = 0;
+       },
+       " Отсутствует место для продажи "},
+      {"seat beyond the bus", [](sale::SaleRequest& r) { r.seatText = "99"; },
+       " Превышение допустимого к-ва мест "},
+  };
+  const sale::SaleRequest base = request(kChernivtsi, "101");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    msgs.shown.clear();
+    sale::SaleRequest r = base;
+    c.change(r);
+    const auto out = issue->ConfirmSale(r);
+    EXPECT_EQ(out.status, SaleStatus::Refused);
+    EXPECT_EQ(msgs.shown, (QStringList{c.message, " Ошибка при печати чека "}));
+  }
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND CASHIER = 1",
+                        {base.cruiseWork})
+                .toInt(),
+            0);
+  EXPECT_TRUE(model->journal().isEmpty());
+
+  // A seat sold from this station is refused as sold, and the proposal comes back.
+  const auto first = issue->ConfirmSale(base);
+  ASSERT_TRUE(first.sold());
+  msgs.shown.clear();
+  const auto again = issue->ConfirmSale(base);
+  EXPECT_EQ(again.status, SaleStatus::SeatTaken);
+  EXPECT_EQ(msgs.shown, QStringList{" Данное место продано "});
+  EXPECT_EQ(again.nextSeat, first.nextSeat);
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).size(), 1);
+
+  // A closed instance.
+  seed.exec("UPDATE CRUISE_WORK SET CLOSED = 'T' WHERE CRUISE_WORK = ?", {base.cruiseWork});
+  msgs.shown.clear();
+  EXPECT_EQ(issue->ConfirmSale(request(kChernivtsi, "101", 20)).status, SaleStatus::Refused);
+  EXPECT_EQ(msgs.shown, QStringList{" Ведомость уже закрыта "});
+}
+
+TEST_F(TicketIssueTest, WithoutTheRegisterTheSaleIsRecordedUnregisteredAndCounted) {
+  setSetting("CHECK_INF", "F");
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"));
+  ASSERT_EQ(out.status, SaleStatus::Sold);
+  EXPECT_EQ(msgs.shown, QStringList{" Печатаю "});
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 0);
+  EXPECT_EQ(issue->counterCount(), 1);
+  EXPECT_TRUE(emulator->requests().isEmpty());
+  ASSERT_EQ(logLines().size(), 1);
+  EXPECT_TRUE(
+      logLines()[0].endsWith(">Пред прод:" + sale::MoneyText(out.fare.komission) + ">Код:1"));
+}
+
+TEST_F(TicketIssueTest, HiddenSeatsPrintTheSettingsSeatTextAndAdditionalPlacesFree) {
+  setSetting("HIDE_SEAT", "T");
+  EXPECT_EQ(issue->ReceiptSeatText("5", false), " ");  // INF_SEAT null: a blank
+  setSetting("INF_SEAT", "Б/М");
+  EXPECT_EQ(issue->ReceiptSeatText("5", false), "Б/М");
+  setSetting("HIDE_SEAT", "F");
+  EXPECT_EQ(issue->ReceiptSeatText("5", true), "Свободное");
+  EXPECT_EQ(issue->ReceiptSeatText("0", false), "Свободное");
+  EXPECT_EQ(issue->ReceiptSeatText("12", false), "12");
+
+  // Seat "0": an additional place while the instance has one.
+  sale::SaleRequest r = request(kChernivtsi, "101");
+  seed.exec("UPDATE CRUISE_WORK SET DOP_SEAT = 1 WHERE CRUISE_WORK = ?", {r.cruiseWork});
+  r.seatText = "0";
+  r.trip.rfreedopSeat = 1;
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(ticket(out.ticket).toInt("SEAT"), -99);
+  EXPECT_TRUE(out.resetWindow);
+  EXPECT_TRUE(documents(*model, fiscal::DocKind::Receipt)
+                  .value(0)
+                  .header.contains(QStringLiteral("Место Свободное")));
+  msgs.shown.clear();
+  EXPECT_EQ(issue->ConfirmSale(r).status, SaleStatus::Refused);
+  EXPECT_EQ(msgs.shown, (QStringList{"Все билеты проданы ", " Ошибка при печати чека "}));
+}
+
+TEST_F(TicketIssueTest, AnnulmentRefundsOnceWithinTwoMinutes) {
+  const QDateTime sold(today, QTime(10, 0, 0));
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"), sold);
+  ASSERT_TRUE(out.sold()) << msgs.shown.join('|').toStdString();
+  emulator->clearRequests();
+  msgs.shown.clear();
+
+  const auto a = issue->AnnulLastTicket(sold.addSecs(150));
+  ASSERT_TRUE(a.done) << msgs.shown.join('|').toStdString();
+  EXPECT_TRUE(msgs.shown.isEmpty());
+  const auto refunds = documents(*model, fiscal::DocKind::Return);
+  ASSERT_EQ(refunds.size(), 1);
+  EXPECT_EQ(refunds[0].header.value(0), QStringLiteral("Возврат по чеку : %1").arg(out.checkInf));
+  EXPECT_EQ(refunds[0].header.value(1), QStringLiteral("Возврат без удержаний"));
+  EXPECT_EQ(qAbs(refunds[0].total()), fiscal::moneyKopecks(out.total));
+  EXPECT_EQ(lastBody("/freceipt")["receipt"]["isReturn"], true);
+  EXPECT_EQ(a.checkInf, refunds[0].number);
+  const auto ret = seed.first("SELECT * FROM RET_TICKET WHERE RET_TICKET = ?", {a.retTicket});
+  ASSERT_TRUE(ret);
+  EXPECT_EQ(ret->toInt("TICKET"), out.ticket);
+  EXPECT_EQ(ret->toInt("CHECK_INF"), a.checkInf);
+  EXPECT_DOUBLE_EQ(ret->toDouble("ITOGO"), out.total);
+  EXPECT_DOUBLE_EQ(ret->toDouble("PROFIT"), 0);
+  EXPECT_EQ(ticket(out.ticket).toInt("RET_TICKET"), a.retTicket);
+  EXPECT_EQ(issue->counterCount(), 0);
+  EXPECT_TRUE(issue->StatusCaption().contains(" Продано 1 Принято 1 "))
+      << issue->StatusCaption().toStdString();
+  EXPECT_TRUE(
+      logLines().last().startsWith(QStringLiteral(">По чеку:%1>Усл пер:").arg(out.checkInf)));
+  EXPECT_TRUE(
+      logLines().last().endsWith(QStringLiteral(">Последний чек:%1>Код:11").arg(out.checkInf)));
+
+  // Once only, also when the window is not reset (hidden seats).
+  setSetting("HIDE_SEAT", "T");
+  msgs.shown.clear();
+  const auto b = issue->AnnulLastTicket(sold.addSecs(160));
+  EXPECT_FALSE(b.done);
+  EXPECT_EQ(msgs.shown, QStringList{" Билет уже анулирован "});
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Return).size(), 1);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM RET_TICKET").toInt(), 1);
+}
+
+TEST_F(TicketIssueTest, AnnulmentCountsWholeMinutesOnFullTimestamps) {
+  struct Case {
+    QDateTime sold, annul;
+    bool done;
+  } cases[] = {
+      {QDateTime(today, QTime(10, 0, 0)), QDateTime(today, QTime(10, 3, 0)), false},
+      {QDateTime(today, QTime(10, 0, 0)), QDateTime(today, QTime(10, 2, 59)), true},
+      {QDateTime(today, QTime(23, 59, 30)), QDateTime(today.addDays(1), QTime(0, 1, 0)), true},
+      {QDateTime(today, QTime(23, 58, 0)), QDateTime(today.addDays(1), QTime(0, 1, 30)), false},
+      // The same time of day a day later is not "no time at all".
+      {QDateTime(today, QTime(9, 0, 0)), QDateTime(today.addDays(1), QTime(9, 1, 0)), false},
+  };
+  int seat = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.annul.toString().toStdString());
+    const auto out = issue->ConfirmSale(request(kChernivtsi, "101", seat++), c.sold);
+    ASSERT_TRUE(out.sold()) << msgs.shown.join('|').toStdString();
+    msgs.shown.clear();
+    const auto a = issue->AnnulLastTicket(c.annul);
+    EXPECT_EQ(a.done, c.done);
+    EXPECT_EQ(a.nothingHappened, !c.done);
+    EXPECT_TRUE(msgs.shown.isEmpty()) << msgs.shown.join('|').toStdString();
+    EXPECT_EQ(ticket(out.ticket).toInt("RET_TICKET") > 0, c.done);
+  }
+  issue->ForgetLastTicket();
+  issue->AnnulLastTicket();
+  EXPECT_EQ(msgs.shown, QStringList{" Продажи билета не было "});
+}
+
+TEST_F(TicketIssueTest, UnconfirmedRefundLeavesTheTicketSold) {
+  const QDateTime sold = QDateTime::currentDateTime();
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"), sold);
+  ASSERT_TRUE(out.sold());
+  emulator->addFault({.path = "/freceipt", .keepDocNumber = true});
+  msgs.shown.clear();
+  const auto a = issue->AnnulLastTicket(sold.addSecs(10));
+  EXPECT_FALSE(a.done);
+  EXPECT_EQ(msgs.shown, QStringList{" Ошибка при анулировании билета "});
+  EXPECT_EQ(ticket(out.ticket).toInt("RET_TICKET"), 0);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM RET_TICKET").toInt(), 0);
+}
+
+// Two desks on one database: the database decides, whatever each desk's seat state said.
+TEST_F(TicketIssueTest, SecondDeskCannotSellASeatForAnOverlappingStretch) {
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  const int cw = r.cruiseWork;
+  db::Database a("desk-a"), b("desk-b");
+  a.open(path, testsupport::testCredentials());
+  b.open(path, testsupport::testCredentials());
+  auto sell = [&](db::Database& d, int seat, int from, int to) -> QString {
+    try {
+      return QString::number(
+          d.first("EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  {cw, seat, 100, 0, 0, 0, 0, 0, QString(), 0, 100, to, 1, 1, QTime(8, 0),
+                   QTime(9, 0), db::nullInt(), from})
+              ->toInt("RTICKET"));
+    } catch (const db::Error& e) {
+      return e.text().contains("SEAT_TAKEN")      ? QStringLiteral("taken")
+             : e.text().contains("DOP_SEAT_FULL") ? QStringLiteral("full")
+                                                  : e.text();
+    }
+  };
+  // Trip 101 stops: Хмельницький 1, stop 12, Кам'янець-Подільський, Чернівці.
+  EXPECT_NE(sell(a, 40, kHome, kKamianets), "taken");
+  EXPECT_EQ(sell(b, 40, kStop2, kChernivtsi), "taken");      // overlaps 12 .. Кам'янець
+  EXPECT_EQ(sell(b, 40, kHome, kStop2), "taken");            // inside
+  EXPECT_NE(sell(b, 40, kKamianets, kChernivtsi), "taken");  // starts where the first ends
+  EXPECT_EQ(sell(a, 40, kKamianets, kChernivtsi), "taken");
+  EXPECT_EQ(sell(a, 40, 0, 0), "taken");  // not a stop: the whole trip
+  EXPECT_NE(sell(a, 41, 0, 0), "taken");
+  // A returned ticket frees its stretch; a cancelled booking never held one.
+  seed.exec("UPDATE TICKET SET RET_TICKET = 1 WHERE CRUISE_WORK = ? AND SEAT = 41", {cw});
+  EXPECT_NE(sell(b, 41, kHome, kChernivtsi), "taken");
+  seed.exec("UPDATE TICKET SET SEAT = -500 - SEAT WHERE CRUISE_WORK = ? AND SEAT = 41", {cw});
+  EXPECT_NE(sell(b, 41, kHome, kChernivtsi), "taken");
+  // Additional places count against the instance's DOP_SEAT.
+  seed.exec("UPDATE CRUISE_WORK SET DOP_SEAT = 1 WHERE CRUISE_WORK = ?", {cw});
+  EXPECT_NE(sell(a, -99, kHome, kChernivtsi), "full");
+  EXPECT_EQ(sell(b, -99, kHome, kChernivtsi), "full");
+  EXPECT_EQ(liveTickets(cw, 40), 2);
+  a.close();
+  b.close();
+}
+
+// Both desks inside open transactions: the second waits on the instance row, gets an update
+// conflict once the first commits, and in a fresh transaction sees the first desk's ticket.
+TEST_F(TicketIssueTest, RacingDesksInOpenTransactionsSellTheSeatOnce) {
+  const int cw = request(kChernivtsi, "101").cruiseWork;
+  const QString file = path;
+  const db::Params args = {cw,
+                           44,
+                           100,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           QString(),
+                           0,
+                           100,
+                           kChernivtsi,
+                           1,
+                           1,
+                           QTime(8, 0),
+                           QTime(9, 0),
+                           db::nullInt(),
+                           kHome};
+  const QString sql = "EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+  db::Database a("race-a");
+  a.open(file, testsupport::testCredentials());
+  a.begin();
+  a.first(sql, args);
+
+  std::atomic<bool> began{false};
+  QString firstTry, secondTry;
+  std::thread desk2([&] {
+    db::Database b("race-b");
+    b.open(file, testsupport::testCredentials());
+    b.begin();
+    began = true;
+    try {
+      b.first(sql, args);
+      b.commit();
+      firstTry = "sold";
+    } catch (const db::Error& e) {
+      b.rollback();
+      firstTry = e.text();
+    }
+    try {
+      db::Database::Transaction t(b);
+      b.first(sql, args);
+      t.commit();
+      secondTry = "sold";
+    } catch (const db::Error& e) {
+      secondTry = e.text();
+    }
+    b.close();
+  });
+  while (!began) std::this_thread::yield();
+  a.commit();
+  desk2.join();
+  a.close();
+
+  EXPECT_TRUE(firstTry.contains("update conflicts") || firstTry.contains("deadlock"))
+      << firstTry.toStdString();
+  EXPECT_TRUE(secondTry.contains("SEAT_TAKEN")) << secondTry.toStdString();
+  EXPECT_EQ(liveTickets(cw, 44), 1);
+}
+
+// The desk's own confirmation while another desk holds the instance: it waits, tries again
+// and shows the seat as sold.
+TEST_F(TicketIssueTest, ConfirmationWaitingOnAnotherDeskShowsTheSeatSold) {
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  const int seat = r.seatText.toInt();
+  std::atomic<bool> held{false}, release{false};
+  std::thread other([&] {
+    db::Database b("other-desk");
+    b.open(path, testsupport::testCredentials());
+    b.begin();
+    b.first("EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {r.cruiseWork, seat, 100, 0, 0, 0, 0, 0, QString(), 0, 100, kChernivtsi, 2, 2,
+             QTime(8, 0), QTime(9, 0), 77, kHome});
+    held = true;
+    while (!release) std::this_thread::yield();
+    b.commit();
+    b.close();
+  });
+  while (!held) std::this_thread::yield();
+  // The other desk commits while this one waits on the instance row.
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    release = true;
+  });
+  const auto out = issue->ConfirmSale(r);
+  releaser.join();
+  other.join();
+  EXPECT_EQ(out.status, SaleStatus::SeatTaken);
+  EXPECT_EQ(msgs.shown, QStringList{" Данное место продано "});
+  EXPECT_NE(out.nextSeat, seat);
+  EXPECT_EQ(liveTickets(r.cruiseWork, seat), 1);
+  EXPECT_TRUE(model->journal().isEmpty());
+}
+
+// The automation driver prints the same sale with its own calls.
+class AutomationIssueTest : public TicketIssueTest {
+ protected:
+  void SetUp() override { open(false); }
+  fiscal::AutomationEmulator& driver() {
+    return *dynamic_cast<fiscal::AutomationEmulator*>(dm->Fp.OleDriver());
+  }
+};
+
+TEST_F(AutomationIssueTest, SaleAndCardSaleAndAnnulment) {
+  model->setLastDocNumber(300);
+  const QDateTime sold = QDateTime::currentDateTime();
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"), sold);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 301);
+  const QStringList calls = driver().calls();
+  EXPECT_TRUE(
+      calls.contains(QStringLiteral("PutToDisplay(СУМА,%1)").arg(sale::MoneyText(out.total))))
+      << calls.join('\n').toStdString();
+  EXPECT_TRUE(calls.contains("OpenCheck(1)"));
+  EXPECT_TRUE(calls.contains("FreeTextLine(1,0,0,Касир Петренко Олена Іванівна)"));
+  EXPECT_TRUE(calls.contains("FreeTextLine(1,0,0,          Рейс 101)"));
+  EXPECT_TRUE(calls.contains(QStringLiteral("FiscalLine(Усл перевозчика,0,%1,0,%2,%2,1)")
+                                 .arg(fiscal::moneyKopecks(out.fare.fare))
+                                 .arg(dm->Fp.driver.DriverMode)));
+  EXPECT_TRUE(calls.contains("SetCheckBottomLineEx(1,0,0,Доп. инф. на сайте :)"));
+  EXPECT_EQ(calls.filter("CloseCheck").value(0), "CloseCheck()");
+  const auto receipts = documents(*model, fiscal::DocKind::Receipt);
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(receipts[0].cash, fiscal::moneyKopecks(out.total));
+  EXPECT_GT(ticket(out.ticket).toDouble("M_CASHBOX"), 0);
+  ASSERT_EQ(logLines().size(), 1);
+  EXPECT_TRUE(logLines()[0].endsWith(">Последний чек:300>Код:1"));
+
+  sale::SaleRequest card = request(kChernivtsi, "101");
+  card.terminalReceipt = 88;
+  const auto paid = issue->ConfirmSale(card, sold);
+  ASSERT_TRUE(paid.sold());
+  EXPECT_TRUE(driver().calls().contains(
+      QStringLiteral("CloseCheckEx(0,%1,0,0,0)").arg(fiscal::moneyKopecks(paid.total))));
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).value(1).cashless,
+            fiscal::moneyKopecks(paid.total));
+
+  const auto a = issue->AnnulLastTicket(sold.addSecs(30));
+  ASSERT_TRUE(a.done) << msgs.shown.join('|').toStdString();
+  EXPECT_TRUE(
+      driver().calls().contains(QStringLiteral("SetReturnCheckNumber(%1)").arg(paid.checkInf)));
+  EXPECT_TRUE(driver().calls().contains(
+      QStringLiteral("FreeTextLine(1,0,0,Возвр по чеку %1)").arg(paid.checkInf)));
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Return).size(), 1);
+  EXPECT_EQ(
+      seed.scalar("SELECT TERMINAL FROM RET_TICKET WHERE RET_TICKET = ?", {a.retTicket}).toInt(),
+      88);
+}
+
+TEST_F(AutomationIssueTest, FailedStepAbandonsTheReceiptAndUndoesTheSale) {
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  driver().failNext("FiscalLine", QStringLiteral("Ошибка принтера"));
+  const auto out = issue->ConfirmSale(r);
+  EXPECT_EQ(out.status, SaleStatus::NotRegistered);
+  EXPECT_EQ(msgs.shown, (QStringList{"Ошибка принтера", " Ошибка при печати чека "}));
+  EXPECT_EQ(liveTickets(r.cruiseWork, r.seatText.toInt()), 0);
+  EXPECT_TRUE(model->journal().isEmpty());
+  EXPECT_EQ(reportErrors(), 2);
+}
+
+TEST_F(AutomationIssueTest, FreeTicketIsATextDocumentWithItsOwnNumber) {
+  sale::SaleRequest r = request(kChernivtsi, "101");
+  r.fareInput.category = sale::FreeTravel;
+  r.information = QStringLiteral("Дитина до 5 років");
+  setSetting("YES_KOMISSION", "F");
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.total, 0) << out.total;
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  const auto texts = documents(*model, fiscal::DocKind::Text);
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].text.contains("БЕСПЛАТНЫЙ"));
+  EXPECT_TRUE(texts[0].text.contains("  СУММА  0,00 РУБ"));
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), texts[0].number);
+}
