@@ -101,7 +101,7 @@ TFmMCashier::TFmMCashier(app::TDmSt& dm, int remoteStation, QWidget* parent)
     : ui::FormDialog(QStringLiteral("Рабочее место кассира"), parent),
       dm_(dm),
       remote_(remoteStation) {
-  flow_ = std::make_unique<SaleFlow>(dm_.DbStation, SaleWindowSettings::read(dm_.DbStation),
+  flow_ = std::make_unique<SaleFlow>(dm_.DbStation, SaleWindowSettings::from(dm_.QSetting),
                                      dm_.CurCheckOut, dm_.CurCashier);
   issue_ = std::make_unique<TicketIssue>(dm_);
   TCashier = new QTimer(this);
@@ -1084,6 +1084,7 @@ void TFmMCashier::ConfirmSale(int terminalReceipt) {
 
   SaleFlow::Fields f;
   f.seatText = EdPlace->text();
+  f.amountText = EdPrice->text();
   f.baggageText = EdBg->text();
   f.category = cbDiscount->currentIndex();
   f.information = EdInf->text().trimmed();
@@ -1110,13 +1111,17 @@ void TFmMCashier::ConfirmSale(int terminalReceipt) {
     ResetWindow();
     return;
   }
+  if (!out.proposeSeat) {
+    form().focus(BtYes);
+    return;
+  }
   if (out.sold()) {
     clearPassenger();
     clearCategory();
   } else if (out.status == SaleStatus::NotRegistered) {
     EdInf->clear();
   }
-  if (out.nextSeat != 0 || out.status != SaleStatus::Refused) proposeSeat(out.nextSeat);
+  proposeSeat(out.nextSeat);
   focusSeatOrCategory();
 }
 

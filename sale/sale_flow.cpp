@@ -13,21 +13,17 @@ QString WeekdayName(const QDate& date) {
   return d >= 1 && d <= 7 ? QString::fromUtf8(names[d - 1]) : QString();
 }
 
-SaleWindowSettings SaleWindowSettings::read(db::Database& db) {
+SaleWindowSettings SaleWindowSettings::from(const app::Settings& row) {
   SaleWindowSettings s;
-  auto row = db.first(
-      "SELECT STATION, ST_DEST, HIDE_SEAT, DAY_ROLL, KOMISSION, CHECK_INF, DEL_ZERO, "
-      "KOL_BAGGAGE, KOL_CHAR FROM SETTING ORDER BY SETTING");
-  if (!row) return s;
-  s.station = row->toInt("STATION");
-  s.stDest = row->toInt("ST_DEST");
-  s.hideSeat = row->flag("HIDE_SEAT");
-  if (!row->isNull("DAY_ROLL")) s.dayRoll = row->toInt("DAY_ROLL");
-  s.hasKomission = row->toDouble("KOMISSION") > 0;
-  s.checkInf = row->flag("CHECK_INF");
-  s.delZero = row->flag("DEL_ZERO");
-  if (row->toInt("KOL_BAGGAGE") > 0) s.baggageLimit = row->toInt("KOL_BAGGAGE");
-  s.kolChar = row->toInt("KOL_CHAR");
+  s.station = row.toInt("STATION");
+  s.stDest = row.toInt("ST_DEST");
+  s.hideSeat = row.flag("HIDE_SEAT");
+  if (!row.isNull("DAY_ROLL")) s.dayRoll = row.toInt("DAY_ROLL");
+  s.hasKomission = row.toDouble("KOMISSION") > 0;
+  s.checkInf = row.flag("CHECK_INF");
+  s.delZero = row.flag("DEL_ZERO");
+  if (row.toInt("KOL_BAGGAGE") > 0) s.baggageLimit = row.toInt("KOL_BAGGAGE");
+  s.kolChar = row.toInt("KOL_CHAR");
   return s;
 }
 
@@ -315,6 +311,7 @@ SaleRequest SaleFlow::BuildRequest(const Fields& f, const QDate& today) {
   r.destination = destination;
   r.destinationText = destinationText;
   r.seatText = f.seatText.trimmed();
+  r.amountText = f.amountText.trimmed();
   r.transit = transit;
   r.fareInput = BuildFareInput(f.baggageText, f.category, today);
   r.benefit = f.category == 0 ? 0 : benefit;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/settings.h"
 #include "db/database.h"
 #include "sale/ticket_issue.h"
 #include "trips/seat_state.h"
@@ -34,8 +35,8 @@ struct SaleWindowSettings {
   bool delZero = false;       // SETTING.DEL_ZERO "T"
   int baggageLimit = 2;       // SETTING.KOL_BAGGAGE; 0, negative or null mean 2
   int kolChar = 0;            // SETTING.KOL_CHAR: width of the statement number
-  // Reads the SETTING row.
-  static SaleWindowSettings read(db::Database& db);
+  // From the settings row the data module keeps.
+  static SaleWindowSettings from(const app::Settings& row);
 };
 
 // One row of the trip list (RET_CRUISE_ST) with the carrier's name.
@@ -187,6 +188,7 @@ class SaleFlow {
   // The request the confirmation is given.
   struct Fields {
     QString seatText;
+    QString amountText;  // the amount due as shown
     QString baggageText;
     int category = 0;
     QString information;

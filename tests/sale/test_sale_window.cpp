@@ -1,0 +1,567 @@
+// The sale window driven with key events on the offscreen platform, against a real embedded
+// demo database and the driver service emulator on a free port of 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <functional>
+#include <memory>
+
+#include "app/dmst.h"
+#include "app/fm_cashier_place.h"
+#include "fiscal/register_model.h"
+#include "fiscal/service_emulator.h"
+#include "sale/fm_mcashier.h"
+#include "sale/sale_flow.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/test_db.h"
+#include "ui/common/formbase.h"
+
+namespace {
+
+const QDate kToday = QDate::currentDate();
+
+// Typed character by character, Cyrillic letters too.
+void typeInto(QWidget* w, const QString& text) {
+  for (QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A desk of the demo station with its register emulator; the cashier 101 is logged in with an
+// open register period unless a test logs in through the login window itself.
+class Desk {
+ public:
+  explicit Desk(int desk = 1, bool loggedIn = true) : desk_(desk) {
+    path = testsupport::freshDatabase(db::DbKind::Station, true);
+    seed.open(path, testsupport::testCredentials());
+    model = std::make_shared<fiscal::RegisterModel>();
+    emulator = std::make_unique<fiscal::ServiceEmulator>(model);
+    EXPECT_NE(emulator->start(0), 0);
+    static int n = 0;
+    workDir = testsupport::tempDir() + "/saledesk" + QString::number(n++);
+    QDir().mkpath(workDir);
+    writeFile("station.ini", (path + "\r\n" + QString::number(desk) + "\r\n").toUtf8());
+    writeFile("station.fp", "COM: 4\r\n");
+    dm = std::make_unique<app::TDmSt>();
+    dm->credentials = testsupport::testCredentials();
+    EXPECT_EQ(dm->DataModuleCreate(workDir), app::TDmSt::StartResult::Ready);
+    dm->Fp.config.servicePort = emulator->port();
+    dm->Fp.config.timeoutMs = 3000;
+    if (loggedIn) {
+      EXPECT_TRUE(dm->Fp.ConnectRegister());
+      dm->CurCashier = 1;
+      dm->CashierNomer = "101";
+      dm->CashierName = QStringLiteral("Петренко Олена Іванівна");
+      seed.exec("EXECUTE PROCEDURE INS_Z_OTCH(?, ?)", {1, desk});
+    }
+  }
+  void writeFile(const QString& name, const QByteArray& text) {
+    QFile f(workDir + "/" + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+  }
+  int deskCruiseWork() {
+    return seed.scalar("SELECT CRUISE_WORK FROM CHECKOUT WHERE CHECKOUT = ?", {desk_}).toInt();
+  }
+  QList<fiscal::Document> receipts() const {
+    QList<fiscal::Document> out;
+    for (const auto& d : model->journal())
+      if (d.kind == fiscal::DocKind::Receipt) out << d;
+    return out;
+  }
+
+  int desk_;
+  QString path;
+  db::Database seed{"seed"};
+  std::shared_ptr<fiscal::RegisterModel> model;
+  std::unique_ptr<fiscal::ServiceEmulator> emulator;
+  QString workDir;
+  std::unique_ptr<app::TDmSt> dm;
+};
+
+class SaleWindowTest : public ::testing::Test {
+ protected:
+  // prepare: changes to the demo settings before the window opens.
+  void open(int desk = 1, const std::function<void(db::Database&)>& prepare = {}) {
+    d = std::make_unique<Desk>(desk);
+    if (prepare) {
+      prepare(d->seed);
+      d->dm->QSetting.load(d->dm->DbStation);
+    }
+    msgs.shown.clear();
+    w = std::make_unique<sale::TFmMCashier>(*d->dm, 0);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  }
+  void TearDown() override {
+    w.reset();
+    d.reset();
+  }
+
+  QWidget* current() const { return w->form().current(); }
+  std::string shown() const { return msgs.shown.join('|').toStdString(); }
+  // A key pressed where the focus is, as the cashier presses it.
+  void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key(key), mods);
+  }
+  void typeText(const QString& text) { typeInto(QApplication::focusWidget(), text); }
+  void enter() { press(Qt::Key_Return); }
+
+  // Destination typed and picked from the station grid.
+  void pickDestination(const QString& typed) {
+    w->form().focus(w->EdFStation);
+    press(Qt::Key_Escape);
+    typeText(typed);
+    ASSERT_TRUE(w->DBGStation->isVisible());
+    enter();
+    ASSERT_EQ(current(), w->DBGStation);
+    enter();
+    ASSERT_EQ(current(), w->DtSelTicket) << shown();
+  }
+  // Date moved by days with the arrows, time confirmed, the trip list shown.
+  void listTrips(int days) {
+    ASSERT_EQ(current(), w->DtSelTicket);
+    for (int i = 0; i < std::abs(days); ++i) press(days > 0 ? Qt::Key_Up : Qt::Key_Down);
+    enter();
+    ASSERT_EQ(current(), w->DtHour);
+    enter();
+  }
+  // Moves down the trip grid to the trip with this number and chooses it.
+  void chooseTrip(const QString& nomer) {
+    ASSERT_EQ(current(), w->DBGRet_Cruise_St) << shown();
+    auto* g = w->DBGRet_Cruise_St;
+    for (int i = 0; i < g->rowCount() && g->item(g->currentRow(), 0)->text() != nomer; ++i)
+      press(Qt::Key_Down);
+    ASSERT_EQ(g->item(g->currentRow(), 0)->text(), nomer);
+    enter();
+    ASSERT_EQ(current(), w->cbDiscount) << shown();
+  }
+  // Category "Полный", the proposed seat, baggage pieces: the amount due is shown.
+  void fullFareProposedSeat(const QString& baggage) {
+    enter();
+    ASSERT_EQ(current(), w->EdPlace);
+    enter();
+    ASSERT_EQ(current(), w->EdBg) << shown();
+    typeText(baggage);
+    enter();
+  }
+  db::Row ticket(int seat) {
+    auto r = d->seed.first(
+        "SELECT * FROM TICKET WHERE (CRUISE_WORK = ?) AND (SEAT = ?) "
+        "AND ((RET_TICKET = 0) OR (RET_TICKET IS NULL))",
+        {w->flow().cruiseWork, seat});
+    return r ? *r : db::Row();
+  }
+
+  testsupport::ScriptedMessages msgs;
+  std::unique_ptr<Desk> d;
+  std::unique_ptr<sale::TFmMCashier> w;
+};
+
+}  // namespace
+
+TEST_F(SaleWindowTest, SellsATicketWithKeysAndProposesTheNextSeat) {
+  open();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Рабочее место кассира"));
+  EXPECT_EQ(w->GbInf->title(), QStringLiteral(" Касса 1"));
+  // The demo has a default destination: the window starts on the date.
+  EXPECT_EQ(current(), w->DtSelTicket);
+  EXPECT_EQ(w->cbDiscount->count(), 4);
+  EXPECT_FALSE(w->sbTerminal->isVisible());
+
+  pickDestination(QStringLiteral("жИт"));
+  EXPECT_EQ(w->EdFStation->text(), QStringLiteral("Житомир"));
+  EXPECT_EQ(w->SbMain->currentMessage(), w->form().hint(w->DtSelTicket));
+  listTrips(1);
+  EXPECT_EQ(w->LWeek->text(), sale::WeekdayName(kToday.addDays(1)));
+  ASSERT_EQ(w->DBGRet_Cruise_St->rowCount(), 3);
+  EXPECT_EQ(w->DBGRet_Cruise_St->item(0, 0)->text(), "401");
+  EXPECT_EQ(w->DBGRet_Cruise_St->item(0, 1)->text(), "06:45");
+  EXPECT_TRUE(w->DBGRet_Cruise_St->item(0, 6)->text().startsWith("   "));
+  EXPECT_EQ(w->DtHour->time(), QTime(0, 0));
+
+  chooseTrip("401");
+  const int cw = w->flow().cruiseWork;
+  ASSERT_GT(cw, 0);
+  EXPECT_EQ(d->deskCruiseWork(), cw);
+  EXPECT_FALSE(w->DBGRet_Cruise_St->isVisible());
+  EXPECT_EQ(w->EdInfTime->text(), QStringLiteral(" Время отправления 06:45"));
+  const int seat = w->EdPlace->text().toInt();
+  ASSERT_GT(seat, 0);
+
+  fullFareProposedSeat("1");
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  const QString due = w->EdPrice->text();
+  EXPECT_FALSE(due.isEmpty());
+  enter();
+
+  const db::Row t = ticket(seat);
+  ASSERT_GT(t.toInt("TICKET"), 0) << shown();
+  EXPECT_EQ(t.toInt("CHECK_INF"), d->model->lastDocNumber());
+  EXPECT_GT(t.toInt("CHECK_INF"), 0);
+  EXPECT_EQ(t.toInt("BAGGAGE"), 1);
+  EXPECT_EQ(t.toInt("TO_ST"), 5);
+  EXPECT_EQ(sale::MoneyText(t.toDouble("ITOGO")), due);
+  const auto receipts = d->receipts();
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(receipts[0].number, t.toInt("CHECK_INF"));
+  EXPECT_EQ(receipts[0].cash, qRound64(t.toDouble("ITOGO") * 100));
+  EXPECT_EQ(w->LCount->text(), QStringLiteral("Счетчик 1 на сумму ") + due);
+  // The next seat is proposed on the same trip.
+  EXPECT_EQ(current(), w->EdPlace);
+  EXPECT_NE(w->EdPlace->text().toInt(), seat);
+  EXPECT_GT(w->EdPlace->text().toInt(), 0);
+  EXPECT_TRUE(w->EdBg->text().isEmpty());
+  EXPECT_TRUE(w->BtYes->isVisible());
+
+  // The seat just sold is refused when typed again; a seat above the bus as well.
+  w->EdPlace->clear();
+  typeText(QString::number(seat));
+  enter();
+  EXPECT_EQ(msgs.shown.value(msgs.shown.size() - 1),
+            QStringLiteral(" Данное место не доступно для продажи "));
+  EXPECT_EQ(current(), w->EdPlace);
+  w->EdPlace->clear();
+  typeText("99");
+  enter();
+  EXPECT_EQ(msgs.shown.value(msgs.shown.size() - 1),
+            QStringLiteral(" Превышение допустимого к-ва мест "));
+  EXPECT_EQ(current(), w->EdPlace);
+
+  // The seat map shows the sold seat taken and lets the cashier pick a free one.
+  press(Qt::Key_F2);
+  ASSERT_TRUE(w->GbSeat->isVisible());
+  EXPECT_TRUE(w->CbAllInfo->isChecked());
+  EXPECT_EQ(w->sgSeat->item((seat - 1) / 20, (seat - 1) % 20)->text().trimmed(), "");
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(w->GbSeat->isVisible());
+  press(Qt::Key_F5);
+  ASSERT_EQ(current(), w->sgSeat);
+  w->sgSeat->setCurrentCell(0, 9);
+  enter();
+  EXPECT_EQ(w->EdPlace->text(), "10");
+  EXPECT_EQ(current(), w->EdBg);
+}
+
+TEST_F(SaleWindowTest, UnconfirmedReceiptLeavesNoLiveTicketAndProposesTheSeatAgain) {
+  open();
+  pickDestination(QStringLiteral("жит"));
+  listTrips(2);
+  chooseTrip("403");
+  const int seat = w->EdPlace->text().toInt();
+  fullFareProposedSeat("");
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  fiscal::ServiceEmulator::Fault f;
+  f.path = "/freceipt";
+  f.keepDocNumber = true;
+  d->emulator->addFault(f);
+  enter();
+
+  EXPECT_EQ(ticket(seat).toInt("TICKET"), 0) << shown();
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Ошибка при печати чека "))) << shown();
+  EXPECT_GE(d->seed.scalar("SELECT COUNT(*) FROM REPORT_ER").toInt(), 1);
+  EXPECT_EQ(w->EdPlace->text().toInt(), seat);
+  EXPECT_EQ(current(), w->EdPlace);
+  EXPECT_TRUE(w->BtYes->isVisible());
+  EXPECT_EQ(w->LCount->text(), QStringLiteral("Счетчик 0 на сумму 0.00"));
+}
+
+TEST_F(SaleWindowTest, CardSaleWithABenefitOnTheTerminalDesk) {
+  open(2);
+  EXPECT_TRUE(w->sbTerminal->isVisible());
+  pickDestination(QStringLiteral("Жито"));
+  listTrips(1);
+  chooseTrip("405");
+  const int seat = w->EdPlace->text().toInt();
+  // A reduced fare with its benefit category and the document's number.
+  w->cbDiscount->setCurrentIndex(1);
+  enter();
+  ASSERT_EQ(current(), w->EdFName);
+  ASSERT_TRUE(w->GbBenefit->isVisible());
+  typeText(QStringLiteral("учас"));
+  ASSERT_EQ(w->DBGBenefit->rowCount(), 1);
+  enter();
+  ASSERT_EQ(current(), w->DBGBenefit);
+  enter();
+  ASSERT_EQ(current(), w->EdInf);
+  EXPECT_FALSE(w->GbBenefit->isVisible());
+  EXPECT_EQ(w->LDiscount->text(), QStringLiteral("УБД"));
+  typeText("12345");
+  enter();
+  EXPECT_EQ(w->EdInf->text(), QStringLiteral("УБД 12345"));
+  ASSERT_EQ(current(), w->EdPlace);
+  enter();
+  ASSERT_EQ(current(), w->EdBg);
+  enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  msgs.answer(QStringLiteral("4711"));
+  press(Qt::Key_F6);
+
+  EXPECT_TRUE(msgs.asked.contains(QStringLiteral("Укажите номер чека c терминала |")))
+      << msgs.asked.join('|').toStdString();
+  const db::Row t = ticket(seat);
+  ASSERT_GT(t.toInt("TICKET"), 0) << shown();
+  EXPECT_EQ(t.toInt("TERMINAL"), 4711);
+  EXPECT_EQ(t.toInt("CHECKOUT"), 2);
+  EXPECT_EQ(t.toInt("DISCOUNT"), 1);
+  EXPECT_EQ(t.toInt("INF_DISCOUNT"), 1);
+  EXPECT_EQ(t.toString("DOC_DISCOUNT"), QStringLiteral("УБД 12345"));
+  const auto receipts = d->receipts();
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(receipts[0].cash, 0);
+  EXPECT_EQ(receipts[0].cashless, qRound64(t.toDouble("ITOGO") * 100));
+}
+
+TEST_F(SaleWindowTest, PassengerDataOfATripThatRequiresItKeepsTheApostrophe) {
+  open();
+  pickDestination(QStringLiteral("льв"));
+  listTrips(1);
+  chooseTrip("901");
+  EXPECT_TRUE(w->flow().passengerRequired);
+  EXPECT_TRUE(w->EdFIO->isEnabled());
+  const int seat = w->EdPlace->text().toInt();
+  fullFareProposedSeat("");
+  ASSERT_EQ(current(), w->EdFIO) << shown();
+  enter();
+  EXPECT_TRUE(msgs.contains(QStringLiteral("Фамилию необходимо указать ")));
+  EXPECT_EQ(current(), w->EdFIO);
+  typeText(QStringLiteral("Кам'янська"));
+  enter();
+  ASSERT_EQ(current(), w->DtBirth);
+  enter();
+  ASSERT_EQ(current(), w->cbDoc);
+  enter();
+  ASSERT_EQ(current(), w->EdAnyDoc);
+  enter();
+  ASSERT_EQ(current(), w->EdInfDoc);
+  enter();
+  EXPECT_TRUE(msgs.contains(QStringLiteral("Необходимо указать информацию о документе")));
+  typeText(QStringLiteral("НВ 12'3456"));
+  enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  enter();
+
+  const db::Row t = ticket(seat);
+  ASSERT_GT(t.toInt("TICKET"), 0) << shown();
+  EXPECT_GT(t.toInt("CHECK_INF"), 0);
+  EXPECT_EQ(t.toString("FIO"), QStringLiteral("Кам'янська"));
+  EXPECT_EQ(t.toString("INF_DOC"), QStringLiteral("НВ 12'3456"));
+  EXPECT_EQ(t.toString("DOC"), QStringLiteral("Паспорт"));
+  // The next passenger starts with empty fields.
+  EXPECT_TRUE(w->EdFIO->text().isEmpty());
+}
+
+TEST_F(SaleWindowTest, TripListRefusals) {
+  open();
+  struct Case {
+    bool clearDestination;
+    int days;
+    QString message;
+  };
+  const Case cases[] = {
+      {true, 1, QStringLiteral(" Не указана станция назначения ")},
+      {false, -1, QStringLiteral(" Дата меньше текущей даты ")},
+      {false, 15, QStringLiteral(" Превышает 15 дней")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    press(Qt::Key_F9);
+    if (c.clearDestination) {
+      w->form().focus(w->EdFStation);
+      press(Qt::Key_Escape);
+      enter();
+      w->form().focus(w->DtSelTicket);
+    }
+    msgs.shown.clear();
+    listTrips(c.days);
+    EXPECT_EQ(msgs.shown, QStringList{c.message});
+    EXPECT_FALSE(w->DBGRet_Cruise_St->isVisible());
+    EXPECT_EQ(current(),
+              c.clearDestination ? static_cast<QWidget*>(w->EdFStation) : w->DtSelTicket);
+  }
+  // The last day on sale is listed.
+  press(Qt::Key_F9);
+  msgs.shown.clear();
+  listTrips(14);
+  EXPECT_TRUE(msgs.shown.isEmpty()) << shown();
+  EXPECT_EQ(current(), w->DBGRet_Cruise_St);
+}
+
+TEST_F(SaleWindowTest, ResetAndCloseClearTheDesksInstanceAndInactivityResets) {
+  open();
+  w->setInactivityInterval(50);
+  listTrips(1);  // the default destination
+  ASSERT_GT(w->DBGRet_Cruise_St->rowCount(), 0);
+  enter();
+  ASSERT_EQ(current(), w->cbDiscount) << shown();
+  EXPECT_GT(d->deskCruiseWork(), 0);
+  press(Qt::Key_F9);
+  EXPECT_EQ(d->deskCruiseWork(), 0);
+  EXPECT_EQ(current(), w->DtSelTicket);
+  EXPECT_EQ(w->flow().cruiseWork, 0);
+  EXPECT_TRUE(w->EdPlace->text().isEmpty());
+
+  // Untouched after entering the seat field, the window resets itself.
+  listTrips(0);
+  enter();
+  ASSERT_EQ(current(), w->cbDiscount);
+  enter();
+  ASSERT_EQ(current(), w->EdPlace);
+  EXPECT_TRUE(w->inactivityRunning());
+  QTRY_COMPARE(w->flow().cruiseWork, 0);
+  EXPECT_EQ(d->deskCruiseWork(), 0);
+  EXPECT_EQ(current(), w->DtSelTicket);
+
+  listTrips(0);
+  enter();
+  ASSERT_GT(d->deskCruiseWork(), 0);
+  press(Qt::Key_F10);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(d->deskCruiseWork(), 0);
+}
+
+TEST_F(SaleWindowTest, ChoosingATripRemovesTheDesksUnregisteredTicketsWithDelZero) {
+  open(1, [](db::Database& db) { db.exec("UPDATE SETTING SET DEL_ZERO = 'T'"); });
+  listTrips(2);
+  enter();
+  const int cw = w->flow().cruiseWork;
+  ASSERT_GT(cw, 0);
+  auto leftover = [&](int desk) {
+    d->seed.exec(
+        "INSERT INTO TICKET (CRUISE_WORK, SEAT, ITOGO, BAGGAGE, CHECK_INF, CHECKOUT, CASHIER) "
+        "VALUES (?, ?, 10, 0, 0, ?, 1)",
+        {cw, 20 + desk, desk});
+  };
+  leftover(1);
+  leftover(2);
+  press(Qt::Key_F9);
+  listTrips(2);
+  enter();
+  EXPECT_EQ(d->seed.scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = 21", {cw})
+                .toInt(),
+            0);
+  EXPECT_EQ(d->seed.scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = 22", {cw})
+                .toInt(),
+            1);
+}
+
+TEST_F(SaleWindowTest, SettingsShapeTheWindowAndASaleWithoutTheRegister) {
+  open(1, [](db::Database& db) {
+    db.exec("UPDATE SETTING SET HIDE_SEAT = 'T', KOMISSION = 0, ST_DEST = NULL, CHECK_INF = 'F'");
+  });
+  EXPECT_TRUE(
+      msgs.contains(QStringLiteral(" Работа в режиме отладки. Кассовый аппарат не подключен ")));
+  EXPECT_EQ(current(), w->EdFStation);
+  ASSERT_EQ(w->cbDiscount->count(), 2);
+  EXPECT_EQ(w->cbDiscount->itemText(1), QStringLiteral("Льготный - 50%"));
+  EXPECT_FALSE(w->EdPlace->isEnabled());
+
+  typeText(QStringLiteral("Жит"));
+  enter();
+  enter();
+  listTrips(1);
+  chooseTrip("401");
+  enter();  // the category leads to the baggage
+  ASSERT_EQ(current(), w->EdBg) << shown();
+  enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  enter();
+  EXPECT_EQ(d->seed
+                .scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND CHECKOUT = 1",
+                        {w->flow().cruiseWork})
+                .toInt(),
+            1)
+      << shown();
+  EXPECT_TRUE(d->receipts().isEmpty());
+  EXPECT_TRUE(w->LCount->text().startsWith(QStringLiteral("Счетчик 1 на сумму ")));
+  EXPECT_EQ(current(), w->cbDiscount);
+}
+
+TEST(SaleFlowRules, SeatBaggageAndPassengerChecks) {
+  trips::SeatState state;
+  trips::SeatInputs in;
+  in.capacity = 10;
+  in.trip.rseat = 10;
+  in.tickets = {{4, 0, 0, 1}};
+  state.build(in);
+  EXPECT_EQ(sale::SeatRefusal("", 10, state, 0, false), "");
+  EXPECT_EQ(sale::SeatRefusal("3", 10, state, 0, false), "");
+  EXPECT_EQ(sale::SeatRefusal("11", 10, state, 0, false), " Превышение допустимого к-ва мест ");
+  EXPECT_EQ(sale::SeatRefusal("4", 10, state, 0, false), " Данное место не доступно для продажи ");
+  EXPECT_EQ(sale::SeatRefusal("4", 10, state, 0, true), "");   // a booking being bought out
+  EXPECT_EQ(sale::SeatRefusal("0", 10, state, 0, false), "");  // left to the confirmation
+  EXPECT_EQ(sale::BaggageRefusal("2", 2), "");
+  EXPECT_EQ(sale::BaggageRefusal("3", 2), " Максиммально мест 2");
+  EXPECT_EQ(sale::BaggageRefusal("3", 0), " Максиммально мест 2");
+  sale::PassengerData p{"", {}, "Паспорт", "", "АА1"};
+  EXPECT_EQ(sale::PassengerRefusal(p), "Не указана фамилия пассажира ");
+  p.surname = "О'Нілл";
+  p.documentData = " ";
+  EXPECT_EQ(sale::PassengerRefusal(p), "Не указана информация о документе ");
+  p.otherDocument = "Посвідчення";
+  EXPECT_EQ(p.documentName(), "Посвідчення");
+  EXPECT_EQ(sale::TripListRefusal(0, true, kToday, kToday, 15), "");
+  EXPECT_EQ(sale::TripListRefusal(5, false, kToday.addDays(14), kToday, 15), "");
+}
+
+// The README's flow: the cashier logs in, opens item 1 and sells a ticket.
+TEST(SaleFromTheMenu, LoginItemOneSellsAndTheRegisterPrints) {
+  testsupport::ScriptedMessages msgs;
+  Desk d(1, false);
+  app::TFmCashier_Place place(*d.dm);
+  std::unique_ptr<sale::TFmMCashier> sale;
+  place.openSale = [&](int remote) {
+    // As main.cpp opens it, but without waiting, so that the test can drive it.
+    sale = std::make_unique<sale::TFmMCashier>(*d.dm, remote);
+    sale->show();
+  };
+  place.show();
+  place.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&place));
+  QTest::keyClicks(place.EdNomer, "101");
+  QTest::keyClick(place.EdNomer, Qt::Key_Return);
+  QTest::keyClicks(place.EdPassword, "1111");
+  QTest::keyClick(place.EdPassword, Qt::Key_Return);
+  ASSERT_EQ(place.form().current(), place.EdChoice) << msgs.shown.join('|').toStdString();
+  QTest::keyClick(place.EdChoice, Qt::Key_1);
+  ASSERT_TRUE(sale);
+  sale->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sale.get()));
+
+  auto key = [&](int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); };
+  ASSERT_EQ(sale->form().current(), sale->DtSelTicket);
+  key(Qt::Key_Up);
+  key(Qt::Key_Return);
+  key(Qt::Key_Return);  // the trips of tomorrow to the default destination
+  ASSERT_EQ(sale->form().current(), sale->DBGRet_Cruise_St) << msgs.shown.join('|').toStdString();
+  key(Qt::Key_Return);
+  ASSERT_EQ(sale->form().current(), sale->cbDiscount) << msgs.shown.join('|').toStdString();
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Return);  // category, seat, baggage
+  ASSERT_EQ(sale->form().current(), sale->BtYes) << msgs.shown.join('|').toStdString();
+  key(Qt::Key_Return);
+
+  ASSERT_EQ(d.receipts().size(), 1) << msgs.shown.join('|').toStdString();
+  const int number = d.receipts()[0].number;
+  EXPECT_EQ(
+      d.seed.scalar("SELECT COUNT(*) FROM TICKET WHERE CHECK_INF = ? AND CASHIER = 1", {number})
+          .toInt(),
+      1);
+  EXPECT_TRUE(sale->LCount->text().startsWith(QStringLiteral("Счетчик 1 на сумму ")));
+  key(Qt::Key_F10);
+  EXPECT_FALSE(sale->isVisible());
+}
