@@ -45,11 +45,15 @@ bool isLockConflict(const db::Error& e) {
 }
 
 // Runs work in a transaction of its own, trying again after a failure; false when every
-// attempt failed.
+// attempt failed. Whatever was pending on the connection is committed first, as the desk's
+// one write transaction always was, so a retry never throws away someone else's work.
 bool retried(db::Database& db, const std::function<void()>& work, int attempts = kWriteAttempts) {
+  try {
+    if (db.inTransaction()) db.commit();
+  } catch (const db::Error&) {
+  }
   for (int i = 0; i < attempts; ++i) {
     try {
-      if (db.inTransaction()) db.rollback();
       db::Database::Transaction t(db);
       work();
       t.commit();

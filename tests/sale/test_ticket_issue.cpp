@@ -494,6 +494,21 @@ TEST_F(TicketIssueTest, WithoutTheRegisterTheSaleIsRecordedUnregisteredAndCounte
       logLines()[0].endsWith(">Пред прод:" + sale::MoneyText(out.fare.komission) + ">Код:1"));
 }
 
+TEST_F(TicketIssueTest, FreeTicketOnTheDriverServiceIsAReceiptOfZero) {
+  setSetting("YES_KOMISSION", "F");
+  sale::SaleRequest r = request(kChernivtsi, "101");
+  r.fareInput.category = sale::FreeTravel;
+  r.information = QStringLiteral("Дитина до 5 років");
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.total, 0);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  const auto receipts = documents(*model, fiscal::DocKind::Receipt);
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(receipts[0].total(), 0);
+  EXPECT_EQ(receipts[0].header.value(3), QStringLiteral("БЕСПЛАТНЫЙ"));
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), receipts[0].number);
+}
+
 TEST_F(TicketIssueTest, HiddenSeatsPrintTheSettingsSeatTextAndAdditionalPlacesFree) {
   setSetting("HIDE_SEAT", "T");
   EXPECT_EQ(issue->ReceiptSeatText("5", false), " ");  // INF_SEAT null: a blank
@@ -732,14 +747,27 @@ TEST_F(TicketIssueTest, ConfirmationWaitingOnAnotherDeskShowsTheSeatSold) {
     b.close();
   });
   while (!held) std::this_thread::yield();
-  // The other desk commits while this one waits on the instance row.
+  // The other desk commits once this one is waiting inside INS_TICKET on the instance row
+  // (the monitoring tables show its statement running).
+  std::atomic<bool> sawWaiting{false};
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    db::Database w("watcher");
+    w.open(path, testsupport::testCredentials());
+    for (int i = 0; i < 1000 && !sawWaiting; ++i) {
+      sawWaiting = w.scalar(
+                        "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                        "MON$SQL_TEXT CONTAINING 'INS_TICKET' AND "
+                        "MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+                       .toInt() > 0;
+      if (!sawWaiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    w.close();
     release = true;
   });
   const auto out = issue->ConfirmSale(r);
   releaser.join();
   other.join();
+  EXPECT_TRUE(sawWaiting);
   EXPECT_EQ(out.status, SaleStatus::SeatTaken);
   EXPECT_EQ(msgs.shown, QStringList{" Данное место продано "});
   EXPECT_NE(out.nextSeat, seat);
