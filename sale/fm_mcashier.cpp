@@ -516,6 +516,7 @@ void TFmMCashier::declareFields() {
   // Category.
   keyIn(cbDiscount, Qt::Key_F2, [this] {
     if (cbDiscount->currentIndex() != 0) return;
+    infCategory_ = 0;
     EdInf->show();
     EdInf->setReadOnly(false);
     form().focus(EdInf);
@@ -895,6 +896,11 @@ void TFmMCashier::updateSeatLabels() {
 
 bool TFmMCashier::categoryEnter() {
   const int cat = cbDiscount->currentIndex();
+  // The information belongs to the category it was typed for.
+  if (cat != infCategory_) {
+    EdInf->clear();
+    EdInf->hide();
+  }
   flow_->benefit = 0;
   LDiscount->clear();
   GbBenefit->hide();
@@ -938,6 +944,7 @@ void TFmMCashier::takeCategory(bool foc) {
   (foc ? GbFoc : GbBenefit)->hide();
   LDiscount->setText(c.shortName);
   flow_->benefit = c.id;
+  infCategory_ = cbDiscount->currentIndex();
   EdInf->show();
   EdInf->setReadOnly(false);
   form().focus(EdInf);

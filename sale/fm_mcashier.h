@@ -173,6 +173,7 @@ class TFmMCashier : public ui::FormDialog {
   std::vector<CategoryRow> stations_, categories_;
   bool categoriesFoc_ = false;
   int seatMapMode_ = 1;
+  int infCategory_ = 0;  // the category the information field was opened for
   bool activated_ = false;
   bool closed_ = false;
 };

@@ -256,6 +256,65 @@ TEST_F(SaleWindowTest, SellsATicketWithKeysAndProposesTheNextSeat) {
   enter();
   EXPECT_EQ(w->EdPlace->text(), "10");
   EXPECT_EQ(current(), w->EdBg);
+
+  // F4 in the seat field annuls the ticket just sold, and the window starts again.
+  press(Qt::Key_F8);
+  ASSERT_EQ(current(), w->EdPlace);
+  press(Qt::Key_F4);
+  EXPECT_GT(
+      d->seed.scalar("SELECT RET_TICKET FROM TICKET WHERE TICKET = ?", {t.toInt("TICKET")}).toInt(),
+      0)
+      << shown();
+  EXPECT_EQ(d->model->journal().last().kind, fiscal::DocKind::Return);
+  EXPECT_EQ(current(), w->DtSelTicket);
+  EXPECT_EQ(d->deskCruiseWork(), 0);
+  EXPECT_EQ(w->LCount->text(), QStringLiteral("Счетчик 0 на сумму 0.00"));
+}
+
+TEST_F(SaleWindowTest, GroupModeListsTripsToAnyDestinationAndTheTripGivesIt) {
+  open();
+  press(Qt::Key_F6);
+  EXPECT_EQ(w->cbStation->currentText(), QStringLiteral("Группа станций"));
+  EXPECT_EQ(w->EdFStation->text(), QStringLiteral("Москва"));
+  EXPECT_EQ(w->flow().destination, 0);
+  ASSERT_EQ(current(), w->DtSelTicket);
+  listTrips(1);
+  EXPECT_GT(w->DBGRet_Cruise_St->rowCount(), 20) << shown();
+  chooseTrip("401");
+  EXPECT_EQ(w->flow().destination, 5);
+  EXPECT_EQ(w->EdFStation->text(), QStringLiteral("Житомир"));
+  press(Qt::Key_F9);
+  EXPECT_EQ(w->cbStation->currentIndex(), 0);
+  w->form().focus(w->EdFStation);
+  press(Qt::Key_F6);
+  press(Qt::Key_F6);
+  EXPECT_TRUE(w->EdFStation->text().isEmpty());
+  EXPECT_FALSE(w->EdFStation->isReadOnly());
+}
+
+TEST_F(SaleWindowTest, TransitTripProposesAFreePlaceThatCannotBeTyped) {
+  open();
+  pickDestination(QStringLiteral("вінн"));
+  listTrips(1);
+  chooseTrip("777");
+  EXPECT_TRUE(w->flow().transit);
+  const QString proposed = w->EdPlace->text();
+  EXPECT_LT(proposed.toInt(), 0) << shown();
+  enter();
+  ASSERT_EQ(current(), w->EdPlace);
+  typeText("5");
+  EXPECT_EQ(w->EdPlace->text(), proposed);
+  enter();
+  ASSERT_EQ(current(), w->EdBg) << shown();
+  enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  enter();
+  EXPECT_EQ(d->receipts().size(), 1) << shown();
+  EXPECT_EQ(d->seed
+                .scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND CHECK_INF > 0",
+                        {w->flow().cruiseWork})
+                .toInt(),
+            1);
 }
 
 TEST_F(SaleWindowTest, UnconfirmedReceiptLeavesNoLiveTicketAndProposesTheSeatAgain) {
@@ -490,6 +549,17 @@ TEST_F(SaleWindowTest, SettingsShapeTheWindowAndASaleWithoutTheRegister) {
   EXPECT_TRUE(d->receipts().isEmpty());
   EXPECT_TRUE(w->LCount->text().startsWith(QStringLiteral("Счетчик 1 на сумму ")));
   EXPECT_EQ(current(), w->cbDiscount);
+
+  // F7 takes the counter's amount as the change base; the amount received gives the change.
+  const double sold = d->seed.scalar("SELECT SUM(ITOGO) FROM TICKET WHERE CHECKOUT = 1").toDouble();
+  press(Qt::Key_F7);
+  ASSERT_EQ(current(), w->EdPay);
+  EXPECT_TRUE(w->EdCalcSum->text().startsWith(sale::MoneyText(sold) + "/"));
+  typeText("1000");
+  enter();
+  EXPECT_EQ(w->EdRet->text(), sale::MoneyText(1000 - sold));
+  EXPECT_TRUE(w->EdCalcSum->text().isEmpty());
+  EXPECT_EQ(current(), w->EdFStation);
 }
 
 TEST(SaleFlowRules, SeatBaggageAndPassengerChecks) {
