@@ -691,6 +691,7 @@ void TFmMCashier::ResetWindow() {
 void TFmMCashier::clearCategory() {
   cbDiscount->setCurrentIndex(0);
   flow_->benefit = 0;
+  infCategory_ = 0;
   LDiscount->clear();
   EdInf->clear();
   EdInf->hide();
@@ -1066,7 +1067,7 @@ bool TFmMCashier::showAmountDue() {
 }
 
 void TFmMCashier::cardPayment() {
-  if (!sbTerminal->isVisible() && !dm_.HasTerminal) return;
+  if (!dm_.HasTerminal) return;
   const QString number =
       ui::messages().askText(QString(), texts::kTerminalReceipt, QString(), 2).trimmed();
   bool ok = false;
