@@ -149,8 +149,11 @@ bool Database::isOpen() const {
   return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
 
+Database::Tracer Database::tracer;
+
 QSqlQuery Database::prepare(const QString& sql, const Params& params) {
   if (!isOpen()) throw Error(QStringLiteral("database is not connected"));
+  if (tracer) tracer(*this, TraceStep::Statement, sql, params);
   QSqlQuery q(QSqlDatabase::database(name_, false));
   q.setForwardOnly(true);
   if (!q.prepare(sql)) throw Error(errorText(q.lastError()));
@@ -198,6 +201,7 @@ qlonglong Database::generator(const QString& table, int step) {
 void Database::begin() {
   if (!isOpen()) throw Error(QStringLiteral("database is not connected"));
   if (inTransaction_) throw Error(QStringLiteral("transaction already started"));
+  if (tracer) tracer(*this, TraceStep::Begin, {}, {});
   QSqlDatabase d = QSqlDatabase::database(name_, false);
   if (!d.transaction()) throw Error(errorText(d.lastError()));
   inTransaction_ = true;
@@ -205,6 +209,7 @@ void Database::begin() {
 
 void Database::commit() {
   if (!inTransaction_) return;
+  if (tracer) tracer(*this, TraceStep::Commit, {}, {});
   QSqlDatabase d = QSqlDatabase::database(name_, false);
   inTransaction_ = false;
   if (!d.commit()) {
@@ -216,6 +221,7 @@ void Database::commit() {
 
 void Database::rollback() {
   if (!inTransaction_) return;
+  if (tracer) tracer(*this, TraceStep::Rollback, {}, {});
   inTransaction_ = false;
   if (!isOpen()) return;
   QSqlDatabase::database(name_, false).rollback();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -122,6 +123,13 @@ class Database {
 
   // True when the error text says the connection to the server is gone.
   static bool isConnectionLost(const Error& e);
+
+  // Sees every statement and transaction step of every connection, before it runs
+  // (benchmarks count and replay what an operation issues). Unset in the programs.
+  enum class TraceStep { Statement, Begin, Commit, Rollback };
+  using Tracer = std::function<void(const Database& db, TraceStep step, const QString& sql,
+                                    const Params& params)>;
+  static Tracer tracer;
 
  private:
   QSqlQuery prepare(const QString& sql, const Params& params);
