@@ -62,7 +62,7 @@ LoginService::Step LoginService::checkPassword(const QString& typed) {
       return Step::StayOnPassword;
     }
   }
-  return completeLogin();
+  return loggedIn(completeLogin());
 }
 
 LoginService::Step LoginService::setNewPassword(const QString& password,
@@ -83,7 +83,7 @@ LoginService::Step LoginService::setNewPassword(const QString& password,
     msg.showMessage(e.text());
     return Step::StayOnPassword;
   }
-  return completeLogin();
+  return loggedIn(completeLogin());
 }
 
 bool LoginService::putFloat(int period, bool registerFirst) {
@@ -103,6 +103,11 @@ bool LoginService::putFloat(int period, bool registerFirst) {
        QStringLiteral("Автоматический внос остатка"), period});
   if (!registerFirst && !cashIn()) return false;
   return true;
+}
+
+LoginService::Step LoginService::loggedIn(Step step) {
+  if (step == Step::Menu && afterLogin) afterLogin();
+  return step;
 }
 
 LoginService::Step LoginService::completeLogin() {

@@ -4,6 +4,7 @@
 // automatic cash float, and the close sequence.
 
 #include <QString>
+#include <functional>
 
 #include "app/dmst.h"
 
@@ -53,6 +54,10 @@ class LoginService {
   // The window closes.
   void closeSequence();
 
+  // Runs once a cashier is logged in, before the menu is used (the program settles the
+  // desk's unfinished sales and lists the tickets to reconcile there).
+  std::function<void()> afterLogin;
+
   int cashier() const { return cashier_; }
   bool registerInUse() const { return dm_.QSetting.flag("CHECK_INF"); }
 
@@ -60,6 +65,7 @@ class LoginService {
   // The steps that mark the cashier and the desk in work, open the register period and put
   // the float in. They run only once the password has been verified.
   Step completeLogin();
+  Step loggedIn(Step step);
   bool putFloat(int period, bool registerFirst);
 
   TDmSt& dm_;

@@ -7,6 +7,7 @@
 #include "app/dmst.h"
 #include "app/fm_cashier_place.h"
 #include "sale/fm_mcashier.h"
+#include "sale/unfinished_sales.h"
 #include "ui/common/qtmessages.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
 
   app::TDmSt dm;
   app::TFmCashier_Place window(dm);
+  window.login().afterLogin = [&] { sale::AfterLogin(dm); };
   window.openSale = [&](int remote) {
     sale::TFmMCashier w(dm, remote);
     w.exec();

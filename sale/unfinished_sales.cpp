@@ -1,0 +1,210 @@
+#include "sale/unfinished_sales.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <algorithm>
+
+#include "app/dmst.h"
+#include "app/zperiod.h"
+#include "sale/ticket_issue.h"
+#include "trips/seats.h"
+#include "ui/common/messages.h"
+
+namespace sale {
+
+namespace {
+
+// Logs further back than this are not searched: a desk is not left unfinished for weeks.
+constexpr int kLogDays = 7;
+
+struct Unfinished {
+  int ticket = 0;
+  int cruiseWork = 0;
+  int seat = 0;
+  double itogo = 0;
+  QDate day;
+  int journalled = 0;  // a receipt number REPORT_ER holds for it
+};
+
+struct MoneyLine {
+  QString text;
+  int lastCheckNo = -1;  // ">Последний чек:" of the line; -1 when it has none
+};
+
+// The desk's money lines (those ending in ">Код:<code>") of the days from..to, oldest first.
+std::vector<MoneyLine> moneyLines(app::TDmSt& dm, int desk, QDate from, const QDate& to) {
+  static const QRegularExpression last(QStringLiteral(">Последний чек:(\\d+)>Код:\\d+\\s*$"));
+  static const QRegularExpression code(QStringLiteral(">Код:\\d+\\s*$"));
+  std::vector<MoneyLine> out;
+  if (from.daysTo(to) > kLogDays) from = to.addDays(-kLogDays);
+  for (QDate d = from; d <= to; d = d.addDays(1)) {
+    QFile f(dm.logFileName(desk, d));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+      const QString line = in.readLine();
+      if (!code.match(line).hasMatch()) continue;
+      MoneyLine m{line};
+      const auto n = last.match(line);
+      if (n.hasMatch()) m.lastCheckNo = n.captured(1).toInt();
+      out.push_back(m);
+    }
+  }
+  return out;
+}
+
+// The sale's line starts with ">Ведомость:<instance>>Место:<seat as typed>>".
+bool isLineOf(const MoneyLine& l, const Unfinished& t) {
+  const QString head =
+      QStringLiteral(">-> >Ведомость:") + QString::number(t.cruiseWork) + QStringLiteral(">Место:");
+  const qsizetype at = l.text.indexOf(head);
+  if (at < 0) return false;
+  const qsizetype start = at + head.size();
+  const qsizetype end = l.text.indexOf('>', start);
+  bool ok = false;
+  const int typed = l.text.mid(start, end < 0 ? -1 : end - start).trimmed().toInt(&ok);
+  if (!ok) return false;
+  if (typed == 0) return t.seat == -99;
+  return std::abs(typed) == t.seat;
+}
+
+void journal(db::Database& db, app::TDmSt& dm, int ticket, int checkInf, const QString& text) {
+  db.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF) VALUES(?,?,?,?,?)",
+          {dm.CurCashier, dm.CurCheckOut, checkInf > 0 ? QVariant(checkInf) : db::nullInt(), ticket,
+           text});
+}
+
+void recount(db::Database& db, int cruiseWork) {
+  try {
+    db::Database::Transaction t(db);
+    trips::RecountSeats(db, cruiseWork, true);
+    t.commit();
+  } catch (const db::Error&) {
+    // The next sale on the instance counts again.
+  }
+}
+
+void registerTicket(app::TDmSt& dm, const Unfinished& t, int number, SettledSales& out) {
+  db::Database& db = dm.DbStation;
+  db::Database::Transaction tr(db);
+  db.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ? AND CHECK_INF = 0", {number, t.ticket});
+  int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt();
+  if (period <= 0) period = app::ZPeriodOf(db, dm.CurCashier, dm.CurCheckOut).period;
+  if (period > 0)
+    db.exec(
+        "UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ? AND "
+        "(CHECK_INF IS NULL OR CHECK_INF < ?)",
+        {number, period, number});
+  journal(db, dm, t.ticket, number,
+          QStringLiteral("Чек %1 записан в билет %2 после сбоя").arg(number).arg(t.ticket));
+  tr.commit();
+  recount(db, t.cruiseWork);
+  out.registered.push_back(t.ticket);
+}
+
+void removeTicket(app::TDmSt& dm, const Unfinished& t, SettledSales& out) {
+  db::Database& db = dm.DbStation;
+  db::Database::Transaction tr(db);
+  journal(db, dm, t.ticket, 0, QStringLiteral("Удалить билет ") + QString::number(t.ticket));
+  db.exec(
+      "DELETE FROM TICKET WHERE (TICKET = ?) AND (CHECK_INF = 0) AND "
+      "((RECONCILE IS NULL) OR (RECONCILE <> 'T'))",
+      {t.ticket});
+  tr.commit();
+  recount(db, t.cruiseWork);
+  out.removed.push_back(t.ticket);
+}
+
+void markTicket(app::TDmSt& dm, const Unfinished& t, SettledSales& out) {
+  db::Database& db = dm.DbStation;
+  db::Database::Transaction tr(db);
+  db.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {t.ticket});
+  journal(db, dm, t.ticket, 0, QStringLiteral("Сверить билет ") + QString::number(t.ticket));
+  tr.commit();
+  out.marked.push_back(t.ticket);
+}
+
+}  // namespace
+
+SettledSales SettleUnfinishedSales(app::TDmSt& dm) {
+  SettledSales out;
+  db::Database& db = dm.DbStation;
+  const int desk = dm.CurCheckOut;
+  if (desk == 0 || !dm.QSetting.flag(QStringLiteral("CHECK_INF"))) return out;
+
+  // Sales of this desk waiting for their receipt number; bookings, holds, group placeholders
+  // and tickets already marked are no sale in progress.
+  std::vector<Unfinished> open;
+  for (const db::Row& r : db.query(
+           "SELECT T.TICKET, T.CRUISE_WORK, T.SEAT, T.ITOGO, T.DAT, "
+           "(SELECT MAX(E.CHECK_INF) FROM REPORT_ER E WHERE E.TICKET = T.TICKET) AS JOURNALLED "
+           "FROM TICKET T WHERE (T.CHECKOUT = ?) AND (T.CHECK_INF = 0) "
+           "AND ((T.RECONCILE IS NULL) OR (T.RECONCILE <> 'T')) "
+           "AND ((T.RET_TICKET IS NULL) OR (T.RET_TICKET = 0)) "
+           "AND ((T.PREV_TICKET_KOD IS NULL) OR (T.PREV_TICKET_KOD = 0)) "
+           "AND ((T.BAGGAGE IS NULL) OR (T.BAGGAGE <> -1)) "
+           "AND ((T.BLK IS NULL) OR (T.BLK = 'F')) AND (T.SEAT > -500) "
+           "ORDER BY T.TICKET",
+           {desk}))
+    open.push_back({r.toInt("TICKET"), r.toInt("CRUISE_WORK"), r.toInt("SEAT"), r.toDouble("ITOGO"),
+                    r.toDateTime("DAT").date(), r.toInt("JOURNALLED")});
+  if (open.empty()) return out;
+
+  // The register confirmed these and only the write of the number failed.
+  std::vector<Unfinished> rest;
+  for (const Unfinished& t : open) {
+    if (t.journalled > 0)
+      registerTicket(dm, t, t.journalled, out);
+    else
+      rest.push_back(t);
+  }
+  if (rest.empty()) return out;
+
+  // A desk sells one ticket at a time: only a single unfinished sale can be the last thing
+  // the register printed. A free ticket on the automation driver is a text document, whose
+  // numbers the log does not hold.
+  const Unfinished& t = rest.front();
+  bool decided = false;
+  if (rest.size() == 1 && (t.itogo > 0 || dm.Fp.usesService())) {
+    const QDate from = t.day.isValid() ? t.day : QDate::currentDate();
+    const std::vector<MoneyLine> lines = moneyLines(dm, desk, from, QDate::currentDate());
+    const fiscal::DocInfo reg = dm.Fp.FpDocInfo();
+    if (reg.ok && !lines.empty() && lines.back().lastCheckNo >= 0) {
+      const MoneyLine& last = lines.back();
+      const int n0 = last.lastCheckNo;
+      if (isLineOf(last, t)) {
+        if (reg.lastNumber == n0) {
+          removeTicket(dm, t, out);
+          decided = true;
+        } else if (reg.lastNumber == n0 + 1) {
+          registerTicket(dm, t, n0 + 1, out);
+          decided = true;
+        }
+      } else {
+        const bool anyLine = std::any_of(lines.begin(), lines.end(),
+                                         [&](const MoneyLine& l) { return isLineOf(l, t); });
+        if (!anyLine && (reg.lastNumber == n0 || reg.lastNumber == n0 + 1)) {
+          removeTicket(dm, t, out);
+          decided = true;
+        }
+      }
+    }
+  }
+  if (!decided)
+    for (const Unfinished& u : rest) markTicket(dm, u, out);
+  return out;
+}
+
+void AfterLogin(app::TDmSt& dm) {
+  try {
+    SettleUnfinishedSales(dm);
+    const QStringList lines = ReconcileText(TicketsToReconcile(dm.DbStation, dm.CurCheckOut));
+    if (!lines.isEmpty()) ui::messages().showMessage(lines.join('\n'));
+  } catch (const db::Error& e) {
+    if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
+    ui::messages().showMessage(e.text());
+  }
+}
+
+}  // namespace sale

@@ -1,0 +1,45 @@
+#pragma once
+// Sales a desk left unfinished: the ticket was recorded (receipt number 0) and then the desk
+// stopped (process killed, power cut, connection lost) before the receipt's number was
+// written into it. Such a ticket holds its seat, and the clean-up of unregistered tickets
+// would remove it even when its receipt did print. So, before the desk sells again, each one
+// is decided from what the desk itself wrote down and the register says:
+//
+// - a receipt number journalled in REPORT_ER for the ticket (the write after printing
+//   failed) is written into it;
+// - otherwise the daily log tells: every receipt's line, with the register's last number
+//   before it (">Последний чек:"), is written before the receipt is sent. When the ticket's
+//   line is the desk's last money line, a register still at that number printed nothing
+//   (the ticket is removed as unregistered) and a register one number further printed this
+//   receipt (its number is written). When the desk never wrote the ticket's line, the receipt
+//   was never sent: a register at the number of the last line's operation, or one further,
+//   printed nothing since (the ticket is removed);
+// - anything else (the register does not answer, numbers that do not fit, several unfinished
+//   tickets, a free ticket printed as a text document) cannot be decided here: the ticket is
+//   marked for reconciliation (TICKET.RECONCILE "T"), like a receipt whose number could not
+//   be read, and the cashier is shown it.
+
+#include <QDateTime>
+#include <vector>
+
+namespace app {
+class TDmSt;
+}
+
+namespace sale {
+
+struct SettledSales {
+  std::vector<int> registered;  // the receipt printed: its number was written
+  std::vector<int> removed;     // the receipt never printed: removed as unregistered
+  std::vector<int> marked;      // undecided: marked for reconciliation
+};
+
+// Settles this desk's unfinished sales (the register must be connected; nothing happens while
+// the register is not in use). Each decision is committed and journalled in REPORT_ER.
+SettledSales SettleUnfinishedSales(app::TDmSt& dm);
+
+// What the desk does once a cashier has logged in, before anything is sold: unfinished sales
+// settled, then the tickets waiting for reconciliation listed to the cashier.
+void AfterLogin(app::TDmSt& dm);
+
+}  // namespace sale
