@@ -1,0 +1,184 @@
+#include "tools/desk-driver/desk.h"
+
+#include <algorithm>
+
+#include "app/fm_cashier_place.h"
+#include "app/login.h"
+#include "sale/fare.h"
+#include "sale/unfinished_sales.h"
+
+namespace deskdriver {
+
+void ConsoleMessages::print(const QString& text) {
+  shown << text;
+  QString line = text;
+  line.replace('\n', QStringLiteral(" | "));
+  std::fprintf(out_, "MSG: %s\n", line.toUtf8().constData());
+  std::fflush(out_);
+}
+
+const char* resultName(Result r) {
+  switch (r) {
+    case Result::Sold:
+      return "Sold";
+    case Result::SeatTaken:
+      return "SeatTaken";
+    case Result::SeatRefused:
+      return "SeatRefused";
+    case Result::NoTrip:
+      return "NoTrip";
+    case Result::Refused:
+      return "Refused";
+    case Result::NotRegistered:
+      return "NotRegistered";
+    case Result::Unknown:
+      return "Unknown";
+  }
+  return "?";
+}
+
+Desk::Desk(QString workDir) : workDir_(std::move(workDir)) {}
+
+Desk::~Desk() {
+  issue_.reset();
+  flow_.reset();
+}
+
+bool Desk::start() {
+  return dm.DataModuleCreate(workDir_) == app::TDmSt::StartResult::Ready;
+}
+
+bool Desk::login(const QString& nomer, const QString& password) {
+  using Step = app::LoginService::Step;
+  ops_ = std::make_unique<app::FiscalRegisterOps>(dm.Fp);
+  login_ = std::make_unique<app::LoginService>(dm, *ops_);
+  // What the cashier program runs after a login (app/main.cpp).
+  login_->afterLogin = [this] { sale::AfterLogin(dm); };
+  if (login_->checkNomer(nomer) != Step::AskPassword) return false;
+  Step step = login_->checkPassword(password);
+  if (step == Step::ConfirmNew) step = login_->setNewPassword(password, password);
+  return step == Step::Menu;
+}
+
+void Desk::openSale() {
+  flow_ = std::make_unique<sale::SaleFlow>(
+      dm.DbStation, sale::SaleWindowSettings::from(dm.QSetting), dm.CurCheckOut, dm.CurCashier);
+  issue_ = std::make_unique<sale::TicketIssue>(dm);
+  flow_->Reset(today());
+}
+
+void Desk::close() {
+  flow_.reset();
+  issue_.reset();
+  if (login_) login_->closeSequence();
+}
+
+std::vector<int> Desk::stopsOf(const QString& tripNomer) {
+  std::vector<int> stops;
+  for (const db::Row& r :
+       dm.DbStation.query("SELECT S.STATION FROM STAY S JOIN CRUISE C ON C.CRUISE = S.CRUISE "
+                          "WHERE C.NOMER = ? ORDER BY S.ORD",
+                          {tripNomer}))
+    stops.push_back(r.toInt("STATION"));
+  return stops;
+}
+
+SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
+  SaleReport rep;
+  if (!flow_) openSale();
+  sale::SaleFlow& f = *flow_;
+  const QDate day = today();
+  try {
+    // F9, then the departure (a stop picked and Ctrl+F2), the destination, the date.
+    f.Reset(day);
+    if (spec.departure > 0) f.departure = spec.departure;
+    f.destination = spec.destination;
+    f.destinationText = f.StationName(spec.destination);
+    f.date = spec.date;
+    const QString refusal = f.ListTrips(day, QTime(0, 0));
+    if (!refusal.isEmpty()) {
+      ui::messages().showMessage(refusal);
+      rep.result = Result::NoTrip;
+      return rep;
+    }
+    std::vector<int> rows;
+    for (int i = 0; i < static_cast<int>(f.tripList.size()); ++i)
+      if (spec.trips.isEmpty() || spec.trips.contains(f.tripList[size_t(i)].nomer))
+        rows.push_back(i);
+    if (rows.empty()) {
+      rep.result = Result::NoTrip;
+      return rep;
+    }
+    const int row = rows[std::uniform_int_distribution<size_t>(0, rows.size() - 1)(rng)];
+    const auto choice = f.ChooseTrip(
+        row, day, [this](int cw) { issue_->DeleteUnregistered(cw); }, false);
+    if (!choice.ok) {
+      if (!choice.refusal.isEmpty()) ui::messages().showMessage(choice.refusal);
+      rep.result = Result::NoTrip;
+      return rep;
+    }
+    rep.cruiseWork = f.cruiseWork;
+
+    // The seat field: the proposal, or a seat typed over it and checked on leaving the field.
+    int seat = choice.seat;
+    if (spec.seat > 0)
+      seat = spec.seat;
+    else if (spec.seat < 0 && f.capacity > 0)
+      seat = std::uniform_int_distribution<int>(1, f.capacity)(rng);
+    rep.seat = seat;
+    const QString seatText = seat != 0 ? QString::number(seat) : QString();
+    if (seatText.isEmpty()) {
+      rep.result = Result::SeatRefused;  // nothing free to propose: the window resets
+      return rep;
+    }
+    if (!f.transit) {
+      const QString seatRefusal =
+          sale::SeatRefusal(seatText, f.capacity, f.seats, f.trip->freeDopSeat, false);
+      if (!seatRefusal.isEmpty()) {
+        ui::messages().showMessage(seatRefusal);
+        rep.result = Result::SeatRefused;
+        return rep;
+      }
+    }
+
+    // Baggage left blank: the amount due is shown, then confirmed.
+    sale::FareRecord fare;
+    const sale::FareInput in = f.BuildFareInput(QString(), sale::Full, day);
+    if (!sale::CalcFare(f.db(), in, sale::FareSettings::read(f.db()), fare)) {
+      rep.result = Result::Refused;
+      return rep;
+    }
+    sale::SaleFlow::Fields fields;
+    fields.seatText = seatText;
+    fields.amountText = sale::MoneyText(fare.total());
+    const sale::SaleOutcome out = issue_->ConfirmSale(f.BuildRequest(fields, day));
+    rep.ticket = out.ticket;
+    rep.checkInf = out.checkInf;
+    rep.total = out.total;
+    switch (out.status) {
+      case sale::SaleStatus::Sold:
+        rep.result = Result::Sold;
+        break;
+      case sale::SaleStatus::SeatTaken:
+        rep.result = Result::SeatTaken;
+        break;
+      case sale::SaleStatus::Refused:
+        rep.result = Result::Refused;
+        break;
+      case sale::SaleStatus::NotRegistered:
+        rep.result = Result::NotRegistered;
+        break;
+      case sale::SaleStatus::Unknown:
+        rep.result = Result::Unknown;
+        break;
+    }
+  } catch (const db::Error& e) {
+    // As the sale window shows a database error and stays open.
+    if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
+    ui::messages().showMessage(e.text());
+    rep.result = Result::Refused;
+  }
+  return rep;
+}
+
+}  // namespace deskdriver

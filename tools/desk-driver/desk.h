@@ -1,0 +1,135 @@
+#pragma once
+// A cash desk without windows: the data module, the login rules and the sale window's rules
+// (sale::SaleFlow) with ticket issue (sale::TicketIssue), called in the order the login and
+// sale windows call them. Nothing of the sale is done here that the windows do not do; this
+// class only stands where the cashier's keys would be.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/dmst.h"
+#include "sale/sale_flow.h"
+#include "sale/ticket_issue.h"
+#include "ui/common/messages.h"
+
+namespace app {
+class LoginService;
+class FiscalRegisterOps;
+}  // namespace app
+
+namespace deskdriver {
+
+// Messages of a desk without a screen: each text goes to the output as one "MSG: " line;
+// questions get the fixed answer.
+class ConsoleMessages : public ui::Messages {
+ public:
+  explicit ConsoleMessages(std::FILE* out, bool answerYes = false) : out_(out), yes_(answerYes) {}
+  void showMessage(const QString& text) override { print(text); }
+  void showNotice(const QString& text) override { print(text); }
+  void showAttention(const QString& line1, const QString& line2) override {
+    print(line1 + ' ' + line2);
+  }
+  bool askYesNo(const QString& question, bool) override {
+    print(question);
+    return yes_;
+  }
+  bool askYesNoList(const QStringList& lines) override {
+    print(lines.join('\n'));
+    return yes_;
+  }
+  QString askText(const QString&, const QString& l1, const QString&, int) override {
+    print(l1);
+    return {};
+  }
+  bool askAmount(const QString& l1, const QString&, double&) override { return ask(l1); }
+  bool askNumber(double&, const QString& prompt) override { return ask(prompt); }
+  bool askInteger(int&, const QString& prompt) override { return ask(prompt); }
+  bool askTime(QTime&) override { return false; }
+  bool askDate(QDate&) override { return false; }
+  bool pickDate(QDate&) override { return false; }
+  bool askDates(QDate&, QDate&) override { return false; }
+  bool askNumbers(int&, int&) override { return false; }
+
+  // Everything shown so far.
+  QStringList shown;
+
+ private:
+  void print(const QString& text);
+  bool ask(const QString& text) {
+    print(text);
+    return false;
+  }
+  std::FILE* out_;
+  bool yes_;
+};
+
+// One sale as the cashier would make it.
+struct SaleSpec {
+  QStringList trips;  // trip numbers (RNOMER) to sell on; one of them is chosen
+  int departure = 0;  // 0: this station; else the stop chosen with Ctrl+F2
+  int destination = 0;
+  QDate date;
+  int seat = 0;  // 0: the seat the window proposes; -1: any seat of the bus, at random
+};
+
+enum class Result {
+  Sold,
+  SeatTaken,      // the database refused the seat (another desk sold it first)
+  SeatRefused,    // the seat field refused the seat (the window's check)
+  NoTrip,         // no trip of the list to sell on, or the instance could not be made
+  Refused,        // the confirmation refused (message shown)
+  NotRegistered,  // the register did not confirm; the ticket was undone
+  Unknown,        // receipt outcome unknown: the ticket is kept and marked
+};
+const char* resultName(Result r);
+
+struct SaleReport {
+  Result result = Result::Refused;
+  int ticket = 0;
+  int checkInf = 0;
+  double total = 0;
+  int cruiseWork = 0;
+  int seat = 0;
+};
+
+class Desk {
+ public:
+  explicit Desk(QString workDir);
+  ~Desk();
+
+  // The program's start in the working folder; false when the data module refused.
+  bool start();
+  // The login window's steps for the personnel number and the password (a cashier without
+  // a password sets it, as the window's confirmation field does). After a successful login
+  // the program's after-login step runs: unfinished sales settled, tickets to reconcile
+  // listed.
+  bool login(const QString& nomer, const QString& password);
+  // Menu item 1: the sale window's rules as the window creates them.
+  void openSale();
+  // One sale: reset (F9), departure (Ctrl+F2) and destination, date, trip list, trip,
+  // seat (proposed, or typed and checked as the seat field checks it), full fare without
+  // baggage, confirmation.
+  SaleReport sell(const SaleSpec& spec, std::mt19937& rng);
+  // The login window closes: in-work flags cleared, register released.
+  void close();
+
+  // The stops of a trip in route order.
+  std::vector<int> stopsOf(const QString& tripNomer);
+  QDate today() const { return QDate::currentDate(); }
+
+  app::TDmSt dm;
+
+ private:
+  QString workDir_;
+  std::unique_ptr<app::FiscalRegisterOps> ops_;
+  std::unique_ptr<app::LoginService> login_;
+  std::unique_ptr<sale::SaleFlow> flow_;
+  std::unique_ptr<sale::TicketIssue> issue_;
+};
+
+}  // namespace deskdriver

@@ -1,0 +1,215 @@
+// desk-driver: a cash desk without windows, for several desks selling at once.
+//
+//   desk-driver --work DIR --cashier NOMER --password PW [sale options] [run options]
+//
+// The working folder holds the desk's station.ini (database, desk number) and station.fp,
+// as for the cashier program; the database user comes from ISC_USER/ISC_PASSWORD or
+// station.credentials, the driver service's port from ST_FP_SERVICE_PORT.
+//
+// Sale options:
+//   --trips 105,107   trip numbers to sell on (default: any trip of the list)
+//   --from ST --to ST fixed departure and destination station codes; without them each sale
+//                     takes a random stretch between two stops of one of the trips
+//   --seat N          fixed seat; --random-seats: any seat of the bus half of the time,
+//                     otherwise the proposed one (default: the proposed seat)
+//   --days-ahead N    the trip date, days after today (default 3)
+// Run options:
+//   --sales N         sell N times; --seconds S: sell until S seconds have passed
+//   --seed N          seed of the random choices (default: the desk number)
+//   --stdin           after the login print "READY" and wait for commands on the input:
+//                     "sell" (one sale, then "READY" again) or "quit"
+//   --no-close        end without the login window's close sequence
+//
+// Output: "MSG: <text>" for every message the desk shows, "LOGGED IN ..." after the login,
+// one "SALE <result> ticket=<id> check=<n> total=<amount> cw=<instance> seat=<n> ms=<time>"
+// line per sale and "DONE <result>=<count> ... sales=<n> seconds=<s>" at the end.
+// Exit status: 0 after the run, 2 on bad arguments, 3 when the start or login failed.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "sale/fare.h"
+#include "tools/desk-driver/desk.h"
+
+namespace {
+
+struct Options {
+  QString work, cashier, password;
+  QStringList trips;
+  int from = 0, to = 0, seat = 0;
+  bool randomSeats = false;
+  int daysAhead = 3;
+  int sales = -1;
+  double seconds = -1;
+  int seed = -1;
+  bool stdinMode = false;
+  bool close = true;
+};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: desk-driver --work DIR --cashier NOMER --password PW [--trips A,B]\n"
+               "                   [--from ST --to ST] [--seat N | --random-seats]\n"
+               "                   [--days-ahead N] [--sales N | --seconds S] [--seed N]\n"
+               "                   [--stdin] [--no-close]\n");
+}
+
+bool parse(const QStringList& args, Options& o) {
+  for (int i = 1; i < args.size(); ++i) {
+    const QString a = args[i];
+    const bool more = i + 1 < args.size();
+    auto next = [&]() { return args[++i]; };
+    bool ok = true;
+    if (a == "--work" && more)
+      o.work = next();
+    else if (a == "--cashier" && more)
+      o.cashier = next();
+    else if (a == "--password" && more)
+      o.password = next();
+    else if (a == "--trips" && more)
+      o.trips = next().split(',', Qt::SkipEmptyParts);
+    else if (a == "--from" && more)
+      o.from = next().toInt(&ok);
+    else if (a == "--to" && more)
+      o.to = next().toInt(&ok);
+    else if (a == "--seat" && more)
+      o.seat = next().toInt(&ok);
+    else if (a == "--random-seats")
+      o.randomSeats = true;
+    else if (a == "--days-ahead" && more)
+      o.daysAhead = next().toInt(&ok);
+    else if (a == "--sales" && more)
+      o.sales = next().toInt(&ok);
+    else if (a == "--seconds" && more)
+      o.seconds = next().toDouble(&ok);
+    else if (a == "--seed" && more)
+      o.seed = next().toInt(&ok);
+    else if (a == "--stdin")
+      o.stdinMode = true;
+    else if (a == "--no-close")
+      o.close = false;
+    else
+      return false;
+    if (!ok) return false;
+  }
+  return !o.work.isEmpty() && !o.cashier.isEmpty() && !o.password.isEmpty();
+}
+
+class Runner {
+ public:
+  Runner(deskdriver::Desk& desk, const Options& o) : desk_(desk), o_(o) {
+    rng_.seed(static_cast<unsigned>(o.seed >= 0 ? o.seed : desk.dm.CurCheckOut));
+    for (const QString& t : o.trips) stops_.push_back(desk.stopsOf(t));
+  }
+
+  void sellOnce() {
+    deskdriver::SaleSpec spec;
+    spec.trips = o_.trips;
+    spec.date = desk_.today().addDays(o_.daysAhead);
+    if (o_.to > 0) {
+      spec.departure = o_.from;
+      spec.destination = o_.to;
+    } else {
+      pickStretch(spec);
+    }
+    if (o_.seat != 0)
+      spec.seat = o_.seat;
+    else if (o_.randomSeats && std::bernoulli_distribution(0.5)(rng_))
+      spec.seat = -1;
+    QElapsedTimer t;
+    t.start();
+    const deskdriver::SaleReport r = desk_.sell(spec, rng_);
+    const double ms = t.nsecsElapsed() / 1e6;
+    ++counts_[deskdriver::resultName(r.result)];
+    ++sales_;
+    std::printf("SALE %s ticket=%d check=%d total=%s cw=%d seat=%d ms=%.1f\n",
+                deskdriver::resultName(r.result), r.ticket, r.checkInf,
+                qPrintable(sale::MoneyText(r.total)), r.cruiseWork, r.seat, ms);
+    std::fflush(stdout);
+  }
+
+  void done(double seconds) {
+    std::printf("DONE");
+    for (const auto& [name, n] : counts_) std::printf(" %s=%d", name.c_str(), n);
+    std::printf(" sales=%d seconds=%.2f\n", sales_, seconds);
+    std::fflush(stdout);
+  }
+
+ private:
+  // A stretch between two stops of one of the trips, so that desks sell overlapping and
+  // disjoint stretches of the same seats.
+  void pickStretch(deskdriver::SaleSpec& spec) {
+    std::vector<int> stops;
+    if (!stops_.empty())
+      stops = stops_[std::uniform_int_distribution<size_t>(0, stops_.size() - 1)(rng_)];
+    if (stops.size() < 2) {
+      spec.destination = o_.to;
+      return;
+    }
+    const int n = static_cast<int>(stops.size());
+    const int a = std::uniform_int_distribution<int>(0, n - 2)(rng_);
+    const int b = std::uniform_int_distribution<int>(a + 1, n - 1)(rng_);
+    spec.departure = a == 0 ? 0 : stops[size_t(a)];
+    spec.destination = stops[size_t(b)];
+  }
+
+  deskdriver::Desk& desk_;
+  const Options& o_;
+  std::mt19937 rng_;
+  std::vector<std::vector<int>> stops_;
+  std::map<std::string, int> counts_;
+  int sales_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Options o;
+  if (!parse(app.arguments(), o)) {
+    usage();
+    return 2;
+  }
+  deskdriver::ConsoleMessages messages(stdout);
+  ui::setMessages(&messages);
+
+  deskdriver::Desk desk(o.work);
+  if (!desk.start()) return 3;
+  if (!desk.login(o.cashier, o.password)) {
+    desk.close();
+    return 3;
+  }
+  std::printf("LOGGED IN desk=%d cashier=%d\n", desk.dm.CurCheckOut, desk.dm.CurCashier);
+  std::fflush(stdout);
+  desk.openSale();
+
+  Runner runner(desk, o);
+  QElapsedTimer clock;
+  clock.start();
+  if (o.stdinMode) {
+    std::string line;
+    std::printf("READY\n");
+    std::fflush(stdout);
+    while (std::getline(std::cin, line)) {
+      if (line == "quit") break;
+      if (line == "sell") runner.sellOnce();
+      std::printf("READY\n");
+      std::fflush(stdout);
+    }
+  } else {
+    for (int n = 0;; ++n) {
+      if (o.sales >= 0 && n >= o.sales) break;
+      if (o.seconds >= 0 && clock.elapsed() >= o.seconds * 1000) break;
+      if (o.sales < 0 && o.seconds < 0 && n >= 1) break;
+      runner.sellOnce();
+    }
+  }
+  runner.done(clock.nsecsElapsed() / 1e9);
+  if (o.close) desk.close();
+  return 0;
+}
