@@ -1,6 +1,8 @@
 #include "tests/support/test_db.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -13,8 +15,10 @@ namespace testsupport {
 namespace {
 
 QString testRoot() {
+  // Each build tree keeps its own templates and files beside its binaries (<build>/testtmp),
+  // so build trees never share a stale template.
   QString root = qEnvironmentVariable("ST_TEST_TMP");
-  if (root.isEmpty()) root = QDir::tempPath() + "/station-tests";
+  if (root.isEmpty()) root = QCoreApplication::applicationDirPath() + "/../testtmp";
   QDir().mkpath(root);
   return root;
 }
@@ -27,6 +31,9 @@ QByteArray schemaHash(db::DbKind kind, bool demo) {
     h.addData(f.toUtf8());
     h.addData(db::readResource(f).toUtf8());
   }
+  // The demo network is laid out around the day it is made (instances, bookings, a cancelled
+  // date): a template from another day would not match what the tests expect of today.
+  if (demo) h.addData(QDate::currentDate().toString(Qt::ISODate).toUtf8());
   return h.result().toHex().left(16);
 }
 
