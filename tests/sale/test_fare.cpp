@@ -9,7 +9,7 @@
 
 using namespace sale;
 using tripsfix::Network;
-using tripsfix::TripSpec;
+using tripsfix::TripPlan;
 
 namespace {
 
@@ -130,7 +130,7 @@ struct Priced : ::testing::Test {
   void SetUp() override {
     b = net.station("B");
     c = net.station("C");
-    TripSpec t;
+    TripPlan t;
     t.markBus = net.markBus("Bus", 40, 2);
     t.stops = {{net.here, QTime(7, 0), 0}, {b, QTime(8, 0), 60}, {c, QTime(9, 0), 90}};
     trip = net.trip(t);

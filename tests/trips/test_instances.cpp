@@ -12,7 +12,7 @@
 using namespace trips;
 using tripsfix::Network;
 using tripsfix::TicketSpec;
-using tripsfix::TripSpec;
+using tripsfix::TripPlan;
 
 namespace {
 
@@ -28,8 +28,8 @@ struct Instances : ::testing::Test {
     bus = net.markBus("Bus 30", 30, 3);
     settings = TripSettings::read(net.db());
   }
-  TripSpec spec() {
-    TripSpec t;
+  TripPlan plan() {
+    TripPlan t;
     t.markBus = bus;
     t.stops = {{net.here, QTime(7, 30), 0}, {b, QTime(9, 0), 80}, {c, QTime(10, 15), 60}};
     return t;
@@ -42,7 +42,7 @@ struct Instances : ::testing::Test {
 }  // namespace
 
 TEST_F(Instances, CreatedWithItsStandingReservations) {
-  TripSpec t = spec();
+  TripPlan t = plan();
   t.inBron = 1;
   t.outBron = 2;
   t.kodBron = 77;
@@ -84,19 +84,19 @@ TEST_F(Instances, CreatedWithItsStandingReservations) {
 }
 
 TEST_F(Instances, TripsEndingHereAndTransitTrips) {
-  TripSpec inbound = spec();
+  TripPlan inbound = plan();
   inbound.stops = {{c, QTime(6, 0), 0}, {net.here, QTime(7, 0), 60}};
   const int in = net.trip(inbound);
   EXPECT_EQ(CreateCruise_Work(net.db(), in, day, settings), 0);
   inbound.reverse = QStringLiteral("T");
   inbound.nomer = "102";
   EXPECT_GT(CreateCruise_Work(net.db(), net.trip(inbound), day, settings), 0);
-  TripSpec nowhere = spec();
+  TripPlan nowhere = plan();
   nowhere.stops.clear();
   EXPECT_GT(CreateCruise_Work(net.db(), net.trip(nowhere), day, settings), 0);
   EXPECT_EQ(CreateCruise_Work(net.db(), 987654, day, settings), 0);
 
-  TripSpec transit = spec();
+  TripPlan transit = plan();
   transit.transit = "T";
   transit.inBron = 29;
   transit.outBron = 35;
@@ -111,7 +111,7 @@ TEST_F(Instances, TripsEndingHereAndTransitTrips) {
 }
 
 TEST_F(Instances, TwoDesksGetOneInstance) {
-  TripSpec t = spec();
+  TripPlan t = plan();
   t.inBron = 1;
   t.outBron = 1;
   t.kodBron = 7;
@@ -134,7 +134,7 @@ TEST_F(Instances, TwoDesksGetOneInstance) {
 }
 
 TEST_F(Instances, RollKeepsInstancesInStepWithTheSchedule) {
-  TripSpec t = spec();
+  TripPlan t = plan();
   t.vidPeriod = 7;  // even dates
   const int trip = net.trip(t);
   const QDate first(2026, 3, 1);
@@ -166,7 +166,7 @@ TEST_F(Instances, RollKeepsInstancesInStepWithTheSchedule) {
 }
 
 TEST_F(Instances, TimesTitleStopsAndTakings) {
-  TripSpec t = spec();
+  TripPlan t = plan();
   t.nomer = "  305 ";
   const int trip = net.trip(t);
   net.db().exec("INSERT INTO ROUTE (ROUTE, NAME, NOMER_MNST) VALUES (41, ' Город - Село ', 1234)");
@@ -207,7 +207,7 @@ TEST_F(Instances, TimesTitleStopsAndTakings) {
 }
 
 TEST_F(Instances, TheTriggerSwitchIsPerConnection) {
-  const int trip = net.trip(spec());
+  const int trip = net.trip(plan());
   const int cw = net.instance(trip, day, 30);
   net.ticket(cw, {.seat = 1, .from = net.here, .to = c});
   EXPECT_THROW(net.db().exec("DELETE FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw}), db::Error);
@@ -227,7 +227,7 @@ TEST_F(Instances, TheTriggerSwitchIsPerConnection) {
 
 TEST_F(Instances, DeletingInstancesAndTrips) {
   testsupport::ScriptedMessages cashier;
-  const int trip = net.trip(spec());
+  const int trip = net.trip(plan());
   const int old1 = net.instance(trip, QDate(2026, 1, 5), 30);
   const int old2 = net.instance(trip, QDate(2026, 1, 6), 30);
   const int keep = net.instance(trip, day, 30);

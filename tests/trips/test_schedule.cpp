@@ -7,7 +7,7 @@
 
 using namespace trips;
 using tripsfix::Network;
-using tripsfix::TripSpec;
+using tripsfix::TripPlan;
 
 namespace {
 
@@ -69,12 +69,12 @@ TEST(Schedule, EveryPeriodKind) {
   {
     db::Database::Transaction t(net.db());
     for (const RunCase& c : cases) {
-      TripSpec spec;
-      spec.vidPeriod = c.kind;
-      spec.period = c.period;
-      spec.indat = d(3, 1);
-      spec.stops = {{net.here, QTime(8, 0), 0}, {b, QTime(9, 0), 40}};
-      trips.push_back(net.trip(spec));
+      TripPlan plan;
+      plan.vidPeriod = c.kind;
+      plan.period = c.period;
+      plan.indat = d(3, 1);
+      plan.stops = {{net.here, QTime(8, 0), 0}, {b, QTime(9, 0), 40}};
+      trips.push_back(net.trip(plan));
     }
     t.commit();
   }
@@ -88,7 +88,7 @@ TEST(Schedule, EveryPeriodKind) {
 TEST(Schedule, ValidityCancelledAndAddedDates) {
   Network net;
   const int b = net.station("B");
-  TripSpec t;
+  TripPlan t;
   t.vidPeriod = 7;  // even dates
   t.indat = d(3, 1);
   t.outdat = d(3, 20);
@@ -118,7 +118,7 @@ TEST(Schedule, SeasonsAndTheirText) {
   const int b = net.station("B");
   auto seasonal = [&](std::optional<int> inM, std::optional<int> inD, std::optional<int> outM,
                       std::optional<int> outD) {
-    TripSpec t;
+    TripPlan t;
     t.stops = {{net.here, QTime(8, 0), 0}, {b, QTime(9, 0), 40}};
     const int trip = net.trip(t);
     auto v = [](std::optional<int> x) { return x ? QVariant(*x) : db::nullInt(); };
@@ -145,7 +145,7 @@ TEST(Schedule, SeasonsAndTheirText) {
       "01.01-31.12");
   EXPECT_EQ(CruiseSeason(net.db(), seasonal(std::nullopt, 5, 2, std::nullopt)), "05.01-29.02");
 
-  TripSpec plain;
+  TripPlan plain;
   plain.stops = {{net.here, QTime(8, 0), 0}, {b, QTime(9, 0), 40}};
   const int ordinary = net.trip(plain);
   EXPECT_EQ(CruiseSeason(net.db(), ordinary), "");

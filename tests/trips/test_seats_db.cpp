@@ -10,7 +10,7 @@ using namespace trips;
 using tripsfix::Network;
 using tripsfix::Stop;
 using tripsfix::TicketSpec;
-using tripsfix::TripSpec;
+using tripsfix::TripPlan;
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Line : ::testing::Test {
     b = net.station("B");
     c = net.station("C");
     bus = net.markBus("Bus 45", 45, 2);
-    TripSpec t;
+    TripPlan t;
     t.markBus = bus;
     t.stops = {{net.here, QTime(12, 0), 0}, {b, QTime(13, 30), 100}, {c, QTime(15, 0), 150}};
     trip = net.trip(t);
@@ -265,7 +265,7 @@ TEST_F(Line, BookingsReleasedSeventyThirtyAndTenMinutesBeforeDeparture) {
       {QTime(10, 0), 1, {}},                                 // tomorrow's 12:00 is 26 hours away
       {QTime(23, 0), 1, {4}},                                // 13 hours
   };
-  TripSpec t;
+  TripPlan t;
   t.nomer = "202";
   t.markBus = bus;
   t.stops = {{net.here, QTime(12, 0), 0}, {b, QTime(13, 0), 50}};

@@ -66,7 +66,7 @@ void Network::fare(int trip, int from, int to, double tarif, const QDate& fromDa
             {trip, from, to, tarif, fromDate});
 }
 
-int Network::trip(const TripSpec& t) {
+int Network::trip(const TripPlan& t) {
   const int id = static_cast<int>(db_->generator("CRUISE"));
   db_->exec(
       "INSERT INTO CRUISE (CRUISE, NOMER, MARK_BUS, VID_PERIOD, PERIOD, INDAT, OUTDAT, CUR_DAT, "

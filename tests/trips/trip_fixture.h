@@ -20,7 +20,7 @@ struct Stop {
   std::optional<int> inBron{}, outBron{};  // seats reserved at this stop
 };
 
-struct TripSpec {
+struct TripPlan {
   QString nomer = "101";
   int markBus = 0;
   std::vector<Stop> stops;
@@ -61,7 +61,7 @@ class Network {
 
   int station(const QString& name);
   int markBus(const QString& name, int seats, int standing = 0);
-  int trip(const TripSpec& t);
+  int trip(const TripPlan& t);
   // The instance row written directly (no reservations, no counts).
   int instance(int trip, const QDate& date, int seats);
   int ticket(int cruiseWork, const TicketSpec& t);
