@@ -11,6 +11,7 @@ namespace deskdriver {
 
 void ConsoleMessages::print(const QString& text) {
   shown << text;
+  if (!out_) return;
   QString line = text;
   line.replace('\n', QStringLiteral(" | "));
   std::fprintf(out_, "MSG: %s\n", line.toUtf8().constData());
@@ -85,6 +86,13 @@ std::vector<int> Desk::stopsOf(const QString& tripNomer) {
 
 SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
   SaleReport rep;
+  sale::SaleFlow::Fields fields;
+  if (prepare(spec, rng, rep, fields)) confirm(fields, rep);
+  return rep;
+}
+
+bool Desk::prepare(const SaleSpec& spec, std::mt19937& rng, SaleReport& rep,
+                   sale::SaleFlow::Fields& fields) {
   if (!flow_) openSale();
   sale::SaleFlow& f = *flow_;
   const QDate day = today();
@@ -99,7 +107,7 @@ SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
     if (!refusal.isEmpty()) {
       ui::messages().showMessage(refusal);
       rep.result = Result::NoTrip;
-      return rep;
+      return false;
     }
     std::vector<int> rows;
     for (int i = 0; i < static_cast<int>(f.tripList.size()); ++i)
@@ -107,7 +115,7 @@ SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
         rows.push_back(i);
     if (rows.empty()) {
       rep.result = Result::NoTrip;
-      return rep;
+      return false;
     }
     const int row = rows[std::uniform_int_distribution<size_t>(0, rows.size() - 1)(rng)];
     const auto choice = f.ChooseTrip(
@@ -115,7 +123,7 @@ SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
     if (!choice.ok) {
       if (!choice.refusal.isEmpty()) ui::messages().showMessage(choice.refusal);
       rep.result = Result::NoTrip;
-      return rep;
+      return false;
     }
     rep.cruiseWork = f.cruiseWork;
 
@@ -129,7 +137,7 @@ SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
     const QString seatText = seat != 0 ? QString::number(seat) : QString();
     if (seatText.isEmpty()) {
       rep.result = Result::SeatRefused;  // nothing free to propose: the window resets
-      return rep;
+      return false;
     }
     if (!f.transit) {
       const QString seatRefusal =
@@ -137,7 +145,7 @@ SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
       if (!seatRefusal.isEmpty()) {
         ui::messages().showMessage(seatRefusal);
         rep.result = Result::SeatRefused;
-        return rep;
+        return false;
       }
     }
 
@@ -146,15 +154,28 @@ SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
     const sale::FareInput in = f.BuildFareInput(QString(), sale::Full, day);
     if (!sale::CalcFare(f.db(), in, sale::FareSettings::read(f.db()), fare)) {
       rep.result = Result::Refused;
-      return rep;
+      return false;
     }
-    sale::SaleFlow::Fields fields;
+    fields = {};
     fields.seatText = seatText;
     fields.amountText = sale::MoneyText(fare.total());
-    const sale::SaleOutcome out = issue_->ConfirmSale(f.BuildRequest(fields, day));
+    return true;
+  } catch (const db::Error& e) {
+    // As the sale window shows a database error and stays open.
+    if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
+    ui::messages().showMessage(e.text());
+    rep.result = Result::Refused;
+    return false;
+  }
+}
+
+void Desk::confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep) {
+  try {
+    const sale::SaleOutcome out = issue_->ConfirmSale(flow_->BuildRequest(fields, today()));
     rep.ticket = out.ticket;
     rep.checkInf = out.checkInf;
     rep.total = out.total;
+    rep.nextSeat = out.nextSeat;
     switch (out.status) {
       case sale::SaleStatus::Sold:
         rep.result = Result::Sold;
@@ -173,12 +194,10 @@ SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
         break;
     }
   } catch (const db::Error& e) {
-    // As the sale window shows a database error and stays open.
     if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
     ui::messages().showMessage(e.text());
     rep.result = Result::Refused;
   }
-  return rep;
 }
 
 }  // namespace deskdriver

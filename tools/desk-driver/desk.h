@@ -28,6 +28,7 @@ namespace deskdriver {
 // questions get the fixed answer.
 class ConsoleMessages : public ui::Messages {
  public:
+  // out: nullptr keeps the texts in `shown` only.
   explicit ConsoleMessages(std::FILE* out, bool answerYes = false) : out_(out), yes_(answerYes) {}
   void showMessage(const QString& text) override { print(text); }
   void showNotice(const QString& text) override { print(text); }
@@ -95,6 +96,7 @@ struct SaleReport {
   double total = 0;
   int cruiseWork = 0;
   int seat = 0;
+  int nextSeat = 0;  // the seat the window proposes after the confirmation
 };
 
 class Desk {
@@ -111,10 +113,16 @@ class Desk {
   bool login(const QString& nomer, const QString& password);
   // Menu item 1: the sale window's rules as the window creates them.
   void openSale();
-  // One sale: reset (F9), departure (Ctrl+F2) and destination, date, trip list, trip,
-  // seat (proposed, or typed and checked as the seat field checks it), full fare without
-  // baggage, confirmation.
+  // One sale: prepare, then confirm.
   SaleReport sell(const SaleSpec& spec, std::mt19937& rng);
+  // The steps up to the confirmation: reset (F9), departure (Ctrl+F2) and destination, date,
+  // trip list, trip, seat (proposed, or typed and checked as the seat field checks it), full
+  // fare without baggage. False when the window stops before the confirmation (rep.result
+  // says why); otherwise fields hold what the confirmation is given.
+  bool prepare(const SaleSpec& spec, std::mt19937& rng, SaleReport& rep,
+               sale::SaleFlow::Fields& fields);
+  // Enter on the confirmation: ticket issue, up to the next proposed seat.
+  void confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep);
   // The login window closes: in-work flags cleared, register released.
   void close();
 

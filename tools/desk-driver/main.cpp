@@ -12,7 +12,8 @@
 //                     takes a random stretch between two stops of one of the trips
 //   --seat N          fixed seat; --random-seats: any seat of the bus half of the time,
 //                     otherwise the proposed one (default: the proposed seat)
-//   --days-ahead N    the trip date, days after today (default 3)
+//   --days-ahead N    the trip date, days after today (default 3); --days-spread N: each
+//                     sale takes one of N dates from there on
 // Run options:
 //   --sales N         sell N times; --seconds S: sell until S seconds have passed
 //   --seed N          seed of the random choices (default: the desk number)
@@ -27,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -44,6 +46,7 @@ struct Options {
   int from = 0, to = 0, seat = 0;
   bool randomSeats = false;
   int daysAhead = 3;
+  int daysSpread = 1;
   int sales = -1;
   double seconds = -1;
   int seed = -1;
@@ -55,8 +58,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: desk-driver --work DIR --cashier NOMER --password PW [--trips A,B]\n"
                "                   [--from ST --to ST] [--seat N | --random-seats]\n"
-               "                   [--days-ahead N] [--sales N | --seconds S] [--seed N]\n"
-               "                   [--stdin] [--no-close]\n");
+               "                   [--days-ahead N] [--days-spread N] [--sales N | --seconds S]\n"
+               "                   [--seed N] [--stdin] [--no-close]\n");
 }
 
 bool parse(const QStringList& args, Options& o) {
@@ -83,6 +86,8 @@ bool parse(const QStringList& args, Options& o) {
       o.randomSeats = true;
     else if (a == "--days-ahead" && more)
       o.daysAhead = next().toInt(&ok);
+    else if (a == "--days-spread" && more)
+      o.daysSpread = std::max(1, next().toInt(&ok));
     else if (a == "--sales" && more)
       o.sales = next().toInt(&ok);
     else if (a == "--seconds" && more)
@@ -110,7 +115,8 @@ class Runner {
   void sellOnce() {
     deskdriver::SaleSpec spec;
     spec.trips = o_.trips;
-    spec.date = desk_.today().addDays(o_.daysAhead);
+    spec.date = desk_.today().addDays(
+        o_.daysAhead + std::uniform_int_distribution<int>(0, o_.daysSpread - 1)(rng_));
     if (o_.to > 0) {
       spec.departure = o_.from;
       spec.destination = o_.to;

@@ -1,0 +1,154 @@
+// Sales per second of a station's desks on one Firebird server: first one desk alone, then
+// eight at once. Each desk is a desk-driver process with a fiscal-emulator of its own; each
+// sale is the whole window flow (reset, trip list, trip, proposed seat, fare, confirmation).
+// The desks sell on the five trips of one route over ten dates, so they meet on the same
+// instances without running out of seats. Afterwards the database and the registers are
+// checked to agree, as the load test checks them.
+//
+// Needs a server: the one ./test.sh starts, or
+//   scripts/fbserver.sh start /tmp/fb && . /tmp/fb/env && build/bin/desks_bench
+//   scripts/fbserver.sh stop /tmp/fb
+//
+//   bin/desks_bench [--seconds S]   (default 20 per phase)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "db/database.h"
+#include "db/schema.h"
+#include "tools/desk-driver/fleet.h"
+
+using namespace deskdriver;
+
+namespace {
+
+struct Phase {
+  int desks = 0;
+  int sold = 0;
+  int attempts = 0;
+  double seconds = 0;
+  std::vector<double> saleMs;  // whole flow of each sold ticket
+  bool agree = false;
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
+}
+
+bool run(int desks, int seconds, Phase& out) {
+  const QString server = qEnvironmentVariable("ST_FB_SERVER");
+  const QString dir = qEnvironmentVariable("ST_FB_DIR");
+  db::Credentials creds;
+  creds.user = qEnvironmentVariable("ST_FB_USER");
+  creds.password = qEnvironmentVariable("ST_FB_PASSWORD");
+  // Built by this process, owned by the server's user, then served by the server.
+  const QString file = QStringLiteral("%1/desks_bench_%2_%3.fdb")
+                           .arg(dir)
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(desks);
+  QFile::remove(file);
+  db::Credentials owner;
+  owner.user = creds.user;
+  db::createDatabase(file, owner, db::DbKind::Station, true);
+  const QString location = server + ':' + file;
+  db::Database db("bench");
+  db.open(location, creds);
+  addDesks(db, desks);
+  const int afterTicket = db.scalar("SELECT MAX(TICKET) FROM TICKET").toInt();
+
+  QTemporaryDir work(QDir::tempPath() + "/desks_bench-XXXXXX");
+  std::vector<std::unique_ptr<EmulatorProcess>> registers;
+  std::vector<std::unique_ptr<DeskProcess>> procs;
+  for (int d = 1; d <= desks; ++d) {
+    auto reg = std::make_unique<EmulatorProcess>();
+    QString error;
+    if (!reg->start(&error)) {
+      std::fprintf(stderr, "fiscal-emulator: %s\n", qPrintable(error));
+      return false;
+    }
+    const QString folder = work.path() + QStringLiteral("/desk%1").arg(d);
+    prepareWorkDir(folder, location, d);
+    auto p = std::make_unique<DeskProcess>();
+    p->start({"--work", folder, "--cashier", cashierNomer(d), "--password", cashierPassword(d),
+              "--trips", "101,103,105,107,109", "--days-ahead", "1", "--days-spread", "10",
+              "--seconds", QString::number(seconds), "--seed", QString::number(d)},
+             deskEnvironment(creds, reg->port()));
+    registers.push_back(std::move(reg));
+    procs.push_back(std::move(p));
+  }
+  std::map<int, QList<fiscal::Document>> journals;
+  static const QRegularExpression ms(QStringLiteral(" ms=([0-9.]+)"));
+  static const QRegularExpression took(QStringLiteral(" seconds=([0-9.]+)"));
+  out.desks = desks;
+  for (int d = 1; d <= desks; ++d) {
+    DeskProcess& p = *procs[size_t(d - 1)];
+    const QString done = p.waitFor("DONE", (seconds + 120) * 1000);
+    if (done.isEmpty()) {
+      std::fprintf(stderr, "desk %d did not finish:\n%s\n", d, qPrintable(p.lines().join('\n')));
+      return false;
+    }
+    p.finish(30000);
+    for (const QString& l : p.linesStartingWith("SALE ")) {
+      ++out.attempts;
+      if (!l.startsWith("SALE Sold")) continue;
+      ++out.sold;
+      out.saleMs.push_back(ms.match(l).captured(1).toDouble());
+    }
+    out.seconds = std::max(out.seconds, took.match(done).captured(1).toDouble());
+    if (auto j = registers[size_t(d - 1)]->journal()) journals[d] = *j;
+  }
+  const Agreement a = checkAgreement(db, journals, afterTicket);
+  const std::vector<int> instances = instancesSoldAfter(db, afterTicket);
+  out.agree = a.problems.isEmpty() && a.marked.empty() && a.unmatchedReceipts.empty() &&
+              checkSeats(db, instances).isEmpty() && checkSeatCounts(db, instances).isEmpty();
+  for (const QString& p : a.problems) std::fprintf(stderr, "%s\n", qPrintable(p));
+  db.close();
+  db::dropDatabase(location, creds);
+  return true;
+}
+
+void print(const Phase& p) {
+  std::printf(
+      "%d desk%s: %d sold of %d attempts in %.1f s = %.1f sales/s; "
+      "whole sale median %.0f ms, 95th percentile %.0f ms; database and registers %s\n",
+      p.desks, p.desks == 1 ? "" : "s", p.sold, p.attempts, p.seconds,
+      p.seconds > 0 ? p.sold / p.seconds : 0.0, percentile(p.saleMs, 0.5),
+      percentile(p.saleMs, 0.95), p.agree ? "agree" : "DISAGREE");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  int seconds = 20;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); ++i)
+    if (args[i] == "--seconds") seconds = std::max(1, args[i + 1].toInt());
+  if (qEnvironmentVariable("ST_FB_SERVER").isEmpty()) {
+    std::fprintf(stderr,
+                 "desks_bench needs a Firebird server: scripts/fbserver.sh start DIR, then\n"
+                 ". DIR/env (ST_FB_SERVER, ST_FB_USER, ST_FB_PASSWORD, ST_FB_DIR)\n");
+    return 1;
+  }
+  try {
+    for (int desks : {1, 8}) {
+      Phase p;
+      if (!run(desks, seconds, p)) return 1;
+      print(p);
+    }
+  } catch (const db::Error& e) {
+    std::fprintf(stderr, "desks_bench: %s\n", qPrintable(e.text()));
+    return 1;
+  }
+  return 0;
+}
