@@ -1,11 +1,11 @@
 // How long a cashier waits from starting the workstation to its login window.
 //
 // Prepares a desk's working folder as ./run.sh does (station.ini, station.fp and the embedded
-// demo station database; the report database is not opened at start-up) under the temporary folder,
-// then starts bin/cashier there on the offscreen platform with ST_EXIT_WHEN_SHOWN=1, which makes it
-// end as soon as the login window is shown. The first run warms the file cache and is reported
-// apart. Figures per run: the time from starting the process until it says the window is
-// shown (as the cashier sees it) and the program's own count from main().
+// demo station database; the report database is not opened at start-up) under the temporary
+// folder, then starts bin/cashier there on the offscreen platform with ST_EXIT_WHEN_SHOWN=1,
+// which makes it end as soon as the login window is shown. The first run warms the file cache
+// and is reported apart. Figures per run: the time from starting the process until it says
+// the window is shown (as the cashier sees it) and the program's own count from main().
 //
 //   bin/startup_bench [--runs N]
 
