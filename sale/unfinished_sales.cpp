@@ -76,12 +76,17 @@ void journal(db::Database& db, app::TDmSt& dm, int ticket, int checkInf, const Q
 }
 
 void recount(db::Database& db, int cruiseWork) {
-  try {
-    db::Database::Transaction t(db);
-    trips::RecountSeats(db, cruiseWork, true);
-    t.commit();
-  } catch (const db::Error&) {
-    // The next sale on the instance counts again.
+  // Another desk counting the same instance at the same moment makes the update conflict;
+  // counting again in a fresh transaction sees its work.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    try {
+      db::Database::Transaction t(db);
+      trips::RecountSeats(db, cruiseWork, true);
+      t.commit();
+      return;
+    } catch (const db::Error&) {
+      // The next sale on the instance counts again.
+    }
   }
 }
 

@@ -46,7 +46,8 @@ TEST(EightDesks, SellOnTheSameInstancesWithoutDoubleSeatsOrLostReceipts) {
     desk->start({"--work", work, "--cashier", cashierNomer(d), "--password", cashierPassword(d),
                  "--trips", "103,105,107", "--random-seats", "--seconds", QString::number(kSeconds),
                  "--seed", QString::number(d)},
-                deskEnvironment(server.credentials, reg->port()));
+                // A register that is merely slow under the load must not look silent.
+                deskEnvironment(server.credentials, reg->port(), 15000));
     registers.push_back(std::move(reg));
     desks.push_back(std::move(desk));
   }
