@@ -65,13 +65,13 @@ class World {
     desk->dm.Fp.config.servicePort = port;
     if (!desk->login("101", "1111")) fail("the cashier could not log in");
     desk->openSale();
-    deskdriver::SaleSpec spec;
-    spec.trips = {"103"};
-    spec.destination = 8;
-    spec.date = QDate::currentDate().addDays(3);
+    deskdriver::SalePlan plan;
+    plan.trips = {"103"};
+    plan.destination = 8;
+    plan.date = QDate::currentDate().addDays(3);
     std::mt19937 rng(1);
     deskdriver::SaleReport rep;
-    if (!desk->prepare(spec, rng, rep, fields)) fail("no trip to sell on");
+    if (!desk->prepare(plan, rng, rep, fields)) fail("no trip to sell on");
     capture();
     floor = QSqlDatabase::addDatabase("QIBASE", "floor");
     floor.setDatabaseName(path);

@@ -84,14 +84,14 @@ std::vector<int> Desk::stopsOf(const QString& tripNomer) {
   return stops;
 }
 
-SaleReport Desk::sell(const SaleSpec& spec, std::mt19937& rng) {
+SaleReport Desk::sell(const SalePlan& plan, std::mt19937& rng) {
   SaleReport rep;
   sale::SaleFlow::Fields fields;
-  if (prepare(spec, rng, rep, fields)) confirm(fields, rep);
+  if (prepare(plan, rng, rep, fields)) confirm(fields, rep);
   return rep;
 }
 
-bool Desk::prepare(const SaleSpec& spec, std::mt19937& rng, SaleReport& rep,
+bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
                    sale::SaleFlow::Fields& fields) {
   if (!flow_) openSale();
   sale::SaleFlow& f = *flow_;
@@ -99,10 +99,10 @@ bool Desk::prepare(const SaleSpec& spec, std::mt19937& rng, SaleReport& rep,
   try {
     // F9, then the departure (a stop picked and Ctrl+F2), the destination, the date.
     f.Reset(day);
-    if (spec.departure > 0) f.departure = spec.departure;
-    f.destination = spec.destination;
-    f.destinationText = f.StationName(spec.destination);
-    f.date = spec.date;
+    if (plan.departure > 0) f.departure = plan.departure;
+    f.destination = plan.destination;
+    f.destinationText = f.StationName(plan.destination);
+    f.date = plan.date;
     const QString refusal = f.ListTrips(day, QTime(0, 0));
     if (!refusal.isEmpty()) {
       ui::messages().showMessage(refusal);
@@ -111,7 +111,7 @@ bool Desk::prepare(const SaleSpec& spec, std::mt19937& rng, SaleReport& rep,
     }
     std::vector<int> rows;
     for (int i = 0; i < static_cast<int>(f.tripList.size()); ++i)
-      if (spec.trips.isEmpty() || spec.trips.contains(f.tripList[size_t(i)].nomer))
+      if (plan.trips.isEmpty() || plan.trips.contains(f.tripList[size_t(i)].nomer))
         rows.push_back(i);
     if (rows.empty()) {
       rep.result = Result::NoTrip;
@@ -129,9 +129,9 @@ bool Desk::prepare(const SaleSpec& spec, std::mt19937& rng, SaleReport& rep,
 
     // The seat field: the proposal, or a seat typed over it and checked on leaving the field.
     int seat = choice.seat;
-    if (spec.seat > 0)
-      seat = spec.seat;
-    else if (spec.seat < 0 && f.capacity > 0)
+    if (plan.seat > 0)
+      seat = plan.seat;
+    else if (plan.seat < 0 && f.capacity > 0)
       seat = std::uniform_int_distribution<int>(1, f.capacity)(rng);
     rep.seat = seat;
     const QString seatText = seat != 0 ? QString::number(seat) : QString();

@@ -70,7 +70,7 @@ class ConsoleMessages : public ui::Messages {
 };
 
 // One sale as the cashier would make it.
-struct SaleSpec {
+struct SalePlan {
   QStringList trips;  // trip numbers (RNOMER) to sell on; one of them is chosen
   int departure = 0;  // 0: this station; else the stop chosen with Ctrl+F2
   int destination = 0;
@@ -114,12 +114,12 @@ class Desk {
   // Menu item 1: the sale window's rules as the window creates them.
   void openSale();
   // One sale: prepare, then confirm.
-  SaleReport sell(const SaleSpec& spec, std::mt19937& rng);
+  SaleReport sell(const SalePlan& plan, std::mt19937& rng);
   // The steps up to the confirmation: reset (F9), departure (Ctrl+F2) and destination, date,
   // trip list, trip, seat (proposed, or typed and checked as the seat field checks it), full
   // fare without baggage. False when the window stops before the confirmation (rep.result
   // says why); otherwise fields hold what the confirmation is given.
-  bool prepare(const SaleSpec& spec, std::mt19937& rng, SaleReport& rep,
+  bool prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
                sale::SaleFlow::Fields& fields);
   // Enter on the confirmation: ticket issue, up to the next proposed seat.
   void confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep);

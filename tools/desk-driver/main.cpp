@@ -113,23 +113,23 @@ class Runner {
   }
 
   void sellOnce() {
-    deskdriver::SaleSpec spec;
-    spec.trips = o_.trips;
-    spec.date = desk_.today().addDays(
+    deskdriver::SalePlan plan;
+    plan.trips = o_.trips;
+    plan.date = desk_.today().addDays(
         o_.daysAhead + std::uniform_int_distribution<int>(0, o_.daysSpread - 1)(rng_));
     if (o_.to > 0) {
-      spec.departure = o_.from;
-      spec.destination = o_.to;
+      plan.departure = o_.from;
+      plan.destination = o_.to;
     } else {
-      pickStretch(spec);
+      pickStretch(plan);
     }
     if (o_.seat != 0)
-      spec.seat = o_.seat;
+      plan.seat = o_.seat;
     else if (o_.randomSeats && std::bernoulli_distribution(0.5)(rng_))
-      spec.seat = -1;
+      plan.seat = -1;
     QElapsedTimer t;
     t.start();
-    const deskdriver::SaleReport r = desk_.sell(spec, rng_);
+    const deskdriver::SaleReport r = desk_.sell(plan, rng_);
     const double ms = t.nsecsElapsed() / 1e6;
     ++counts_[deskdriver::resultName(r.result)];
     ++sales_;
@@ -149,19 +149,19 @@ class Runner {
  private:
   // A stretch between two stops of one of the trips, so that desks sell overlapping and
   // disjoint stretches of the same seats.
-  void pickStretch(deskdriver::SaleSpec& spec) {
+  void pickStretch(deskdriver::SalePlan& plan) {
     std::vector<int> stops;
     if (!stops_.empty())
       stops = stops_[std::uniform_int_distribution<size_t>(0, stops_.size() - 1)(rng_)];
     if (stops.size() < 2) {
-      spec.destination = o_.to;
+      plan.destination = o_.to;
       return;
     }
     const int n = static_cast<int>(stops.size());
     const int a = std::uniform_int_distribution<int>(0, n - 2)(rng_);
     const int b = std::uniform_int_distribution<int>(a + 1, n - 1)(rng_);
-    spec.departure = a == 0 ? 0 : stops[size_t(a)];
-    spec.destination = stops[size_t(b)];
+    plan.departure = a == 0 ? 0 : stops[size_t(a)];
+    plan.destination = stops[size_t(b)];
   }
 
   deskdriver::Desk& desk_;
