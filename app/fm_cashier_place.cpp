@@ -14,10 +14,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ui/common/filters.h"
-#include "ui/common/formbase.h"
-#include "ui/common/formdialog.h"
-#include "ui/common/messages.h"
+#include "base/messages.h"
+#include "ui/filters.h"
+#include "ui/formbase.h"
+#include "ui/formdialog.h"
 
 namespace app {
 
@@ -53,11 +53,12 @@ const QString kChoice1Hint =
 
 }  // namespace
 
-TFmCashier_Place::TFmCashier_Place(TDmSt& dm, QWidget* parent) : QMainWindow(parent), dm_(dm) {
+TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
+    : QMainWindow(parent), dm_(dm) {
   setWindowTitle(QStringLiteral("Рабочее место кассира"));
-  ops_ = std::make_unique<FiscalRegisterOps>(dm_.Fp);
-  login_ = std::make_unique<LoginService>(dm_, *ops_);
-  service_ = std::make_unique<ServiceMenu>(dm_, dm_.Fp);
+  ops_ = std::make_unique<shift::FiscalRegisterOps>(dm_.Fp);
+  login_ = std::make_unique<shift::LoginService>(dm_, *ops_);
+  service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
   chooseRemoteStation = [this] { return ChooseRemoteStation(dm_); };
   askCopyReceipt = [](bool& last, QString& number) {
     TFmCopyReceipt dlg(ui::dialogParent());
@@ -72,9 +73,9 @@ TFmCashier_Place::TFmCashier_Place(TDmSt& dm, QWidget* parent) : QMainWindow(par
 
 TFmCashier_Place::~TFmCashier_Place() = default;
 
-void TFmCashier_Place::setRegisterOps(std::unique_ptr<RegisterOps> ops) {
+void TFmCashier_Place::setRegisterOps(std::unique_ptr<shift::RegisterOps> ops) {
   ops_ = std::move(ops);
-  login_ = std::make_unique<LoginService>(dm_, *ops_);
+  login_ = std::make_unique<shift::LoginService>(dm_, *ops_);
 }
 
 void TFmCashier_Place::buildUi() {
@@ -143,7 +144,7 @@ void TFmCashier_Place::declareFields() {
   });
   form_->field(EdPassword1, kPassword1Hint, [this] {
     const auto step = login_->setNewPassword(EdPassword->text(), EdPassword1->text());
-    if (step == LoginService::Step::StayOnPassword) {
+    if (step == shift::LoginService::Step::StayOnPassword) {
       EdPassword->clear();
       EdPassword1->clear();
     }
@@ -153,21 +154,27 @@ void TFmCashier_Place::declareFields() {
   form_->field(EdChoice, kChoiceHint, [] { return false; });
   form_->field(EdChoice1, kChoice1Hint, [] { return false; });
 
-  form_->key(Qt::Key_F5, [this] { login_->releaseCashier(EdNomer->text()); }, EdNomer);
+  form_->key(
+      Qt::Key_F5, [this] { login_->releaseCashier(EdNomer->text()); }, EdNomer);
   form_->key(Qt::Key_F10, [this] { close(); });
-  form_->key(Qt::Key_F9, [this] { close(); }, EdChoice);
-  form_->key(Qt::Key_F9, [this] { close(); }, EdChoice1);
-  form_->key(Qt::Key_F4, [this] { toMenu(EdChoice1); }, EdChoice);
-  form_->key(Qt::Key_F4, [this] { toMenu(EdChoice); }, EdChoice1);
+  form_->key(
+      Qt::Key_F9, [this] { close(); }, EdChoice);
+  form_->key(
+      Qt::Key_F9, [this] { close(); }, EdChoice1);
+  form_->key(
+      Qt::Key_F4, [this] { toMenu(EdChoice1); }, EdChoice);
+  form_->key(
+      Qt::Key_F4, [this] { toMenu(EdChoice); }, EdChoice1);
   for (QLineEdit* menu : {EdChoice, EdChoice1})
-    form_->key(Qt::Key_F3, [this] { applyStep(login_->changePassword()); }, menu);
+    form_->key(
+        Qt::Key_F3, [this] { applyStep(login_->changePassword()); }, menu);
   form_->key(Qt::CTRL | Qt::Key_C, [this] { login_->reinitRegister(); });
   form_->key(Qt::CTRL | Qt::Key_F8, [this] {
-    if (!ui::messages().askYesNo(QStringLiteral(" Производить дублировние информации "), false))
+    if (!base::messages().askYesNo(QStringLiteral(" Производить дублировние информации "), false))
       return;
     // Duplication into the report database comes with the back-office work; until then the
     // desk says so instead of pretending to have sent anything.
-    ui::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
+    base::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
   });
   form_->escape([] {});  // Esc does not close the main window
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -184,12 +191,12 @@ void TFmCashier_Place::showEvent(QShowEvent* e) {
   raise();
   form_->focus(EdNomer);
   if (!dm_.QSetting.flag("CHECK_INF"))
-    ui::messages().showMessage(
+    base::messages().showMessage(
         QStringLiteral(" Работа в режиме отладки. Кассовый аппарат не подключен "));
 }
 
-void TFmCashier_Place::applyStep(LoginService::Step step) {
-  using Step = LoginService::Step;
+void TFmCashier_Place::applyStep(shift::LoginService::Step step) {
+  using Step = shift::LoginService::Step;
   switch (step) {
     case Step::StayOnNomer:
       EdPassword->clear();
@@ -312,9 +319,9 @@ void TFmCashier_Place::secondMenu(int item) {
       service_->cashInRegister();
       break;
     case 5:
-      if (service_->ZReportRun() == ServiceMenu::ZResult::DoneCloseWorkstation) {
+      if (service_->ZReportRun() == shift::ServiceMenu::ZResult::DoneCloseWorkstation) {
         // Duplication after the Z report comes with the back-office work.
-        ui::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
+        base::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
       }
       break;
     case 6:
@@ -336,7 +343,7 @@ void TFmCashier_Place::secondMenu(int item) {
 }
 
 void TFmCashier_Place::connectRemoteStation() {
-  auto& msg = ui::messages();
+  auto& msg = base::messages();
   if (!msg.askYesNo(QStringLiteral("Подключиться к удаленной станции "), false)) return;
   const RemoteChoice c = chooseRemoteStation ? chooseRemoteStation() : RemoteChoice{};
   if (c.code == 0) return;
@@ -398,16 +405,20 @@ TFmCopyReceipt::TFmCopyReceipt(QWidget* parent)
   connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TFmCopyReceipt::lastReceipt() const { return CbInf->currentIndex() == 1; }
-QString TFmCopyReceipt::number() const { return EdCheck->text(); }
+bool TFmCopyReceipt::lastReceipt() const {
+  return CbInf->currentIndex() == 1;
+}
+QString TFmCopyReceipt::number() const {
+  return EdCheck->text();
+}
 
-RemoteChoice ChooseRemoteStation(TDmSt& dm) {
+RemoteChoice ChooseRemoteStation(desk::TDmSt& dm) {
   db::Rows rows;
   try {
     rows = dm.DbStation.query(
         "SELECT * FROM STATION WHERE (IP IS NOT NULL) AND (IP <> '') ORDER BY NAME");
   } catch (const db::Error& e) {
-    ui::messages().showMessage(e.text());
+    base::messages().showMessage(e.text());
     return {};
   }
   ui::FormDialog dlg(QStringLiteral("Удаленные автостанции"), ui::dialogParent());

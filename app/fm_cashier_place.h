@@ -5,10 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/login.h"
-#include "app/service_menu.h"
-
-#include "ui/common/formdialog.h"
+#include "shift/login.h"
+#include "shift/service_menu.h"
+#include "ui/formdialog.h"
 
 class QComboBox;
 class QLabel;
@@ -21,23 +20,6 @@ class FormBase;
 
 namespace app {
 
-// The login's view of the fiscal client.
-class FiscalRegisterOps : public RegisterOps {
- public:
-  explicit FiscalRegisterOps(fiscal::FiscalClient& fp) : fp_(fp) {}
-  bool ConnectRegister() override { return fp_.ConnectRegister(); }
-  bool FpConnected() const override { return fp_.FpConnected; }
-  bool FpServiceCash(bool out, double amount) override { return fp_.FpServiceCash(out, amount); }
-  bool ReinitRegister() override { return fp_.ReinitRegister(); }
-  void ReleaseRegister() override { fp_.ReleaseRegister(); }
-  int GetPrinterKeyPosition() override {
-    return fp_.OleDriver() ? fp_.OleDriver()->GetPrinterKeyPosition() : 0;
-  }
-
- private:
-  fiscal::FiscalClient& fp_;
-};
-
 struct RemoteChoice {
   int code = 0;
   QString name;
@@ -48,7 +30,7 @@ class TFmCashier_Place : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TFmCashier_Place(TDmSt& dm, QWidget* parent = nullptr);
+  explicit TFmCashier_Place(desk::TDmSt& dm, QWidget* parent = nullptr);
   ~TFmCashier_Place() override;
 
   QLineEdit* EdNomer = nullptr;
@@ -71,11 +53,11 @@ class TFmCashier_Place : public QMainWindow {
   std::function<bool(bool& last, QString& number)> askCopyReceipt;
 
   ui::FormBase& form() { return *form_; }
-  LoginService& login() { return *login_; }
-  ServiceMenu& service() { return *service_; }
-  RegisterOps& registerOps() { return *ops_; }
+  shift::LoginService& login() { return *login_; }
+  shift::ServiceMenu& service() { return *service_; }
+  shift::RegisterOps& registerOps() { return *ops_; }
   // Swaps the register the login uses (tests use a stand-in).
-  void setRegisterOps(std::unique_ptr<RegisterOps> ops);
+  void setRegisterOps(std::unique_ptr<shift::RegisterOps> ops);
 
   // Menu actions, as the digit keys run them.
   void firstMenu(int item);
@@ -90,16 +72,16 @@ class TFmCashier_Place : public QMainWindow {
  private:
   void buildUi();
   void declareFields();
-  void applyStep(LoginService::Step step);
+  void applyStep(shift::LoginService::Step step);
   void enterMenus();
   void toMenu(QLineEdit* menu);
   bool keyCheck();
 
-  TDmSt& dm_;
+  desk::TDmSt& dm_;
   ui::FormBase* form_ = nullptr;
-  std::unique_ptr<RegisterOps> ops_;
-  std::unique_ptr<LoginService> login_;
-  std::unique_ptr<ServiceMenu> service_;
+  std::unique_ptr<shift::RegisterOps> ops_;
+  std::unique_ptr<shift::LoginService> login_;
+  std::unique_ptr<shift::ServiceMenu> service_;
   bool activated_ = false;
   bool closing_ = false;
 };
@@ -120,6 +102,6 @@ class TFmCopyReceipt : public ui::FormDialog {
 };
 
 // The list of stations with a database location, for menu item 4.
-RemoteChoice ChooseRemoteStation(TDmSt& dm);
+RemoteChoice ChooseRemoteStation(desk::TDmSt& dm);
 
 }  // namespace app

@@ -4,11 +4,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/dmst.h"
 #include "app/fm_cashier_place.h"
-#include "sale/fm_mcashier.h"
+#include "desk/dmst.h"
+#include "sale/ui/fm_mcashier.h"
 #include "sale/unfinished_sales.h"
-#include "ui/common/qtmessages.h"
+#include "ui/qtmessages.h"
 
 int main(int argc, char** argv) {
   QElapsedTimer sinceStart;
@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
   // waiting for a key, and the run ends as soon as the login window is shown.
   const bool exitWhenShown = qEnvironmentVariable("ST_EXIT_WHEN_SHOWN") == QLatin1String("1");
   static ui::QtMessages qtMessages;
-  if (!exitWhenShown) ui::setMessages(&qtMessages);
+  if (!exitWhenShown) base::setMessages(&qtMessages);
 
-  app::TDmSt dm;
+  desk::TDmSt dm;
   app::TFmCashier_Place window(dm);
   window.login().afterLogin = [&] { sale::AfterLogin(dm); };
   window.openSale = [&](int remote) {
@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
     w.exec();
   };
   switch (dm.DataModuleCreate(QStringLiteral("."))) {
-    case app::TDmSt::StartResult::Ready:
+    case desk::TDmSt::StartResult::Ready:
       break;
-    case app::TDmSt::StartResult::Aborted:
-    case app::TDmSt::StartResult::Terminate:
+    case desk::TDmSt::StartResult::Aborted:
+    case desk::TDmSt::StartResult::Terminate:
       return 1;
   }
   window.showMaximized();

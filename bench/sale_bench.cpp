@@ -31,8 +31,8 @@
 
 #include "db/database.h"
 #include "db/schema.h"
-#include "fiscal/register_model.h"
-#include "fiscal/service_emulator.h"
+#include "fiscal/emulator/register_model.h"
+#include "fiscal/emulator/service_emulator.h"
 #include "tools/desk-driver/desk.h"
 
 namespace {
@@ -47,7 +47,7 @@ struct Step {
 class World {
  public:
   World() {
-    ui::setMessages(&quiet);
+    base::setMessages(&quiet);
     path = dir.path() + "/STATION.GDB";
     db::Credentials creds;
     creds.user = "SYSDBA";
@@ -84,7 +84,7 @@ class World {
     floor = QSqlDatabase();
     QSqlDatabase::removeDatabase("floor");
     desk.reset();
-    ui::setMessages(nullptr);
+    base::setMessages(nullptr);
   }
 
   bool sell(deskdriver::SaleReport& rep) {

@@ -8,10 +8,9 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 
-#include "fiscal/automation_emulator.h"
-#include "fiscal/money.h"
+#include "base/messages.h"
+#include "base/money.h"
 #include "fiscal/registration.h"
-#include "ui/common/messages.h"
 
 namespace fiscal {
 
@@ -27,7 +26,7 @@ const QString kReinitFailed = QStringLiteral(" Ошибка при инициа�
 const QString kReinitProgram = QStringLiteral("M301Manager.Application");
 
 void show(const QString& text) {
-  ui::messages().showMessage(text);
+  base::messages().showMessage(text);
 }
 
 int envInt(const char* name, int fallback) {
@@ -72,8 +71,7 @@ ClientConfig ClientConfig::withEnvironment() const {
   return c;
 }
 
-FiscalClient::FiscalClient(ClientConfig cfg)
-    : config(std::move(cfg)), automationFactory(defaultAutomationFactory()) {}
+FiscalClient::FiscalClient(ClientConfig cfg) : config(std::move(cfg)) {}
 
 FiscalClient::~FiscalClient() {
   ReleaseRegister();
@@ -316,7 +314,7 @@ bool FiscalClient::FpServiceCash(bool out, double amount) {
   Json body;
   body["url"] = jsonText(FpUrl);
   body["serial"] = jsonText(FpSerial);
-  body["value"] = moneyText(amount).toStdString();
+  body["value"] = base::moneyText(amount).toStdString();
   body["model"] = jsonText(FpModel);
   return FpPost(body, out ? QStringLiteral("/soutput") : QStringLiteral("/sinput"));
 }
@@ -390,8 +388,8 @@ bool FiscalClient::FpZeroReceipt() {
 Json FiscalClient::FpItem(const QString& text, int taxNumber, double quantity, double unitPrice) {
   Json item;
   item["itemName"] = jsonText(text);
-  item["itemQuantity"] = moneyText(quantity).toStdString();
-  item["itemUnitPrice"] = moneyText(unitPrice).toStdString();
+  item["itemQuantity"] = base::moneyText(quantity).toStdString();
+  item["itemUnitPrice"] = base::moneyText(unitPrice).toStdString();
   item["sectionNumber"] = 1;
   item["taxNumber"] = taxNumber;
   item["itemUnit"] = "";
@@ -404,11 +402,11 @@ Json FiscalClient::FpReceipt(const Json& items, bool isReturn, double cash, doub
   if (order == ReceiptOrder::ItemsFirst) {
     r["items"] = items;
     r["isReturn"] = isReturn;
-    r["cash"] = moneyText(cash).toStdString();
-    r["cashfree"] = moneyText(cashfree).toStdString();
+    r["cash"] = base::moneyText(cash).toStdString();
+    r["cashfree"] = base::moneyText(cashfree).toStdString();
   } else {
-    r["cash"] = moneyText(cash).toStdString();
-    r["cashfree"] = moneyText(cashfree).toStdString();
+    r["cash"] = base::moneyText(cash).toStdString();
+    r["cashfree"] = base::moneyText(cashfree).toStdString();
     r["items"] = items;
     r["isReturn"] = isReturn;
   }

@@ -5,7 +5,7 @@
 // FiscalClient for the whole run and feeds it the settings row, station.ini's driver lines,
 // the cashier's personnel number and its daily log.
 //
-// Every failure is shown to the cashier once through ui::messages() and reported as false;
+// Every failure is shown to the cashier once through base::messages() and reported as false;
 // nothing is retried.
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "base/messages.h"
 #include "sale/fare.h"
-#include "ui/common/messages.h"
 
 namespace sale {
 
@@ -90,7 +90,7 @@ void CurrencyCalculator::setDebtGrn(const QString& text) {
 
 bool CurrencyCalculator::paymentAllowed() {
   if (ParseMoney(debtGrn)) return true;
-  ui::messages().showMessage(QStringLiteral(" Не указана сумма к оплате "));
+  base::messages().showMessage(QStringLiteral(" Не указана сумма к оплате "));
   return false;
 }
 
@@ -132,7 +132,7 @@ void CurrencyCalculator::recomputeChange() {
 void CurrencyCalculator::changeGiven(Currency given, const QString& text) {
   const auto paid = paidTotalGrn();
   if (!paid) {
-    ui::messages().showMessage(QStringLiteral(" Не указана сумма оплаты "));
+    base::messages().showMessage(QStringLiteral(" Не указана сумма оплаты "));
     return;
   }
   label.clear();

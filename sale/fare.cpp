@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/common/messages.h"
+#include "base/messages.h"
 
 namespace sale {
 
@@ -210,7 +210,7 @@ bool CalcFare(db::Database& db, const FareInput& in, const FareSettings& s, Fare
   const FareRates rates = TakeProcCruiseDat(db, in.trip, in.departure, in.date);
   FareOutcome r = ComputeFare(in, rates, s);
   if (!r.ok) {
-    ui::messages().showMessage(r.refusal);
+    base::messages().showMessage(r.refusal);
     return false;
   }
   out = r.fare;

@@ -101,7 +101,7 @@ struct FareOutcome {
 FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareSettings& s);
 
 // Reads the rates of the trip and computes; on too many baggage pieces shows the refusal
-// through ui::messages() and returns false (out is left untouched). Database errors propagate.
+// through base::messages() and returns false (out is left untouched). Database errors propagate.
 bool CalcFare(db::Database& db, const FareInput& in, const FareSettings& s, FareRecord& out);
 // The amount due; nullopt when CalcFare refused.
 std::optional<double> FareTotal(db::Database& db, const FareInput& in, const FareSettings& s);

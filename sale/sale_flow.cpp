@@ -13,7 +13,7 @@ QString WeekdayName(const QDate& date) {
   return d >= 1 && d <= 7 ? QString::fromUtf8(names[d - 1]) : QString();
 }
 
-SaleWindowSettings SaleWindowSettings::from(const app::Settings& row) {
+SaleWindowSettings SaleWindowSettings::from(const desk::Settings& row) {
   SaleWindowSettings s;
   s.station = row.toInt("STATION");
   s.stDest = row.toInt("ST_DEST");

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/settings.h"
 #include "db/database.h"
+#include "desk/settings.h"
 #include "sale/ticket_issue.h"
 #include "trips/seat_state.h"
 #include "trips/seats.h"
@@ -36,7 +36,7 @@ struct SaleWindowSettings {
   int baggageLimit = 2;       // SETTING.KOL_BAGGAGE; 0, negative or null mean 2
   int kolChar = 0;            // SETTING.KOL_CHAR: width of the statement number
   // From the settings row the data module keeps.
-  static SaleWindowSettings from(const app::Settings& row);
+  static SaleWindowSettings from(const desk::Settings& row);
 };
 
 // One row of the trip list (RET_CRUISE_ST) with the carrier's name.

@@ -3,13 +3,13 @@
 #include <QSettings>
 #include <functional>
 
-#include "app/dmst.h"
-#include "app/zperiod.h"
-#include "fiscal/money.h"
+#include "base/messages.h"
+#include "base/money.h"
+#include "desk/dmst.h"
 #include "fiscal/registration.h"
+#include "money/zperiod.h"
 #include "trips/instances.h"
 #include "trips/seats.h"
-#include "ui/common/messages.h"
 
 namespace sale {
 
@@ -129,7 +129,7 @@ struct TicketIssue::Sale {
   }
 };
 
-TicketIssue::TicketIssue(app::TDmSt& dm) : dm_(dm) {
+TicketIssue::TicketIssue(desk::TDmSt& dm) : dm_(dm) {
   const QString conf = dm_.local.workDir.isEmpty()
                            ? QStringLiteral("station.conf")
                            : dm_.local.workDir + QStringLiteral("/station.conf");
@@ -139,7 +139,7 @@ TicketIssue::TicketIssue(app::TDmSt& dm) : dm_(dm) {
 
 void TicketIssue::show(SaleOutcome& out, const QString& text) {
   out.message = text;
-  ui::messages().showMessage(text);
+  base::messages().showMessage(text);
 }
 
 QString TicketIssue::ReceiptSeatText(const QString& seatText, bool transit) const {
@@ -432,7 +432,7 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
         d.SetTableMode(0);
         d.SetCheckMessagesMode(1);
         if (d.OpenCheck(desk) != 1) {
-          ui::messages().showMessage(QStringLiteral("Не удается открыть чек"));
+          base::messages().showMessage(QStringLiteral("Не удается открыть чек"));
           return false;
         }
         QStringList lines{QStringLiteral("Касир ") + dm_.CashierName.trimmed(),
@@ -447,7 +447,7 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
         for (size_t i = 0; i < items.size(); ++i) {
           if (items[i].amount <= 0) continue;
           if (!c.DriverStep(d.FiscalLine(automationNames[int(i)], 0,
-                                         fiscal::moneyKopecks(items[i].amount), 0, mode, mode,
+                                         base::moneyKopecks(items[i].amount), 0, mode, mode,
                                          int(i) + 1)))
             return false;
         }
@@ -456,7 +456,7 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
                                  QStringLiteral("   ") + webSite, QStringLiteral("--------------")};
         for (int i = 0; i < bottom.size(); ++i)
           if (!c.DriverStep(d.SetCheckBottomLineEx(i, 0, 0, bottom[i]))) return false;
-        return c.DriverStep(s.card() ? d.CloseCheckEx(0, fiscal::moneyKopecks(s.total), 0, 0, 0)
+        return c.DriverStep(s.card() ? d.CloseCheckEx(0, base::moneyKopecks(s.total), 0, 0, 0)
                                      : d.CloseCheck());
       });
 
@@ -592,12 +592,12 @@ bool TicketIssue::afterReceipt(Sale& s, SaleOutcome& out, int n0, int n1) {
   if (!s.remote) {
     retried(db, [&] {
       int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {s.ticket}).toInt();
-      if (period <= 0) period = app::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
+      if (period <= 0) period = money::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
       if (period > 0) db.exec("UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ?", {n1, period});
     });
   } else if (dm_.DbCousin.isOpen()) {
     retried(dm_.DbCousin, [&] {
-      const int period = app::ZPeriodOf(dm_.DbCousin, dm_.CurCashier, dm_.CurCheckOut).period;
+      const int period = money::ZPeriodOf(dm_.DbCousin, dm_.CurCashier, dm_.CurCheckOut).period;
       if (period > 0)
         dm_.DbCousin.exec("UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ?", {n1, period});
     });
@@ -680,12 +680,12 @@ void TicketIssue::writeCashFigures(int ticket) {
   }
   try {
     db::Database::Transaction t(db);
-    const double computed = app::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
+    const double computed = money::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
     db.exec("UPDATE TICKET SET M_CASHBOX = ?,M_COMP = ? WHERE TICKET = ?",
             {RoundMoney(cash), RoundMoney(computed), ticket});
     t.commit();
   } catch (const db::Error&) {
-    ui::messages().showMessage(kCashError);
+    base::messages().showMessage(kCashError);
   }
 }
 
@@ -695,7 +695,7 @@ AnnulOutcome TicketIssue::AnnulLastTicket(const QDateTime& now) {
   AnnulOutcome out;
   auto say = [&](const QString& text) {
     out.message = text;
-    ui::messages().showMessage(text);
+    base::messages().showMessage(text);
   };
   if (last_.ticket <= 0) {
     say(kNoSale);
@@ -801,14 +801,14 @@ AnnulOutcome TicketIssue::AnnulLastTicket(const QDateTime& now) {
             return false;
           for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].amount <= 0) continue;
-            if (!c.DriverStep(d.FiscalLine(items[i].name, 0, fiscal::moneyKopecks(items[i].amount),
-                                           0, mode, mode, int(i) + 1)))
+            if (!c.DriverStep(d.FiscalLine(items[i].name, 0, base::moneyKopecks(items[i].amount), 0,
+                                           mode, mode, int(i) + 1)))
               return false;
           }
           if (!c.DriverStep(d.SetCheckBottomLineEx(0, 0, 0, QStringLiteral("   ВОЗВРАТ "))) ||
               !c.DriverStep(d.SetCheckBottomLineEx(1, 0, 0, QStringLiteral("   УДЕРЖАНО 0.00 "))))
             return false;
-          return c.DriverStep(card ? d.CloseCheckEx(0, fiscal::moneyKopecks(itogo), 0, 0, 0)
+          return c.DriverStep(card ? d.CloseCheckEx(0, base::moneyKopecks(itogo), 0, 0, 0)
                                    : d.CloseCheck());
         });
     reg = dm_.Fp.RegisterOperation(logText, 11, receipt);
@@ -875,10 +875,10 @@ QString TicketIssue::StatusCaption(int remoteStation) {
   if (remoteStation != 0) return {};
   db::Database& db = dm_.DbStation;
   try {
-    const double cash = app::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
-    const int period = app::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
-    const app::ZTotals z =
-        app::ZPeriodSums(db, dm_.CurCashier, dm_.CurCheckOut, app::TerminalFilter::All, period);
+    const double cash = money::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
+    const int period = money::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
+    const money::ZTotals z =
+        money::ZPeriodSums(db, dm_.CurCashier, dm_.CurCheckOut, money::TerminalFilter::All, period);
     return QStringLiteral("В кассе ") + money(cash) + QStringLiteral(" Продано ") +
            QString::number(z.tickets) + QStringLiteral(" Принято ") +
            QString::number(z.returnsCount) + QStringLiteral(" Сумма за резерв ") + money(groupSum) +

@@ -4,7 +4,7 @@
 // ticket sold a moment ago; the caption and counter of the sale window.
 //
 // The sale window fills a SaleRequest when the cashier confirms and calls ConfirmSale; the
-// outcome tells it what to show next. Messages go through ui::messages() from here, so a
+// outcome tells it what to show next. Messages go through base::messages() from here, so a
 // headless driver gets the same texts.
 //
 // Money rules this class keeps:
@@ -27,7 +27,7 @@
 #include "sale/fare.h"
 #include "trips/seat_state.h"
 
-namespace app {
+namespace desk {
 class TDmSt;
 }
 
@@ -122,7 +122,7 @@ struct ReconcileTicket {
 
 class TicketIssue {
  public:
-  explicit TicketIssue(app::TDmSt& dm);
+  explicit TicketIssue(desk::TDmSt& dm);
 
   // The whole confirmation: checks, record, receipt, confirmation or undoing, recount, cash
   // figures, counter, next seat. now: the desk's clock, kept as the receipt time.
@@ -171,7 +171,7 @@ class TicketIssue {
   void proposeNext(const Sale& s, SaleOutcome& out);
   void show(SaleOutcome& out, const QString& text);
 
-  app::TDmSt& dm_;
+  desk::TDmSt& dm_;
   int count_ = 0;
   double sum_ = 0;
   LastTicket last_;

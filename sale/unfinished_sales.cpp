@@ -5,11 +5,11 @@
 #include <QTextStream>
 #include <algorithm>
 
-#include "app/dmst.h"
-#include "app/zperiod.h"
+#include "base/messages.h"
+#include "desk/dmst.h"
+#include "money/zperiod.h"
 #include "sale/ticket_issue.h"
 #include "trips/seats.h"
-#include "ui/common/messages.h"
 
 namespace sale {
 
@@ -33,7 +33,7 @@ struct MoneyLine {
 };
 
 // The desk's money lines (those ending in ">Код:<code>") of the days from..to, oldest first.
-std::vector<MoneyLine> moneyLines(app::TDmSt& dm, int desk, QDate from, const QDate& to) {
+std::vector<MoneyLine> moneyLines(desk::TDmSt& dm, int desk, QDate from, const QDate& to) {
   static const QRegularExpression last(QStringLiteral(">Последний чек:(\\d+)>Код:\\d+\\s*$"));
   static const QRegularExpression code(QStringLiteral(">Код:\\d+\\s*$"));
   std::vector<MoneyLine> out;
@@ -69,7 +69,7 @@ bool isLineOf(const MoneyLine& l, const Unfinished& t) {
   return std::abs(typed) == t.seat;
 }
 
-void journal(db::Database& db, app::TDmSt& dm, int ticket, int checkInf, const QString& text) {
+void journal(db::Database& db, desk::TDmSt& dm, int ticket, int checkInf, const QString& text) {
   db.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF) VALUES(?,?,?,?,?)",
           {dm.CurCashier, dm.CurCheckOut, checkInf > 0 ? QVariant(checkInf) : db::nullInt(), ticket,
            text});
@@ -90,12 +90,12 @@ void recount(db::Database& db, int cruiseWork) {
   }
 }
 
-void registerTicket(app::TDmSt& dm, const Unfinished& t, int number, SettledSales& out) {
+void registerTicket(desk::TDmSt& dm, const Unfinished& t, int number, SettledSales& out) {
   db::Database& db = dm.DbStation;
   db::Database::Transaction tr(db);
   db.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ? AND CHECK_INF = 0", {number, t.ticket});
   int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt();
-  if (period <= 0) period = app::ZPeriodOf(db, dm.CurCashier, dm.CurCheckOut).period;
+  if (period <= 0) period = money::ZPeriodOf(db, dm.CurCashier, dm.CurCheckOut).period;
   if (period > 0)
     db.exec(
         "UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ? AND "
@@ -108,7 +108,7 @@ void registerTicket(app::TDmSt& dm, const Unfinished& t, int number, SettledSale
   out.registered.push_back(t.ticket);
 }
 
-void removeTicket(app::TDmSt& dm, const Unfinished& t, SettledSales& out) {
+void removeTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out) {
   db::Database& db = dm.DbStation;
   db::Database::Transaction tr(db);
   journal(db, dm, t.ticket, 0, QStringLiteral("Удалить билет ") + QString::number(t.ticket));
@@ -121,7 +121,7 @@ void removeTicket(app::TDmSt& dm, const Unfinished& t, SettledSales& out) {
   out.removed.push_back(t.ticket);
 }
 
-void markTicket(app::TDmSt& dm, const Unfinished& t, SettledSales& out) {
+void markTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out) {
   db::Database& db = dm.DbStation;
   db::Database::Transaction tr(db);
   db.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {t.ticket});
@@ -132,7 +132,7 @@ void markTicket(app::TDmSt& dm, const Unfinished& t, SettledSales& out) {
 
 }  // namespace
 
-SettledSales SettleUnfinishedSales(app::TDmSt& dm) {
+SettledSales SettleUnfinishedSales(desk::TDmSt& dm) {
   SettledSales out;
   db::Database& db = dm.DbStation;
   const int desk = dm.CurCheckOut;
@@ -201,14 +201,14 @@ SettledSales SettleUnfinishedSales(app::TDmSt& dm) {
   return out;
 }
 
-void AfterLogin(app::TDmSt& dm) {
+void AfterLogin(desk::TDmSt& dm) {
   try {
     SettleUnfinishedSales(dm);
     const QStringList lines = ReconcileText(TicketsToReconcile(dm.DbStation, dm.CurCheckOut));
-    if (!lines.isEmpty()) ui::messages().showMessage(lines.join('\n'));
+    if (!lines.isEmpty()) base::messages().showMessage(lines.join('\n'));
   } catch (const db::Error& e) {
     if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
-    ui::messages().showMessage(e.text());
+    base::messages().showMessage(e.text());
   }
 }
 

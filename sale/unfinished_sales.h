@@ -22,7 +22,7 @@
 #include <QDateTime>
 #include <vector>
 
-namespace app {
+namespace desk {
 class TDmSt;
 }
 
@@ -36,10 +36,10 @@ struct SettledSales {
 
 // Settles this desk's unfinished sales (the register must be connected; nothing happens while
 // the register is not in use). Each decision is committed and journalled in REPORT_ER.
-SettledSales SettleUnfinishedSales(app::TDmSt& dm);
+SettledSales SettleUnfinishedSales(desk::TDmSt& dm);
 
 // What the desk does once a cashier has logged in, before anything is sold: unfinished sales
 // settled, then the tickets waiting for reconciliation listed to the cashier.
-void AfterLogin(app::TDmSt& dm);
+void AfterLogin(desk::TDmSt& dm);
 
 }  // namespace sale

@@ -1,11 +1,10 @@
 #include "trips/instances.h"
 
-#include <QWidget>
 #include <algorithm>
 
+#include "base/messages.h"
 #include "trips/seats.h"
 #include "trips/unit_of_work.h"
-#include "ui/common/messages.h"
 
 namespace trips {
 
@@ -281,9 +280,9 @@ namespace {
 // Runs a bulk deletion with the trigger off, progress in the caption, one commit, the
 // messages of the two lists, and the trigger and caption put back whatever happens.
 template <typename Each>
-int bulkDelete(db::Database& db, const QString& select, const db::Params& params, QWidget* window,
-               bool triggerBeforeMessage, const QString& failure, Each each) {
-  const QString caption = window ? window->windowTitle() : QString();
+int bulkDelete(db::Database& db, const QString& select, const db::Params& params,
+               const DeleteProgress& progress, bool triggerBeforeMessage, const QString& failure,
+               Each each) {
   int n = 0;
   bool failed = false;
   try {
@@ -291,7 +290,7 @@ int bulkDelete(db::Database& db, const QString& select, const db::Params& params
     UnitOfWork work(db);
     for (const db::Row& row : db.query(select, params)) {
       ++n;
-      if (window) window->setWindowTitle(each(row, n, true));
+      if (progress) progress(each(row, n, true));
       each(row, n, false);
     }
     work.commit();
@@ -305,25 +304,25 @@ int bulkDelete(db::Database& db, const QString& select, const db::Params& params
     }
   };
   if (failed) {
-    ui::messages().showMessage(failure);
+    base::messages().showMessage(failure);
     triggerOn();
   } else if (triggerBeforeMessage) {
     triggerOn();
-    ui::messages().showMessage(QStringLiteral("Информация удалена "));
+    base::messages().showMessage(QStringLiteral("Информация удалена "));
   } else {
-    ui::messages().showMessage(QStringLiteral("Информация удалена "));
+    base::messages().showMessage(QStringLiteral("Информация удалена "));
     triggerOn();
   }
-  if (window) window->setWindowTitle(caption);
+  if (progress) progress(QString());
   return failed ? -1 : n;
 }
 
 }  // namespace
 
 int DelCruise_Works(db::Database& db, const QString& where, const db::Params& params,
-                    QWidget* window) {
+                    const DeleteProgress& progress) {
   return bulkDelete(
-      db, "SELECT CRUISE_WORK FROM CRUISE_WORK " + where, params, window, false,
+      db, "SELECT CRUISE_WORK FROM CRUISE_WORK " + where, params, progress, false,
       QStringLiteral(" Ошибка при удалении ведомости "),
       [&](const db::Row& row, int n, bool captionOnly) -> QString {
         const int cw = row.toInt("CRUISE_WORK");
@@ -334,9 +333,10 @@ int DelCruise_Works(db::Database& db, const QString& where, const db::Params& pa
       });
 }
 
-int DelCruises(db::Database& db, const QString& where, const db::Params& params, QWidget* window) {
+int DelCruises(db::Database& db, const QString& where, const db::Params& params,
+               const DeleteProgress& progress) {
   return bulkDelete(
-      db, "SELECT CRUISE, NOMER, CUR_DAT FROM CRUISE " + where, params, window, true,
+      db, "SELECT CRUISE, NOMER, CUR_DAT FROM CRUISE " + where, params, progress, true,
       QStringLiteral("Ошибка при удалении рейсов "),
       [&](const db::Row& row, int n, bool captionOnly) -> QString {
         if (captionOnly)

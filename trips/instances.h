@@ -11,10 +11,9 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <functional>
 
 #include "db/database.h"
-
-class QWidget;
 
 namespace trips {
 
@@ -76,14 +75,17 @@ void setCruiseWorkDelActive(db::Database& db, bool active);
 // Deletes an instance with its tickets, extras, returns and companions. The caller switches
 // the trigger off around it.
 void DelCruise_Work(db::Database& db, int cruiseWork);
-// Bulk deletion of the instances selected by "WHERE ..." (with its bound params), showing
-// progress in window's caption; commits, shows "Информация удалена " or, on error, rolls back
+// Progress of a bulk deletion: called with each step's caption, then with an empty text when
+// the deletion ends (the window puts its own caption back).
+using DeleteProgress = std::function<void(const QString& caption)>;
+// Bulk deletion of the instances selected by "WHERE ..." (with its bound params), reporting
+// progress; commits, shows "Информация удалена " or, on error, rolls back
 // and shows " Ошибка при удалении ведомости ". Returns the number deleted, -1 on error.
 int DelCruise_Works(db::Database& db, const QString& where, const db::Params& params,
-                    QWidget* window = nullptr);
+                    const DeleteProgress& progress = {});
 // Deletes a trip with everything that hangs on it, its instances included.
 void DelCruise(db::Database& db, int trip);
 int DelCruises(db::Database& db, const QString& where, const db::Params& params,
-               QWidget* window = nullptr);
+               const DeleteProgress& progress = {});
 
 }  // namespace trips

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/messages.h"
 #include "trips/unit_of_work.h"
-#include "ui/common/messages.h"
 
 namespace trips {
 
@@ -336,11 +336,11 @@ int RelocateOverflow(db::Database& db, int cruiseWork, int newCount, bool useFre
       --k;
     }
     work.commit();
-    ui::messages().showMessage(QStringLiteral("Заблокировано ") + QString::number(moved) +
-                               QStringLiteral(" мест "));
+    base::messages().showMessage(QStringLiteral("Заблокировано ") + QString::number(moved) +
+                                 QStringLiteral(" мест "));
     return k;
   } catch (const db::Error&) {
-    ui::messages().showMessage(blockErrorText());
+    base::messages().showMessage(blockErrorText());
     return -1;
   }
 }
@@ -413,7 +413,7 @@ bool ReleaseBookings(db::Database& db, int cruiseWork, int days, const SeatSetti
     work.commit();
     return true;
   } catch (const db::Error&) {
-    ui::messages().showMessage(blockErrorText());
+    base::messages().showMessage(blockErrorText());
     return false;
   }
 }

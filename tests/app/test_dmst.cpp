@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QTextStream>
 
-#include "app/dmst.h"
+#include "desk/dmst.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 
-using app::TDmSt;
+using desk::TDmSt;
 
 namespace {
 
@@ -147,11 +147,11 @@ TEST_F(DmStTest, TerminalDesks) {
     int desk;
     bool terminal;
   };
-  const Case cases[] = {{"3,5,7", 5, true},   {" 3 , 5 ,7 ", 7, true}, {"3,5,7,", 3, true},
-                        {"3,5,7", 4, false},  {"   ", 0, false},       {"", 0, false},
-                        {"3,,5", 0, false},   {"12", 1, false}};
+  const Case cases[] = {{"3,5,7", 5, true},  {" 3 , 5 ,7 ", 7, true}, {"3,5,7,", 3, true},
+                        {"3,5,7", 4, false}, {"   ", 0, false},       {"", 0, false},
+                        {"3,,5", 0, false},  {"12", 1, false}};
   for (const Case& c : cases)
-    EXPECT_EQ(app::IsTerminalDesk(c.list, c.desk), c.terminal) << c.list << " " << c.desk;
+    EXPECT_EQ(desk::IsTerminalDesk(c.list, c.desk), c.terminal) << c.list << " " << c.desk;
 
   setting("TERMINAL = ' 3, 5 '");
   ASSERT_EQ(start({dbPath, "5"}), TDmSt::StartResult::Ready);

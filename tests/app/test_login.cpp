@@ -3,19 +3,19 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/dmst.h"
-#include "app/login.h"
-#include "app/password.h"
+#include "desk/dmst.h"
+#include "shift/login.h"
+#include "shift/password.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 
-using app::LoginService;
+using shift::LoginService;
 using Step = LoginService::Step;
 
 namespace {
 
 // The register as the login sees it; records what was asked of it.
-class FakeRegister : public app::RegisterOps {
+class FakeRegister : public shift::RegisterOps {
  public:
   bool connects = true;
   bool service = true;  // driver service (true) or automation driver
@@ -59,21 +59,20 @@ class LoginTest : public ::testing::Test {
     workDir = dir;
   }
   void addCashier(int id, const char* nomer, const char* psw, const char* kassa) {
-    seed.exec("INSERT INTO CASHIER (CASHIER, NOMER, NAME, PSW, KASSA, IN_WORK, CHECKOUT) "
-              "VALUES (?, ?, ?, ?, ?, 'F', 0)",
-              {id, nomer, QStringLiteral("Кассир %1").arg(nomer),
-               *psw ? QVariant(psw) : db::nullString(), kassa});
+    seed.exec(
+        "INSERT INTO CASHIER (CASHIER, NOMER, NAME, PSW, KASSA, IN_WORK, CHECKOUT) "
+        "VALUES (?, ?, ?, ?, ?, 'F', 0)",
+        {id, nomer, QStringLiteral("Кассир %1").arg(nomer), *psw ? QVariant(psw) : db::nullString(),
+         kassa});
   }
   void start(bool registerInUse, double rest = 0) {
     seed.exec("UPDATE SETTING SET CHECK_INF = ?, REST_CHECKBOX = ?",
               {registerInUse ? "T" : "F", rest});
     dm.credentials = testsupport::testCredentials();
-    ASSERT_EQ(dm.DataModuleCreate(workDir), app::TDmSt::StartResult::Ready);
+    ASSERT_EQ(dm.DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     msgs.shown.clear();
   }
-  QString flag(const QString& sql, int key) {
-    return seed.scalar(sql, {key}).toString().trimmed();
-  }
+  QString flag(const QString& sql, int key) { return seed.scalar(sql, {key}).toString().trimmed(); }
   Step login(LoginService& s, const QString& nomer, const QString& pw) {
     Step st = s.checkNomer(nomer);
     if (st != Step::AskPassword) return st;
@@ -84,7 +83,7 @@ class LoginTest : public ::testing::Test {
   testsupport::ScriptedMessages msgs;
   db::Database seed{"seed"};
   QString workDir;
-  app::TDmSt dm;
+  desk::TDmSt dm;
   FakeRegister reg;
 };
 
@@ -121,8 +120,8 @@ TEST_F(LoginTest, PasswordChecksAndUpgradeOfClearText) {
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 10), "F");
   EXPECT_EQ(s.checkPassword(" 1111"), Step::Menu);
   const QString stored = flag("SELECT PSW FROM CASHIER WHERE CASHIER = ?", 10);
-  EXPECT_TRUE(app::isPasswordHash(stored));
-  EXPECT_EQ(app::checkPassword(stored, "1111"), app::PasswordCheck::Right);
+  EXPECT_TRUE(shift::isPasswordHash(stored));
+  EXPECT_EQ(shift::checkPassword(stored, "1111"), shift::PasswordCheck::Right);
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 10), "T");
   EXPECT_EQ(seed.scalar("SELECT CHECKOUT FROM CASHIER WHERE CASHIER = 10").toInt(), 1);
   EXPECT_EQ(dm.CurCashier, 10);
@@ -143,7 +142,7 @@ TEST_F(LoginTest, FirstLoginSetsAPassword) {
   ASSERT_EQ(s.checkPassword("77 "), Step::ConfirmNew);
   EXPECT_EQ(s.setNewPassword("77 ", " 77"), Step::Menu);
   const QString stored = flag("SELECT PSW FROM CASHIER WHERE CASHIER = ?", 11);
-  EXPECT_EQ(app::checkPassword(stored, "77"), app::PasswordCheck::Right);
+  EXPECT_EQ(shift::checkPassword(stored, "77"), shift::PasswordCheck::Right);
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 11), "T");
 }
 
@@ -152,9 +151,10 @@ TEST_F(LoginTest, AnotherCashiersPeriodWithReceiptsBlocksTheDesk) {
   seed.exec("EXECUTE PROCEDURE INS_Z_OTCH(13, 1)");
   const int period = seed.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(13, 1)").toInt();
   ASSERT_GT(period, 0);
-  seed.exec("INSERT INTO IN_MONEY (CASHIER, CHECKOUT, SUMMA, INF, CHECK_INF, Z_OTCH) "
-            "VALUES (13, 1, 5, 'x', 77, ?)",
-            {period});
+  seed.exec(
+      "INSERT INTO IN_MONEY (CASHIER, CHECKOUT, SUMMA, INF, CHECK_INF, Z_OTCH) "
+      "VALUES (13, 1, 5, 'x', 77, ?)",
+      {period});
   LoginService s(dm, reg);
   EXPECT_EQ(login(s, "101", "1111"), Step::StayOnNomer);
   EXPECT_TRUE(msgs.contains(
@@ -193,9 +193,10 @@ TEST_F(LoginTest, FloatOnlyWhenThePeriodHoldsExactlyNothing) {
   start(true, 100);
   seed.exec("EXECUTE PROCEDURE INS_Z_OTCH(10, 1)");
   const int period = seed.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(10, 1)").toInt();
-  seed.exec("INSERT INTO IN_MONEY (CASHIER, CHECKOUT, SUMMA, INF, CHECK_INF, Z_OTCH) "
-            "VALUES (10, 1, 0.01, 'x', 1, ?)",
-            {period});
+  seed.exec(
+      "INSERT INTO IN_MONEY (CASHIER, CHECKOUT, SUMMA, INF, CHECK_INF, Z_OTCH) "
+      "VALUES (10, 1, 0.01, 'x', 1, ?)",
+      {period});
   LoginService s(dm, reg);
   ASSERT_EQ(login(s, "101", "1111"), Step::Menu);
   EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM IN_MONEY").toInt(), 1);

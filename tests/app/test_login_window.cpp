@@ -5,21 +5,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
 
-#include "app/dmst.h"
 #include "app/fm_cashier_place.h"
-#include "app/zperiod.h"
-#include "fiscal/automation_emulator.h"
-#include "fiscal/register_model.h"
-#include "fiscal/service_emulator.h"
+#include "desk/dmst.h"
+#include "fiscal/emulator/automation_emulator.h"
+#include "fiscal/emulator/register_model.h"
+#include "fiscal/emulator/service_emulator.h"
+#include "money/zperiod.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
-#include "ui/common/formbase.h"
+#include "ui/formbase.h"
 
 namespace {
 
@@ -32,12 +32,14 @@ class LoginWindowTest : public ::testing::Test {
         "INSERT INTO SETTING (KOL_CHAR, VAL_KOD, CHECK_INF, REST_CHECKBOX, FP_SPEED, FP_NAME, "
         "FP_CASHIER, FP_PASSWORD, FP_SN) VALUES (6, 1, 'T', 50, 19200, 'MARS', 1, 1, 'SN1')");
     seed.exec("INSERT INTO CHECKOUT (CHECKOUT, NAME) VALUES (1, ?)", {QStringLiteral("Каса 1")});
-    seed.exec("INSERT INTO CASHIER (CASHIER, NOMER, NAME, PSW, KASSA, IN_WORK, CHECKOUT) "
-              "VALUES (10, '101', ?, '1111', 'T', 'F', 0)",
-              {QStringLiteral("Коваль Олена")});
-    seed.exec("INSERT INTO CASHIER (CASHIER, NOMER, NAME, KASSA, IN_WORK, CHECKOUT) "
-              "VALUES (11, '102', ?, 'T', 'F', 0)",
-              {QStringLiteral("Бондар Іван")});
+    seed.exec(
+        "INSERT INTO CASHIER (CASHIER, NOMER, NAME, PSW, KASSA, IN_WORK, CHECKOUT) "
+        "VALUES (10, '101', ?, '1111', 'T', 'F', 0)",
+        {QStringLiteral("Коваль Олена")});
+    seed.exec(
+        "INSERT INTO CASHIER (CASHIER, NOMER, NAME, KASSA, IN_WORK, CHECKOUT) "
+        "VALUES (11, '102', ?, 'T', 'F', 0)",
+        {QStringLiteral("Бондар Іван")});
 
     model = std::make_shared<fiscal::RegisterModel>();
     emulator = std::make_unique<fiscal::ServiceEmulator>(model);
@@ -49,9 +51,9 @@ class LoginWindowTest : public ::testing::Test {
     writeFile("station.ini", (path + "\r\n1\r\n").toUtf8());
     writeFile("station.fp", "COM: 4\r\n");
 
-    dm = std::make_unique<app::TDmSt>();
+    dm = std::make_unique<desk::TDmSt>();
     dm->credentials = testsupport::testCredentials();
-    ASSERT_EQ(dm->DataModuleCreate(workDir), app::TDmSt::StartResult::Ready);
+    ASSERT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     dm->Fp.config.servicePort = emulator->port();
     dm->Fp.config.timeoutMs = 3000;
     window = std::make_unique<app::TFmCashier_Place>(*dm);
@@ -93,7 +95,7 @@ class LoginWindowTest : public ::testing::Test {
   std::shared_ptr<fiscal::RegisterModel> model;
   std::unique_ptr<fiscal::ServiceEmulator> emulator;
   QString workDir;
-  std::unique_ptr<app::TDmSt> dm;
+  std::unique_ptr<desk::TDmSt> dm;
   std::unique_ptr<app::TFmCashier_Place> window;
 };
 
@@ -169,7 +171,7 @@ TEST_F(LoginWindowTest, ZReportSendsItsRequestsInOrderAndOpensTheNextPeriod) {
   EXPECT_EQ(fresh->toInt("VIEW_OTCH"), period);
   EXPECT_DOUBLE_EQ(fresh->toDouble("REST_SUMMA"), 50.0);
   // The next period's cash equals what the register holds.
-  EXPECT_DOUBLE_EQ(app::ZPeriodCash(seed, 1, 10), 50.0);
+  EXPECT_DOUBLE_EQ(money::ZPeriodCash(seed, 1, 10), 50.0);
 }
 
 TEST_F(LoginWindowTest, ZReportRefusedByTheRegisterLeavesThePeriodOpen) {

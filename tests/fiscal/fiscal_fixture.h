@@ -9,12 +9,12 @@
 #include <QFile>
 #include <memory>
 
-#include "fiscal/automation_emulator.h"
+#include "base/money.h"
 #include "fiscal/client.h"
-#include "fiscal/money.h"
-#include "fiscal/register_model.h"
+#include "fiscal/emulator/automation_emulator.h"
+#include "fiscal/emulator/register_model.h"
+#include "fiscal/emulator/service_emulator.h"
 #include "fiscal/registration.h"
-#include "fiscal/service_emulator.h"
 #include "fiscal/wire.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"

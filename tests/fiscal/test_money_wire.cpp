@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/money.h"
 #include "fiscal/client.h"
-#include "fiscal/money.h"
 #include "fiscal/wire.h"
 #include "tests/fiscal/locale_guard.h"
 
@@ -31,23 +31,23 @@ TEST(MoneyText, RoundsTheExactValueWithTiesAwayFromZero) {
       {99.995, "100.00"},
       {-3, "-3.00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fiscal::moneyText(c.value), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(base::moneyText(c.value), c.text) << c.value;
 }
 
 TEST(MoneyText, KopecksComeFromTheTextNotFromTruncation) {
-  EXPECT_EQ(fiscal::moneyKopecks(0.29), 29);  // 0.29 * 100 truncates to 28
-  EXPECT_EQ(fiscal::moneyKopecks(19.99), 1999);
-  EXPECT_EQ(fiscal::moneyKopecks(-4.5), -450);
-  EXPECT_EQ(fiscal::kopecksText(-5), "-0.05");
-  EXPECT_EQ(fiscal::moneyField(80, 15), "          80.00");
+  EXPECT_EQ(base::moneyKopecks(0.29), 29);  // 0.29 * 100 truncates to 28
+  EXPECT_EQ(base::moneyKopecks(19.99), 1999);
+  EXPECT_EQ(base::moneyKopecks(-4.5), -450);
+  EXPECT_EQ(base::kopecksText(-5), "-0.05");
+  EXPECT_EQ(base::moneyField(80, 15), "          80.00");
 }
 
 TEST(MoneyText, ParseFixedTakesOnlyTheExactForm) {
-  EXPECT_EQ(fiscal::parseFixed("12.50", 2), 1250);
-  EXPECT_EQ(fiscal::parseFixed("-0.05", 2), -5);
-  EXPECT_EQ(fiscal::parseFixed("1.000", 3), 1000);
+  EXPECT_EQ(base::parseFixed("12.50", 2), 1250);
+  EXPECT_EQ(base::parseFixed("-0.05", 2), -5);
+  EXPECT_EQ(base::parseFixed("1.000", 3), 1000);
   for (const char* bad : {"12,50", "12.5", "12.500", " 12.50", "12", ".50", "1e2", "", "-"})
-    EXPECT_FALSE(fiscal::parseFixed(bad, 2)) << bad;
+    EXPECT_FALSE(base::parseFixed(bad, 2)) << bad;
 }
 
 TEST(Wire, EscapesOnlyWhatTheServiceExpectsAndWritesCp1251) {

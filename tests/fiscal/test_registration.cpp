@@ -32,8 +32,8 @@ fiscal::FunctionReceipt feeReceipt(double amount = 25) {
           return false;
         }
         return c.DriverStep(d.FreeTextLine(1, 0, 0, "КВИТАНЦИЯ")) &&
-               c.DriverStep(d.FiscalLine("Сбор за хранение", 0, fiscal::moneyKopecks(amount), 0, 3,
-                                         3, 895)) &&
+               c.DriverStep(
+                   d.FiscalLine("Сбор за хранение", 0, base::moneyKopecks(amount), 0, 3, 3, 895)) &&
                c.DriverStep(d.SetCheckBottomLineEx(-1, 0, 0, "")) && c.DriverStep(d.CloseCheck());
       });
 }

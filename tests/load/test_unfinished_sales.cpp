@@ -7,13 +7,12 @@
 #include <QFile>
 #include <memory>
 
-#include "app/dmst.h"
-#include "app/fm_cashier_place.h"
-#include "app/login.h"
-#include "fiscal/register_model.h"
+#include "desk/dmst.h"
+#include "fiscal/emulator/register_model.h"
+#include "fiscal/emulator/service_emulator.h"
 #include "fiscal/registration.h"
-#include "fiscal/service_emulator.h"
 #include "sale/unfinished_sales.h"
+#include "shift/login.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 #include "trips/instances.h"
@@ -36,16 +35,16 @@ class UnfinishedSalesTest : public ::testing::Test {
     QDir().mkpath(workDir);
     write("station.ini", (path + "\r\n1\r\n").toUtf8());
     write("station.fp", "COM: 3\r\n");
-    dm = std::make_unique<app::TDmSt>();
+    dm = std::make_unique<desk::TDmSt>();
     dm->credentials = testsupport::testCredentials();
-    ASSERT_EQ(dm->DataModuleCreate(workDir), app::TDmSt::StartResult::Ready);
+    ASSERT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     dm->Fp.config.servicePort = emulator->port();
     dm->Fp.config.timeoutMs = 3000;
-    ops = std::make_unique<app::FiscalRegisterOps>(dm->Fp);
-    login = std::make_unique<app::LoginService>(*dm, *ops);
+    ops = std::make_unique<shift::FiscalRegisterOps>(dm->Fp);
+    login = std::make_unique<shift::LoginService>(*dm, *ops);
     login->afterLogin = [this] { ++afterLoginRuns; };
-    ASSERT_EQ(login->checkNomer("101"), app::LoginService::Step::AskPassword);
-    ASSERT_EQ(login->checkPassword("1111"), app::LoginService::Step::Menu)
+    ASSERT_EQ(login->checkNomer("101"), shift::LoginService::Step::AskPassword);
+    ASSERT_EQ(login->checkPassword("1111"), shift::LoginService::Step::Menu)
         << msgs.shown.join('|').toStdString();
     ASSERT_EQ(afterLoginRuns, 1);
     const int trip = seed.scalar("SELECT CRUISE FROM CRUISE WHERE NOMER = '105'").toInt();
@@ -93,9 +92,9 @@ class UnfinishedSalesTest : public ::testing::Test {
   std::shared_ptr<fiscal::RegisterModel> model;
   std::unique_ptr<fiscal::ServiceEmulator> emulator;
   QString workDir;
-  std::unique_ptr<app::TDmSt> dm;
-  std::unique_ptr<app::FiscalRegisterOps> ops;
-  std::unique_ptr<app::LoginService> login;
+  std::unique_ptr<desk::TDmSt> dm;
+  std::unique_ptr<shift::FiscalRegisterOps> ops;
+  std::unique_ptr<shift::LoginService> login;
   int afterLoginRuns = 0;
   int cw = 0;
 };
@@ -230,12 +229,12 @@ TEST_F(UnfinishedSalesTest, AfterLoginListsWhatWaitsForReconciliation) {
 
 TEST_F(UnfinishedSalesTest, TheAfterLoginStepRunsOnlyOnASuccessfulLogin) {
   login->closeSequence();
-  app::LoginService again(*dm, *ops);
+  shift::LoginService again(*dm, *ops);
   int runs = 0;
   again.afterLogin = [&] { ++runs; };
-  ASSERT_EQ(again.checkNomer("101"), app::LoginService::Step::AskPassword);
-  EXPECT_EQ(again.checkPassword("0000"), app::LoginService::Step::StayOnPassword);
+  ASSERT_EQ(again.checkNomer("101"), shift::LoginService::Step::AskPassword);
+  EXPECT_EQ(again.checkPassword("0000"), shift::LoginService::Step::StayOnPassword);
   EXPECT_EQ(runs, 0);
-  EXPECT_EQ(again.checkPassword("1111"), app::LoginService::Step::Menu);
+  EXPECT_EQ(again.checkPassword("1111"), shift::LoginService::Step::Menu);
   EXPECT_EQ(runs, 1);
 }

@@ -19,15 +19,15 @@
 #include <functional>
 #include <memory>
 
-#include "app/dmst.h"
 #include "app/fm_cashier_place.h"
-#include "fiscal/register_model.h"
-#include "fiscal/service_emulator.h"
-#include "sale/fm_mcashier.h"
+#include "desk/dmst.h"
+#include "fiscal/emulator/register_model.h"
+#include "fiscal/emulator/service_emulator.h"
 #include "sale/sale_flow.h"
+#include "sale/ui/fm_mcashier.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
-#include "ui/common/formbase.h"
+#include "ui/formbase.h"
 
 namespace {
 
@@ -54,9 +54,9 @@ class Desk {
     QDir().mkpath(workDir);
     writeFile("station.ini", (path + "\r\n" + QString::number(desk) + "\r\n").toUtf8());
     writeFile("station.fp", "COM: 4\r\n");
-    dm = std::make_unique<app::TDmSt>();
+    dm = std::make_unique<desk::TDmSt>();
     dm->credentials = testsupport::testCredentials();
-    EXPECT_EQ(dm->DataModuleCreate(workDir), app::TDmSt::StartResult::Ready);
+    EXPECT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     dm->Fp.config.servicePort = emulator->port();
     dm->Fp.config.timeoutMs = 3000;
     if (loggedIn) {
@@ -88,7 +88,7 @@ class Desk {
   std::shared_ptr<fiscal::RegisterModel> model;
   std::unique_ptr<fiscal::ServiceEmulator> emulator;
   QString workDir;
-  std::unique_ptr<app::TDmSt> dm;
+  std::unique_ptr<desk::TDmSt> dm;
 };
 
 class SaleWindowTest : public ::testing::Test {

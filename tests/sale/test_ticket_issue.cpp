@@ -10,12 +10,12 @@
 #include <memory>
 #include <thread>
 
-#include "app/dmst.h"
-#include "app/zperiod.h"
-#include "fiscal/automation_emulator.h"
-#include "fiscal/money.h"
-#include "fiscal/register_model.h"
-#include "fiscal/service_emulator.h"
+#include "base/money.h"
+#include "desk/dmst.h"
+#include "fiscal/emulator/automation_emulator.h"
+#include "fiscal/emulator/register_model.h"
+#include "fiscal/emulator/service_emulator.h"
+#include "money/zperiod.h"
 #include "sale/ticket_issue.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
@@ -58,9 +58,9 @@ class TicketIssueTest : public ::testing::Test {
       ASSERT_NE(emulator->start(0), 0);
       writeFile("station.fp", "COM: 4\r\n");
     }
-    dm = std::make_unique<app::TDmSt>();
+    dm = std::make_unique<desk::TDmSt>();
     dm->credentials = testsupport::testCredentials();
-    ASSERT_EQ(dm->DataModuleCreate(workDir), app::TDmSt::StartResult::Ready);
+    ASSERT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     if (service) {
       dm->Fp.config.servicePort = emulator->port();
       dm->Fp.config.timeoutMs = 3000;
@@ -175,7 +175,7 @@ class TicketIssueTest : public ::testing::Test {
   std::shared_ptr<fiscal::RegisterModel> model;
   std::unique_ptr<fiscal::ServiceEmulator> emulator;
   QString workDir;
-  std::unique_ptr<app::TDmSt> dm;
+  std::unique_ptr<desk::TDmSt> dm;
   std::unique_ptr<sale::TicketIssue> issue;
   int period = 0;
 };
@@ -208,7 +208,7 @@ TEST_F(TicketIssueTest, SaleRecordsTheTicketPrintsTheReceiptAndProposesTheNextSe
   EXPECT_EQ(t.toString("RECONCILE"), "");
   // Cash figures: the register's drawer after the receipt and the period's computed cash.
   EXPECT_DOUBLE_EQ(t.toDouble("M_CASHBOX"), 100 + out.total);
-  EXPECT_DOUBLE_EQ(t.toDouble("M_COMP"), app::ZPeriodCash(seed, 1, 1));
+  EXPECT_DOUBLE_EQ(t.toDouble("M_COMP"), money::ZPeriodCash(seed, 1, 1));
   EXPECT_EQ(seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toInt(), 41);
 
   // One log line, before the receipt, with the number before it.
@@ -235,7 +235,7 @@ TEST_F(TicketIssueTest, SaleRecordsTheTicketPrintsTheReceiptAndProposesTheNextSe
   const auto receipts = documents(*model, fiscal::DocKind::Receipt);
   ASSERT_EQ(receipts.size(), 1);
   EXPECT_EQ(receipts[0].number, 41);
-  EXPECT_EQ(receipts[0].total(), fiscal::moneyKopecks(out.total));
+  EXPECT_EQ(receipts[0].total(), base::moneyKopecks(out.total));
   const QStringList& h = receipts[0].header;
   EXPECT_EQ(h.value(0), QStringLiteral("Кассир : Петренко Олена Іванівна  Каса 1"));
   EXPECT_EQ(h.value(1), QStringLiteral("Рейс 101"));
@@ -255,7 +255,7 @@ TEST_F(TicketIssueTest, SaleRecordsTheTicketPrintsTheReceiptAndProposesTheNextSe
             QStringLiteral("Счетчик 1 на сумму ") + sale::MoneyText(out.total));
   EXPECT_EQ(issue->StatusCaption(),
             QStringLiteral("В кассе %1 Продано 1 Принято 0 Сумма за резерв 0.00 Порт = 4")
-                .arg(sale::MoneyText(app::ZPeriodCash(seed, 1, 1))));
+                .arg(sale::MoneyText(money::ZPeriodCash(seed, 1, 1))));
   EXPECT_EQ(issue->StatusCaption(5), "");
   EXPECT_EQ(issue->lastTicket().ticket, out.ticket);
 }
@@ -393,7 +393,7 @@ TEST_F(TicketIssueTest, CardSaleGoesToCashfreeAndKeepsTheTerminalReceipt) {
   EXPECT_EQ(body["receipt"]["cashfree"], sale::MoneyText(out.total).toStdString());
   EXPECT_EQ(ticket(out.ticket).toInt("TERMINAL"), 5531);
   EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).value(0).cashless,
-            fiscal::moneyKopecks(out.total));
+            base::moneyKopecks(out.total));
 }
 
 TEST_F(TicketIssueTest, PassengerDataWithApostrophesIsStoredAndPrintedIntact) {
@@ -550,7 +550,7 @@ TEST_F(TicketIssueTest, AnnulmentRefundsOnceWithinTwoMinutes) {
   ASSERT_EQ(refunds.size(), 1);
   EXPECT_EQ(refunds[0].header.value(0), QStringLiteral("Возврат по чеку : %1").arg(out.checkInf));
   EXPECT_EQ(refunds[0].header.value(1), QStringLiteral("Возврат без удержаний"));
-  EXPECT_EQ(qAbs(refunds[0].total()), fiscal::moneyKopecks(out.total));
+  EXPECT_EQ(qAbs(refunds[0].total()), base::moneyKopecks(out.total));
   EXPECT_EQ(lastBody("/freceipt")["receipt"]["isReturn"], true);
   EXPECT_EQ(a.checkInf, refunds[0].number);
   const auto ret = seed.first("SELECT * FROM RET_TICKET WHERE RET_TICKET = ?", {a.retTicket});
@@ -798,13 +798,13 @@ TEST_F(AutomationIssueTest, SaleAndCardSaleAndAnnulment) {
   EXPECT_TRUE(calls.contains("FreeTextLine(1,0,0,Касир Петренко Олена Іванівна)"));
   EXPECT_TRUE(calls.contains("FreeTextLine(1,0,0,          Рейс 101)"));
   EXPECT_TRUE(calls.contains(QStringLiteral("FiscalLine(Усл перевозчика,0,%1,0,%2,%2,1)")
-                                 .arg(fiscal::moneyKopecks(out.fare.fare))
+                                 .arg(base::moneyKopecks(out.fare.fare))
                                  .arg(dm->Fp.driver.DriverMode)));
   EXPECT_TRUE(calls.contains("SetCheckBottomLineEx(1,0,0,Доп. инф. на сайте :)"));
   EXPECT_EQ(calls.filter("CloseCheck").value(0), "CloseCheck()");
   const auto receipts = documents(*model, fiscal::DocKind::Receipt);
   ASSERT_EQ(receipts.size(), 1);
-  EXPECT_EQ(receipts[0].cash, fiscal::moneyKopecks(out.total));
+  EXPECT_EQ(receipts[0].cash, base::moneyKopecks(out.total));
   EXPECT_GT(ticket(out.ticket).toDouble("M_CASHBOX"), 0);
   ASSERT_EQ(logLines().size(), 1);
   EXPECT_TRUE(logLines()[0].endsWith(">Последний чек:300>Код:1"));
@@ -814,9 +814,9 @@ TEST_F(AutomationIssueTest, SaleAndCardSaleAndAnnulment) {
   const auto paid = issue->ConfirmSale(card, sold);
   ASSERT_TRUE(paid.sold());
   EXPECT_TRUE(driver().calls().contains(
-      QStringLiteral("CloseCheckEx(0,%1,0,0,0)").arg(fiscal::moneyKopecks(paid.total))));
+      QStringLiteral("CloseCheckEx(0,%1,0,0,0)").arg(base::moneyKopecks(paid.total))));
   EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).value(1).cashless,
-            fiscal::moneyKopecks(paid.total));
+            base::moneyKopecks(paid.total));
 
   const auto a = issue->AnnulLastTicket(sold.addSecs(30));
   ASSERT_TRUE(a.done) << msgs.shown.join('|').toStdString();

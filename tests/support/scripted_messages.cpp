@@ -2,8 +2,12 @@
 
 namespace testsupport {
 
-ScriptedMessages::ScriptedMessages() { ui::setMessages(this); }
-ScriptedMessages::~ScriptedMessages() { ui::setMessages(nullptr); }
+ScriptedMessages::ScriptedMessages() {
+  base::setMessages(this);
+}
+ScriptedMessages::~ScriptedMessages() {
+  base::setMessages(nullptr);
+}
 
 QVariant ScriptedMessages::next(const QString& question) {
   asked << question;
@@ -16,7 +20,9 @@ QVariant ScriptedMessages::next(const QString& question) {
   return v;
 }
 
-bool ScriptedMessages::askYesNo(const QString& q, bool) { return next(q).toBool(); }
+bool ScriptedMessages::askYesNo(const QString& q, bool) {
+  return next(q).toBool();
+}
 
 bool ScriptedMessages::askYesNoList(const QStringList& lines) {
   return next(lines.join('\n')).toBool();
@@ -65,7 +71,9 @@ bool ScriptedMessages::askDate(QDate& date) {
   return true;
 }
 
-bool ScriptedMessages::pickDate(QDate& date) { return askDate(date); }
+bool ScriptedMessages::pickDate(QDate& date) {
+  return askDate(date);
+}
 
 bool ScriptedMessages::askDates(QDate& from, QDate& to) {
   const QVariant v = next("dates");

@@ -8,12 +8,12 @@
 #include <QVariant>
 #include <deque>
 
+#include "base/messages.h"
 #include "tests/support/printers.h"
-#include "ui/common/messages.h"
 
 namespace testsupport {
 
-class ScriptedMessages : public ui::Messages {
+class ScriptedMessages : public base::Messages {
  public:
   ScriptedMessages();   // installs itself
   ~ScriptedMessages();  // restores the console fallback
@@ -23,9 +23,9 @@ class ScriptedMessages : public ui::Messages {
   // for the interval dialogs. A null QVariant means "cancel".
   void answer(const QVariant& v) { answers_.push_back(v); }
 
-  QStringList shown;        // every text shown, in order (messages, notices, attentions)
-  QStringList asked;        // every question asked
-  QStringList unexpected;   // questions that found no prepared answer
+  QStringList shown;       // every text shown, in order (messages, notices, attentions)
+  QStringList asked;       // every question asked
+  QStringList unexpected;  // questions that found no prepared answer
   bool contains(const QString& text) const { return shown.contains(text); }
 
   void showMessage(const QString& text) override { shown << text; }
@@ -36,8 +36,7 @@ class ScriptedMessages : public ui::Messages {
   }
   bool askYesNo(const QString& q, bool preferYes) override;
   bool askYesNoList(const QStringList& lines) override;
-  QString askText(const QString& initial, const QString& l1, const QString& l2,
-                  int mode) override;
+  QString askText(const QString& initial, const QString& l1, const QString& l2, int mode) override;
   bool askAmount(const QString& l1, const QString& l2, double& value) override;
   bool askNumber(double& value, const QString& prompt) override;
   bool askInteger(int& value, const QString& prompt) override;

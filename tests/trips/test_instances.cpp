@@ -2,8 +2,6 @@
 // keeping instances in step with the schedule, small questions, deletions.
 #include <gtest/gtest.h>
 
-#include <QWidget>
-
 #include "tests/support/printers.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/trips/trip_fixture.h"
@@ -238,12 +236,16 @@ TEST_F(Instances, DeletingInstancesAndTrips) {
     net.db().exec("INSERT INTO RET_TICKET (TICKET) VALUES (?)", {t});
     net.db().exec("INSERT INTO CRUISE_WORK_BOOK (CRUISE_WORK, INF) VALUES (?, 'x')", {cw});
   }
-  QWidget window;
-  window.setWindowTitle("Ведомости");
+  QStringList captions;
+  const DeleteProgress progress = [&](const QString& c) { captions << c; };
   EXPECT_EQ(DelCruise_Works(net.db(), "WHERE (CRUISE = ?) AND (DAT < ?)", {trip, QDate(2026, 2, 1)},
-                            &window),
+                            progress),
             2);
-  EXPECT_EQ(window.windowTitle(), "Ведомости");
+  // Each instance's step, then the end (the window puts its caption back).
+  ASSERT_EQ(captions.size(), 3);
+  EXPECT_TRUE(captions[1].startsWith(QStringLiteral("Удаление Ведомость ")))
+      << captions[1].toStdString();
+  EXPECT_TRUE(captions.last().isEmpty());
   EXPECT_TRUE(cashier.contains(QStringLiteral("Информация удалена ")));
   EXPECT_EQ(count("SELECT COUNT(*) FROM CRUISE_WORK"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM TICKET"), 1);
@@ -268,7 +270,7 @@ TEST_F(Instances, DeletingInstancesAndTrips) {
   net.db().exec("INSERT INTO CRUISE_DOP (CRUISE, KOD, DAT_INF) VALUES (?, 1, ?)", {trip, day});
   net.fare(trip, net.here, c, 100);
   cashier.shown.clear();
-  EXPECT_EQ(DelCruises(net.db(), "WHERE CRUISE = ?", {trip}, &window), 1);
+  EXPECT_EQ(DelCruises(net.db(), "WHERE CRUISE = ?", {trip}, progress), 1);
   EXPECT_TRUE(cashier.contains(QStringLiteral("Информация удалена ")));
   for (const char* table : {"CRUISE", "STAY", "STAY_TIME", "CRUISE_DOP", "CRUISE_TARIF",
                             "CRUISE_WORK", "TICKET", "TICKET_DOP", "RET_TICKET"})

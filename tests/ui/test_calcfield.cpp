@@ -6,8 +6,8 @@
 
 #include "tests/support/scripted_messages.h"
 #include "tests/ui/ui_test_util.h"
-#include "ui/common/calcfield.h"
-#include "ui/common/formbase.h"
+#include "ui/calcfield.h"
+#include "ui/formbase.h"
 
 using namespace ui;
 using uitest::press;

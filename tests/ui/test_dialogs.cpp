@@ -11,8 +11,8 @@
 
 #include "tests/support/scripted_messages.h"
 #include "tests/ui/ui_test_util.h"
-#include "ui/common/dialogs.h"
-#include "ui/common/qtmessages.h"
+#include "ui/dialogs.h"
+#include "ui/qtmessages.h"
 
 using namespace ui;
 using uitest::focused;

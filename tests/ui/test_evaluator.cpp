@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "ui/common/evaluator.h"
+#include "base/evaluator.h"
 
-using ui::EvaluateExpression;
+using base::EvaluateExpression;
 
 struct ValueCase {
   const char* text;
@@ -106,7 +106,7 @@ TEST(Evaluator, TrailingTextReportsItsPosition) {
 }
 
 TEST(Evaluator, StoredMessageOnlyForGrammarErrors) {
-  ui::ExpressionEvaluator ev;
+  base::ExpressionEvaluator ev;
   int pos = -1;
   ev.evaluate(QStringLiteral("5/0"), &pos);
   EXPECT_EQ(ev.errorMessage(), QStringLiteral("Error:  division by zero attempted."));

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
+#include "base/money.h"
 #include "tests/ui/ui_test_util.h"
-#include "ui/common/filters.h"
+#include "ui/filters.h"
 
 using namespace ui;
+using namespace base;
 using uitest::press;
 using uitest::type;
 
@@ -136,8 +138,8 @@ TEST(Filters, DigitTexts) {
 
 TEST(Filters, AmountsAreFormattedWithAPointWhateverTheLocale) {
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Ukraine));
-  EXPECT_EQ(formatAmount(12.5), QStringLiteral("          12.50"));
-  EXPECT_EQ(formatAmount(-3), QStringLiteral("          -3.00"));
+  EXPECT_EQ(base::formatAmount(12.5), QStringLiteral("          12.50"));
+  EXPECT_EQ(base::formatAmount(-3), QStringLiteral("          -3.00"));
   EXPECT_EQ(readAmount(QStringLiteral(" 12,5 ")), 12.5);
   EXPECT_FALSE(readAmount(QStringLiteral("-")).has_value());
   QLocale::setDefault(QLocale::c());

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "tests/ui/ui_test_util.h"
-#include "ui/common/formbase.h"
-#include "ui/common/formdialog.h"
+#include "ui/formbase.h"
+#include "ui/formdialog.h"
 
 using namespace ui;
 using uitest::focused;

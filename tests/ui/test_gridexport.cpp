@@ -6,11 +6,11 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "export/gridexport.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
-#include "ui/common/gridexport.h"
 
-using namespace ui;
+using namespace exporting;
 
 namespace {
 

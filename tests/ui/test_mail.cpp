@@ -8,11 +8,11 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include "export/mail.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
-#include "ui/common/mail.h"
 
-using namespace ui;
+using namespace exporting;
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "ui/common/routines.h"
+#include "base/text.h"
+#include "ui/keyboard.h"
 
 using namespace ui;
+using namespace base;
 
 TEST(Routines, ParseIntLists) {
   bool ok = false;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ui/common/sumwords.h"
+#include "base/sumwords.h"
 
-using namespace ui;
+using namespace base;
 
 struct WordsCase {
   int variant;  // 1 Russian hryvnias, 2 Ukrainian hryvnias, 0 roubles

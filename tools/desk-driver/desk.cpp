@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "app/fm_cashier_place.h"
-#include "app/login.h"
 #include "sale/fare.h"
 #include "sale/unfinished_sales.h"
+#include "shift/login.h"
 
 namespace deskdriver {
 
@@ -46,13 +45,13 @@ Desk::~Desk() {
 }
 
 bool Desk::start() {
-  return dm.DataModuleCreate(workDir_) == app::TDmSt::StartResult::Ready;
+  return dm.DataModuleCreate(workDir_) == desk::TDmSt::StartResult::Ready;
 }
 
 bool Desk::login(const QString& nomer, const QString& password) {
-  using Step = app::LoginService::Step;
-  ops_ = std::make_unique<app::FiscalRegisterOps>(dm.Fp);
-  login_ = std::make_unique<app::LoginService>(dm, *ops_);
+  using Step = shift::LoginService::Step;
+  ops_ = std::make_unique<shift::FiscalRegisterOps>(dm.Fp);
+  login_ = std::make_unique<shift::LoginService>(dm, *ops_);
   // What the cashier program runs after a login (app/main.cpp).
   login_->afterLogin = [this] { sale::AfterLogin(dm); };
   if (login_->checkNomer(nomer) != Step::AskPassword) return false;
@@ -105,7 +104,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
     f.date = plan.date;
     const QString refusal = f.ListTrips(day, QTime(0, 0));
     if (!refusal.isEmpty()) {
-      ui::messages().showMessage(refusal);
+      base::messages().showMessage(refusal);
       rep.result = Result::NoTrip;
       return false;
     }
@@ -121,7 +120,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
     const auto choice = f.ChooseTrip(
         row, day, [this](int cw) { issue_->DeleteUnregistered(cw); }, false);
     if (!choice.ok) {
-      if (!choice.refusal.isEmpty()) ui::messages().showMessage(choice.refusal);
+      if (!choice.refusal.isEmpty()) base::messages().showMessage(choice.refusal);
       rep.result = Result::NoTrip;
       return false;
     }
@@ -143,7 +142,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
       const QString seatRefusal =
           sale::SeatRefusal(seatText, f.capacity, f.seats, f.trip->freeDopSeat, false);
       if (!seatRefusal.isEmpty()) {
-        ui::messages().showMessage(seatRefusal);
+        base::messages().showMessage(seatRefusal);
         rep.result = Result::SeatRefused;
         return false;
       }
@@ -163,7 +162,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
   } catch (const db::Error& e) {
     // As the sale window shows a database error and stays open.
     if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
-    ui::messages().showMessage(e.text());
+    base::messages().showMessage(e.text());
     rep.result = Result::Refused;
     return false;
   }
@@ -195,7 +194,7 @@ void Desk::confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep) {
     }
   } catch (const db::Error& e) {
     if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
-    ui::messages().showMessage(e.text());
+    base::messages().showMessage(e.text());
     rep.result = Result::Refused;
   }
 }

@@ -12,21 +12,21 @@
 #include <random>
 #include <vector>
 
-#include "app/dmst.h"
+#include "base/messages.h"
+#include "desk/dmst.h"
 #include "sale/sale_flow.h"
 #include "sale/ticket_issue.h"
-#include "ui/common/messages.h"
 
-namespace app {
+namespace shift {
 class LoginService;
 class FiscalRegisterOps;
-}  // namespace app
+}  // namespace shift
 
 namespace deskdriver {
 
 // Messages of a desk without a screen: each text goes to the output as one "MSG: " line;
 // questions get the fixed answer.
-class ConsoleMessages : public ui::Messages {
+class ConsoleMessages : public base::Messages {
  public:
   // out: nullptr keeps the texts in `shown` only.
   explicit ConsoleMessages(std::FILE* out, bool answerYes = false) : out_(out), yes_(answerYes) {}
@@ -130,12 +130,12 @@ class Desk {
   std::vector<int> stopsOf(const QString& tripNomer);
   QDate today() const { return QDate::currentDate(); }
 
-  app::TDmSt dm;
+  desk::TDmSt dm;
 
  private:
   QString workDir_;
-  std::unique_ptr<app::FiscalRegisterOps> ops_;
-  std::unique_ptr<app::LoginService> login_;
+  std::unique_ptr<shift::FiscalRegisterOps> ops_;
+  std::unique_ptr<shift::LoginService> login_;
   std::unique_ptr<sale::SaleFlow> flow_;
   std::unique_ptr<sale::TicketIssue> issue_;
 };

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "fiscal/register_model.h"
+#include "fiscal/emulator/register_model.h"
 
 namespace deskdriver {
 

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   deskdriver::ConsoleMessages messages(stdout);
-  ui::setMessages(&messages);
+  base::setMessages(&messages);
 
   deskdriver::Desk desk(o.work);
   if (!desk.start()) return 3;

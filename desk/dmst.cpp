@@ -1,0 +1,294 @@
+#include "desk/dmst.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include "base/messages.h"
+
+namespace desk {
+
+TDmSt* TDmSt::instance_ = nullptr;
+
+TDmSt::TDmSt() {
+  if (!instance_) instance_ = this;
+  credentials = db::Credentials::fromEnvironment();
+}
+
+TDmSt::~TDmSt() {
+  DataModuleDestroy();
+  if (instance_ == this) instance_ = nullptr;
+}
+
+TDmSt& TDmSt::instance() {
+  Q_ASSERT(instance_);
+  return *instance_;
+}
+
+bool TDmSt::hasInstance() {
+  return instance_ != nullptr;
+}
+
+void TDmSt::clearLoginState() {
+  CurCashier = 0;
+  CurCheckOut = 0;
+  CashierNomer.clear();
+  CashierName.clear();
+  CheckOutName.clear();
+  DriverArg = 0;
+}
+
+void TDmSt::openSettings() {
+  if (!QSetting.load(DbStation)) return;
+  if (QSetting.isNull("VAL_KOD")) {
+    QSetting.set("VAL_KOD", 1);
+    QSetting.post(DbStation);
+  }
+}
+
+TDmSt::StartResult TDmSt::DataModuleCreate(const QString& workDir) {
+  auto& msg = base::messages();
+  clearLoginState();
+  local = LocalConfig::read(workDir);
+  StationBasePath = local.defaultStationBase;
+
+  const StationIni ini = StationIni::read(workDir);
+  if (!ini.found) msg.showMessage(QStringLiteral("Отсутствует файл конфигурации "));
+  auto line = [&](int n) { return ini.lines[n - 1].trimmed(); };
+
+  // Line 2 must name the desk; check it before touching the database so that a broken file
+  // costs nothing.
+  bool deskOk = false;
+  const int desk = line(2).toInt(&deskOk);
+  if (!deskOk) {
+    msg.showMessage(
+        QStringLiteral("В строке 2 файла station.ini должен быть номер кассы, а не \"%1\"")
+            .arg(line(2)));
+    return StartResult::Aborted;
+  }
+
+  const QString basePath = line(1).isEmpty() ? local.defaultStationBase : line(1);
+  try {
+    DbStation.close();
+    DbStation.open(basePath, credentials);
+  } catch (const db::Error& e) {
+    msg.showMessage(QStringLiteral("Нет связи с базой данных %1\n%2").arg(basePath, e.text()));
+    return StartResult::Aborted;
+  }
+  CurCashier = 0;
+  StationBasePath = basePath;
+
+  if (!line(4).isEmpty()) {
+    DriverName = line(4);
+    DriverMode = 0;
+  } else {
+    DriverName = QStringLiteral("M301Manager");
+    DriverMode = 3;
+  }
+
+  try {
+    openSettings();
+    if (!QSetting.loaded()) QSetting.createDefault(DbStation);
+    ReportBaseName = QSetting.str("BASE_REPORT");
+    ReportBasePath = line(5);
+
+    CurCheckOut = desk;
+    if (desk == 0) CheckOutName.clear();
+
+    if (QSetting.flag("CHECK_INF")) {
+      auto row = DbStation.first("SELECT * FROM CHECKOUT WHERE CHECKOUT = ?", {CurCheckOut});
+      if (!row) {
+        msg.showMessage(QStringLiteral(" Данный кассовый аппарат отсутствует в системе "));
+        return StartResult::Terminate;
+      }
+      CheckOutName = row->toString("NAME");
+    }
+
+    DriverArg = line(3).isEmpty() ? 0 : line(3).toInt();
+    ReportCode = QSetting.toInt("KOD_REPORT");
+    configureFiscal(workDir);
+
+    msg.showMessage(QStringLiteral("Система готова к работе "));
+
+    {
+      db::Database::Transaction t(DbStation);
+      DbStation.exec("UPDATE CRUISE SET CUR_DAT = ? WHERE CUR_DAT IS NULL", {QDate(2015, 5, 1)});
+      t.commit();
+    }
+    HasTerminal = IsTerminalDesk(QSetting.str("TERMINAL"), CurCheckOut);
+  } catch (const db::Error& e) {
+    msg.showMessage(e.text());
+    return StartResult::Aborted;
+  }
+  return StartResult::Ready;
+}
+
+void TDmSt::configureFiscal(const QString& workDir) {
+  Fp.config.folder = QDir(workDir).absolutePath();
+  Fp.config.timeoutMs = local.fiscalTimeoutMs;
+  Fp.config = Fp.config.withEnvironment();
+  Fp.settings =
+      fiscal::RegisterSettings::read([this](const QString& c) { return QSetting.value(c); });
+  Fp.driver.DriverName = DriverName;
+  Fp.driver.DriverMode = DriverMode;
+  Fp.driver.DriverArg = DriverArg;
+  Fp.writeLog = [this](const QString& text) { WriteLog(text, CurCheckOut); };
+  Fp.cashierNomer = [this] { return CashierNomer; };
+}
+
+void TDmSt::DataModuleDestroy() {
+  DbStation.close();
+  DbCousin.close();
+  DBRemote.close();
+  DbReport.close();
+  DbArc.close();
+}
+
+void TDmSt::ReconnectHomeBase() {
+  if (DbStation.isOpen() && DbStation.location() == StationBasePath) return;
+  ConnectStationBase(StationBasePath);
+}
+
+void TDmSt::ConnectStationBase(const QString& path) {
+  DbStation.close();
+  DbStation.open(path, credentials);
+  openSettings();
+}
+
+bool TDmSt::ConnectRemoteBase(const QString& path) {
+  if (DBRemote.isOpen() && DBRemote.location() == path) return true;
+  try {
+    DBRemote.close();
+    DBRemote.open(path, credentials);
+    return true;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+bool TDmSt::ConnectCousinBase(const QString& path) {
+  if (DbCousin.isOpen() && DbCousin.location() == path) return true;
+  try {
+    DbCousin.close();
+    DbCousin.open(path, credentials);
+    return true;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+bool TDmSt::OpenReportBase() {
+  if (DbReport.isOpen()) return true;
+  const QString path =
+      !ReportBasePath.isEmpty() ? ReportBasePath : QSetting.str("BASE_REPORT").trimmed();
+  if (path.isEmpty()) return false;
+  try {
+    DbReport.open(path, credentials);
+    return true;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+void TDmSt::CloseReportBase() {
+  DbReport.close();
+}
+
+QString TDmSt::logFileName(int desk, const QDate& day) const {
+  return QDir(local.logDir)
+      .filePath(QStringLiteral("St_%1_%2.log").arg(desk).arg(day.toString("ddMMyyyy")));
+}
+
+void TDmSt::WriteLog(const QString& text, int desk) {
+  const QDateTime now = QDateTime::currentDateTime();
+  QDir().mkpath(local.logDir);
+  QFile f(logFileName(desk, now.date()));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+  // A fixed date and time layout: the control tape reads these lines back.
+  QTextStream out(&f);
+  out << now.toString("dd.MM.yyyy") << ' ' << now.toString("HH:mm:ss") << ">-> " << text << '\n';
+}
+
+void TDmSt::SetTriggerActive(const QString& trigger, bool active) {
+  SetTriggerActive(DbStation, trigger, active);
+}
+
+void TDmSt::SetTriggerActive(db::Database& db, const QString& trigger, bool active) {
+  db.scalar("SELECT RDB$SET_CONTEXT('USER_SESSION', ?, ?) FROM RDB$DATABASE",
+            {trigger.trimmed().toUpper() + "_OFF",
+             active ? db::nullString() : QVariant(QStringLiteral("1"))});
+}
+
+double TDmSt::CheckboxRest() const {
+  if (QSetting.isNull("REST_CHECKBOX")) return 0;
+  const double v = QSetting.toDouble("REST_CHECKBOX");
+  return v > 0 ? v : 0;
+}
+
+QVariant TDmSt::lookup(const QString& sql, const QVariant& key) {
+  return DbStation.scalar(sql, {key});
+}
+
+void TDmSt::GetCashierInfo(int cashier, QString& nomer, QString& name) {
+  auto row = DbStation.first("SELECT NOMER,NAME FROM CASHIER WHERE CASHIER = ?", {cashier});
+  nomer = row ? row->toString("NOMER") : QString();
+  name = row ? row->toString("NAME") : QString();
+}
+
+QString TDmSt::GetCheckOutName(int desk) {
+  return lookup("SELECT NAME FROM CHECKOUT WHERE CHECKOUT = ?", desk).toString();
+}
+QString TDmSt::GetServiceName(int service) {
+  return lookup("SELECT NAME FROM SERVICE WHERE SERVICE = ?", service).toString();
+}
+int TDmSt::GetServiceByReportCode(int code) {
+  return lookup("SELECT SERVICE FROM SERVICE WHERE KOD_REP = ?", code).toInt();
+}
+QString TDmSt::GetBusNumber(int bus) {
+  return lookup("SELECT NOMER FROM BUS WHERE BUS = ?", bus).toString();
+}
+int TDmSt::GetModelSeats(int model) {
+  return lookup("SELECT SEAT FROM MARK_BUS WHERE MARK_BUS = ?", model).toInt();
+}
+void TDmSt::GetModelInfo(int model, int& seats, QString& name) {
+  auto row = DbStation.first("SELECT NAME,SEAT FROM MARK_BUS WHERE MARK_BUS = ?", {model});
+  seats = row ? row->toInt("SEAT") : 0;
+  name = row ? row->toString("NAME") : QString();
+}
+int TDmSt::GetCruiseOfWork(int cruiseWork) {
+  return lookup("SELECT CRUISE FROM CRUISE_WORK WHERE CRUISE_WORK = ?", cruiseWork).toInt();
+}
+int TDmSt::GetCruiseCarrier(int cruise) {
+  return lookup("SELECT CARRIER FROM CRUISE WHERE CRUISE = ?", cruise).toInt();
+}
+int TDmSt::GetCruiseRoute(int cruise) {
+  return lookup("SELECT ROUTE FROM CRUISE WHERE CRUISE = ?", cruise).toInt();
+}
+int TDmSt::GetCruiseByNomer(const QString& nomer) {
+  return lookup("SELECT CRUISE FROM CRUISE WHERE NOMER = ?", nomer).toInt();
+}
+QString TDmSt::GetCruiseNomer(int cruise) {
+  return lookup("SELECT NOMER FROM CRUISE WHERE CRUISE = ?", cruise).toString();
+}
+int TDmSt::GetStayStation(int stay) {
+  return lookup("SELECT STATION FROM STAY WHERE STAY = ?", stay).toInt();
+}
+QString TDmSt::GetStationName(int station) {
+  return lookup("SELECT NAME FROM STATION WHERE STATION = ?", station).toString();
+}
+QString TDmSt::GetStationNameByKod(int number) {
+  return lookup("SELECT NAME FROM STATION WHERE KOD = ?", "0" + QString::number(number)).toString();
+}
+QString TDmSt::GetCarrierName(int carrier) {
+  return lookup("SELECT NAME FROM CARRIER WHERE CARRIER = ?", carrier).toString();
+}
+QString TDmSt::GetCarrierNameByReportCode(int code) {
+  return lookup("SELECT NAME FROM CARRIER WHERE KOD_REP = ?", code).toString();
+}
+QString TDmSt::GetCarrierKod(int carrier) {
+  return lookup("SELECT KOD FROM CARRIER WHERE CARRIER = ?", carrier).toString();
+}
+
+}  // namespace desk

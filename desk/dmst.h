@@ -1,0 +1,118 @@
+#pragma once
+// The data module: the only owner of database connections, the settings row, the login
+// state and the small lookups. One instance lives for the whole run; windows reach it
+// through TDmSt::instance().
+
+#include <QString>
+#include <memory>
+
+#include "db/database.h"
+#include "desk/config.h"
+#include "desk/settings.h"
+#include "fiscal/client.h"
+
+namespace desk {
+
+class TDmSt {
+ public:
+  enum class StartResult {
+    Ready,      // "Система готова к работе "
+    Aborted,    // a connection or station.ini error was shown; the remaining steps did not run
+    Terminate,  // the desk is unknown while the register is in use: the process must end now
+  };
+
+  TDmSt();
+  ~TDmSt();
+  TDmSt(const TDmSt&) = delete;
+  TDmSt& operator=(const TDmSt&) = delete;
+
+  static TDmSt& instance();
+  static bool hasInstance();
+
+  // Start-up in the given working folder (station.ini, station.conf, logs).
+  StartResult DataModuleCreate(const QString& workDir = QStringLiteral("."));
+  void DataModuleDestroy();
+
+  // Connections.
+  db::Database DbStation{"station"};
+  db::Database DbCousin{"cousin"};
+  db::Database DBRemote{"remote"};
+  db::Database DbReport{"report"};
+  db::Database DbArc{"archive"};
+  db::Credentials credentials;
+
+  Settings QSetting;
+
+  // The fiscal register client; configured at start-up from the working folder, station.ini
+  // and the settings row.
+  fiscal::FiscalClient Fp;
+
+  // Login state.
+  int CurCashier = 0;
+  int CurCheckOut = 0;
+  QString CashierNomer, CashierName, CheckOutName;
+  int DriverArg = 0;
+  QString StationBasePath, ReportBasePath, ReportBaseName;
+  int ReportCode = 0;
+  QString DriverName;
+  int DriverMode = 0;
+  bool HasTerminal = false;
+  LocalConfig local;
+
+  // Switching the station connection.
+  void ReconnectHomeBase();                      // throws db::Error
+  void ConnectStationBase(const QString& path);  // throws db::Error
+  bool ConnectRemoteBase(const QString& path);   // never throws
+  bool OpenReportBase();                         // never throws
+  void CloseReportBase();
+  // The home database on the second connection while the station connection points at a
+  // remote station.
+  bool ConnectCousinBase(const QString& path);
+
+  // Appends a line to the desk's daily log; a log that cannot be written never stops a sale.
+  void WriteLog(const QString& text, int desk);
+  QString logFileName(int desk, const QDate& day) const;
+
+  // Disables or enables a trigger for this connection only, without schema rights: the
+  // trigger checks the session variable "<name>_OFF".
+  void SetTriggerActive(const QString& trigger, bool active);
+  static void SetTriggerActive(db::Database& db, const QString& trigger, bool active);
+
+  double CheckboxRest() const;
+
+  // Lookups: the named column of the first row, empty or 0 when there is none.
+  void GetCashierInfo(int cashier, QString& nomer, QString& name);
+  QString GetCheckOutName(int desk);
+  QString GetServiceName(int service);
+  int GetServiceByReportCode(int code);
+  QString GetBusNumber(int bus);
+  int GetModelSeats(int model);
+  void GetModelInfo(int model, int& seats, QString& name);
+  int GetCruiseOfWork(int cruiseWork);
+  int GetCruiseCarrier(int cruise);
+  int GetCruiseRoute(int cruise);
+  int GetCruiseByNomer(const QString& nomer);
+  QString GetCruiseNomer(int cruise);
+  int GetStayStation(int stay);
+  QString GetStationName(int station);
+  QString GetStationNameByKod(int number);
+  QString GetCarrierName(int carrier);
+  QString GetCarrierNameByReportCode(int code);
+  QString GetCarrierKod(int carrier);
+
+  // Clears what the login window's close handler clears.
+  void clearLoginState();
+
+ private:
+  void openSettings();
+  void configureFiscal(const QString& workDir);
+  QVariant lookup(const QString& sql, const QVariant& key);
+  static TDmSt* instance_;
+};
+
+// Shorthand used by windows.
+inline TDmSt& dm() {
+  return TDmSt::instance();
+}
+
+}  // namespace desk

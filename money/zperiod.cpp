@@ -1,0 +1,96 @@
+#include "money/zperiod.h"
+
+#include <cmath>
+
+namespace money {
+
+ZPeriod ZPeriodOf(db::Database& db, int cashier, int desk) {
+  ZPeriod z;
+  z.period = db.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)", {cashier, desk}).toInt();
+  if (z.period == 0) return z;
+  if (auto row = db.first("SELECT CHECK_INF,REST_SUMMA FROM Z_OTCH WHERE Z_OTCH = ?", {z.period})) {
+    z.checkInf = row->toInt("CHECK_INF");
+    z.restSumma = row->toDouble("REST_SUMMA");
+  }
+  return z;
+}
+
+double ZInMoneySum(db::Database& db, int cashier, int desk, int period) {
+  return db
+      .scalar(
+          "SELECT SUM(SUMMA) FROM IN_MONEY WHERE (CASHIER = ?) AND (CHECKOUT = ?) AND "
+          "(Z_OTCH = ?) AND (CHECK_INF > 0) AND (CHECK_INF IS NOT NULL)",
+          {cashier, desk, period})
+      .toDouble();
+}
+
+ZTotals ZPeriodSums(db::Database& db, int cashier, int desk, TerminalFilter filter, int period) {
+  QString sql = "SELECT * FROM INF_Z_OTCH(?, ?, ?)";
+  if (filter == TerminalFilter::Cash) sql += " WHERE COALESCE(RTERMINAL, 0) = 0";
+  if (filter == TerminalFilter::Card) sql += " WHERE RTERMINAL > 0";
+  ZTotals t;
+  for (const db::Row& r : db.query(sql, {period, cashier, desk})) {
+    const int kind = r.toInt("RKOD");
+    const double sum = r.toDouble("RSUMMA");
+    const double dopSum = r.toDouble("RDOPSUM");
+    if ((kind != 6 && kind != 7) || (kind == 6 && sum < 0)) t.revenue += sum;
+    switch (kind) {
+      case 1:
+        ++t.tickets;
+        break;
+      case 3:
+      case 4:
+        if (sum > 0) {
+          ++t.receiptsCount;
+          t.receiptsSum += sum;
+        } else {
+          ++t.receiptsBackCount;
+          t.receiptsBackSum += std::fabs(sum);
+        }
+        break;
+      case 5:
+        ++t.returnsCount;
+        t.returnsSum += dopSum;
+        ++t.kind5And8Count;
+        t.kind5And8Sum += dopSum;
+        break;
+      case 6:
+        if (sum < 0) {
+          ++t.kind6BackCount;
+          t.kind6BackSum += std::fabs(sum);
+          ++t.returnsCount;
+          t.returnsSum += std::fabs(sum);
+        }
+        break;
+      case 8:
+        if (sum < 0) {
+          ++t.returnsCount;
+          t.returnsSum += std::fabs(sum);
+          ++t.kind5And8Count;
+          t.kind5And8Sum += std::fabs(sum);
+        }
+        break;
+      case 10:
+        t.baggageBackSum += dopSum;
+        break;
+      default:
+        break;
+    }
+  }
+  return t;
+}
+
+double ZPeriodCash(db::Database& db, int desk, int cashier, int period) {
+  double rest = 0;
+  if (period == 0) {
+    const ZPeriod z = ZPeriodOf(db, cashier, desk);
+    period = z.period;
+    rest = z.restSumma;
+  } else {
+    rest = db.scalar("SELECT REST_SUMMA FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toDouble();
+  }
+  return ZPeriodSums(db, cashier, desk, TerminalFilter::Cash, period).revenue +
+         ZInMoneySum(db, cashier, desk, period) + rest;
+}
+
+}  // namespace money

@@ -1,0 +1,267 @@
+#include "shift/login.h"
+
+#include <cmath>
+
+#include "base/messages.h"
+#include "money/zperiod.h"
+#include "shift/password.h"
+
+namespace shift {
+
+QString money2(double v) {
+  return QString::number(v, 'f', 2).trimmed();
+}
+
+LoginService::Step LoginService::checkNomer(const QString& nomer) {
+  auto& msg = base::messages();
+  try {
+    auto row = dm_.DbStation.first("SELECT * FROM CASHIER WHERE NOMER = ?", {nomer});
+    if (!row) {
+      msg.showMessage(QStringLiteral(" Отсутствует табельный номер "));
+      return Step::StayOnNomer;
+    }
+    if (!row->flag("KASSA")) {
+      msg.showMessage(QStringLiteral(" Нет доступа для работы на кассе "));
+      return Step::StayOnNomer;
+    }
+    if (row->flag("IN_WORK")) {
+      msg.showMessage(QStringLiteral(" Работает на кассе ") +
+                      dm_.GetCheckOutName(row->toInt("CHECKOUT")));
+      return Step::StayOnNomer;
+    }
+    cashier_ = row->toInt("CASHIER");
+    storedPsw_ = row->toString("PSW").trimmed();
+    nomer_ = row->toString("NOMER");
+    name_ = row->toString("NAME");
+    return Step::AskPassword;
+  } catch (const db::Error& e) {
+    msg.showMessage(e.text());
+    return Step::StayOnNomer;
+  }
+}
+
+LoginService::Step LoginService::checkPassword(const QString& typed) {
+  auto& msg = base::messages();
+  if (cashier_ == 0) return Step::StayOnNomer;
+  if (typed.trimmed().isEmpty()) {
+    msg.showMessage(QStringLiteral(" Не указан пароль "));
+    return Step::StayOnPassword;
+  }
+  if (storedPsw_.isEmpty()) return Step::ConfirmNew;
+  const PasswordCheck check = shift::checkPassword(storedPsw_, typed);
+  if (check == PasswordCheck::Wrong) {
+    msg.showMessage(QStringLiteral(" Не верно указан пароль "));
+    return Step::StayOnPassword;
+  }
+  if (check == PasswordCheck::RightUpgrade) {
+    try {
+      db::Database::Transaction t(dm_.DbStation);
+      storedPsw_ = hashPassword(typed);
+      dm_.DbStation.exec("UPDATE CASHIER SET PSW = ? WHERE CASHIER = ?", {storedPsw_, cashier_});
+      t.commit();
+    } catch (const db::Error& e) {
+      msg.showMessage(e.text());
+      return Step::StayOnPassword;
+    }
+  }
+  return loggedIn(completeLogin());
+}
+
+LoginService::Step LoginService::setNewPassword(const QString& password,
+                                                const QString& confirmation) {
+  auto& msg = base::messages();
+  if (cashier_ == 0) return Step::StayOnNomer;
+  if (password.trimmed() != confirmation.trimmed() || password.trimmed().isEmpty()) {
+    msg.showMessage(QStringLiteral(" Ошибка при назначении пароля "));
+    return Step::StayOnPassword;
+  }
+  try {
+    db::Database::Transaction t(dm_.DbStation);
+    storedPsw_ = hashPassword(confirmation);
+    dm_.DbStation.exec("UPDATE CASHIER SET PSW = ?, IN_WORK = 'F', CHECKOUT = 0 WHERE CASHIER = ?",
+                       {storedPsw_, cashier_});
+    t.commit();
+  } catch (const db::Error& e) {
+    msg.showMessage(e.text());
+    return Step::StayOnPassword;
+  }
+  return loggedIn(completeLogin());
+}
+
+bool LoginService::putFloat(int period, bool registerFirst) {
+  auto& msg = base::messages();
+  const double amount = dm_.CheckboxRest();
+  auto cashIn = [&]() {
+    if (!reg_.FpConnected()) return true;
+    msg.showMessage(QStringLiteral("Внос денег в кассовый аппарат Mars "));
+    if (reg_.FpServiceCash(false, amount)) return true;
+    msg.showMessage(QStringLiteral("Ошибка при внесении суммы в кассу"));
+    return false;
+  };
+  if (registerFirst && !cashIn()) return false;
+  dm_.DbStation.exec(
+      "INSERT INTO IN_MONEY(CASHIER,CHECKOUT,SUMMA,INF,CHECK_INF,Z_OTCH) VALUES(?,?,?,?,1,?)",
+      {cashier_, dm_.CurCheckOut, money2(amount).toDouble(),
+       QStringLiteral("Автоматический внос остатка"), period});
+  if (!registerFirst && !cashIn()) return false;
+  return true;
+}
+
+LoginService::Step LoginService::loggedIn(Step step) {
+  if (step == Step::Menu && afterLogin) afterLogin();
+  return step;
+}
+
+LoginService::Step LoginService::completeLogin() {
+  auto& msg = base::messages();
+  const int desk = dm_.CurCheckOut;
+  try {
+    auto owner = dm_.DbStation.first("SELECT * FROM RET_Z_CASHIER(?)", {desk});
+
+    if (registerInUse()) {
+      if (!reg_.ConnectRegister()) {
+        msg.showMessage(QStringLiteral(" Не удалось подключить кассовый аппарат"));
+        return Step::CloseWindow;
+      }
+      const int other = owner ? owner->toInt("RCASHIER") : 0;
+      if (owner && other != 0 && other != cashier_) {
+        if (owner->toInt("RCHECK") >= 1) {
+          QString nomer, name;
+          dm_.GetCashierInfo(other, nomer, name);
+          msg.showMessage(QStringLiteral(" Нет доступа на данный кассовый аппарат . Доступ у ") +
+                          name);
+          return Step::StayOnNomer;
+        }
+        db::Database::Transaction t(dm_.DbStation);
+        const int period =
+            dm_.DbStation.scalar("EXECUTE PROCEDURE INS_Z_OTCH(?, ?)", {cashier_, desk}).toInt();
+        if (dm_.CheckboxRest() > 0) {
+          if (!putFloat(period, false)) return Step::StayOnNomer;  // rolled back
+          t.commit();
+          msg.showMessage(QStringLiteral("Внесен остаток ") + money2(dm_.CheckboxRest()) +
+                          QStringLiteral(" руб "));
+        } else {
+          t.commit();
+        }
+      }
+    }
+
+    dm_.CurCashier = cashier_;
+    dm_.CashierNomer = nomer_;
+    dm_.CashierName = name_;
+    {
+      db::Database::Transaction t(dm_.DbStation);
+      dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'T',CHECKOUT = ? WHERE CASHIER = ?",
+                         {desk, cashier_});
+      t.commit();
+    }
+
+    if (registerInUse()) {
+      if (dm_.DbStation.scalar("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = ?", {desk})
+              .toString()
+              .trimmed() == "T") {
+        msg.showMessage(QStringLiteral(" Данный кассовый аппарат уже в работе "));
+        return Step::CloseWindow;
+      }
+      {
+        db::Database::Transaction t(dm_.DbStation);
+        dm_.DbStation.exec("UPDATE CHECKOUT SET IN_WORK = 'T' WHERE CHECKOUT = ?", {desk});
+        t.commit();
+        deskFlagSet_ = true;
+      }
+      // Money is never recorded outside a register period: open one when the cashier has
+      // none at this desk yet.
+      int period = money::ZPeriodOf(dm_.DbStation, cashier_, desk).period;
+      if (period == 0) {
+        db::Database::Transaction t(dm_.DbStation);
+        period =
+            dm_.DbStation.scalar("EXECUTE PROCEDURE INS_Z_OTCH(?, ?)", {cashier_, desk}).toInt();
+        t.commit();
+      }
+      const double balance = money::ZPeriodCash(dm_.DbStation, desk, cashier_, period);
+      if (dm_.CheckboxRest() > 0 && std::llround(balance * 100) == 0) {
+        db::Database::Transaction t(dm_.DbStation);
+        if (!putFloat(period, true)) return Step::Menu;
+        t.commit();
+        msg.showMessage(QStringLiteral("Внесен остаток ") + money2(dm_.CheckboxRest()) +
+                        QStringLiteral(" руб "));
+      }
+    }
+    return Step::Menu;
+  } catch (const db::Error& e) {
+    msg.showMessage(e.text());
+    return Step::StayOnNomer;
+  }
+}
+
+LoginService::Step LoginService::changePassword() {
+  if (!base::messages().askYesNo(QStringLiteral("Пароль будет изменен "), true)) return Step::Menu;
+  try {
+    db::Database::Transaction t(dm_.DbStation);
+    dm_.DbStation.exec("UPDATE CASHIER SET PSW = NULL WHERE CASHIER = ?", {dm_.CurCashier});
+    t.commit();
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return Step::Menu;
+  }
+  storedPsw_.clear();
+  return Step::StayOnPassword;
+}
+
+void LoginService::releaseCashier(const QString& nomer) {
+  if (nomer.trimmed().isEmpty()) return;
+  try {
+    db::Database::Transaction t(dm_.DbStation);
+    dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'F',CHECKOUT = 0 WHERE NOMER = ?",
+                       {nomer.trimmed()});
+    t.commit();
+    base::messages().showMessage(QStringLiteral(" Готово "));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+}
+
+void LoginService::reinitRegister() {
+  base::messages().showMessage(reg_.ReinitRegister()
+                                   ? QStringLiteral(" Готово ")
+                                   : QStringLiteral(" Ошибка при инициализации кассы  "));
+}
+
+bool LoginService::waitForKey(int position, const QString& message, int maxTries) {
+  if (!registerInUse() || reg_.FpConnected()) return true;
+  for (int i = 0; i < maxTries; ++i) {
+    if (reg_.GetPrinterKeyPosition() == position) return true;
+    // The cashier turns the key and tries again, or gives up.
+    if (!base::messages().askYesNo(message, true)) return false;
+  }
+  return false;
+}
+
+void LoginService::closeSequence() {
+  if (closed_) return;
+  closed_ = true;
+  try {
+    if (dm_.CurCashier != 0) {
+      db::Database::Transaction t(dm_.DbStation);
+      dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'F',CHECKOUT = 0 WHERE CASHIER = ?",
+                         {dm_.CurCashier});
+      t.commit();
+    }
+    if (registerInUse()) {
+      reg_.ReleaseRegister();
+      // Only the desk flag this workstation set is cleared: a second workstation started
+      // with the same desk number must not free the desk of the one at work.
+      if (deskFlagSet_) {
+        db::Database::Transaction t(dm_.DbStation);
+        dm_.DbStation.exec("UPDATE CHECKOUT SET IN_WORK = 'F' WHERE CHECKOUT = ?",
+                           {dm_.CurCheckOut});
+        t.commit();
+      }
+    }
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+  dm_.clearLoginState();
+}
+
+}  // namespace shift

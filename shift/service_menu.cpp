@@ -1,0 +1,228 @@
+#include "shift/service_menu.h"
+
+#include <cmath>
+
+#include "base/messages.h"
+#include "money/zperiod.h"
+#include "shift/login.h"
+
+namespace shift {
+
+namespace {
+qint64 kopecks(double v) {
+  return std::llround(v * 100);
+}
+}  // namespace
+
+QString money15(double v) {
+  return QStringLiteral("%1").arg(v, 15, 'f', 2);
+}
+
+bool waitForKeyPosition(fiscal::AutomationDriver& driver, int position, const QString& message,
+                        int maxTries) {
+  for (int i = 0; i < maxTries; ++i) {
+    if (driver.GetPrinterKeyPosition() == position) return true;
+    if (!base::messages().askYesNo(message, true)) return false;
+  }
+  return false;
+}
+
+bool ServiceMenu::registerReady() {
+  if (dm_.QSetting.flag("CHECK_INF")) return true;
+  base::messages().showMessage(
+      QStringLiteral(" Работа в режиме отладки. Кассовый аппарат не подключен "));
+  return false;
+}
+
+fiscal::AutomationDriver* ServiceMenu::automation() const {
+  return fp_.FpConnected ? nullptr : fp_.OleDriver();
+}
+
+void ServiceMenu::zeroReceipt() {
+  if (!registerReady()) return;
+  if (auto* d = automation()) {
+    if (!d->NullCheck()) fp_.ShowDriverError();
+    return;
+  }
+  if (!fp_.FpZeroReceipt()) base::messages().showMessage(QStringLiteral("Ошибка при печати чека "));
+}
+
+void ServiceMenu::reportByDates() {
+  if (!registerReady()) return;
+  auto& msg = base::messages();
+  QDate from, to;
+  if (!msg.askDates(from, to)) return;
+  if (!msg.askYesNo(QStringLiteral("Печать Z - отчета за ") + from.toString("dd.MM.yyyy") + " - " +
+                        to.toString("dd.MM.yyyy"),
+                    false))
+    return;
+  if (auto* d = automation()) {
+    if (!waitForKeyPosition(*d, 3, QStringLiteral(" Поставте ключ в положение Z "))) return;
+    if (!d->PeriodicalFiscalReportDate(from, to)) fp_.ShowDriverError();
+    return;
+  }
+  if (!fp_.FpReportByDate(from, to)) msg.showMessage(QStringLiteral("Ошибка при печати "));
+}
+
+void ServiceMenu::reportByNumbers() {
+  if (!registerReady()) return;
+  auto& msg = base::messages();
+  int first = 0, last = 0;
+  if (!msg.askNumbers(first, last)) return;
+  if (!msg.askYesNo(QStringLiteral("Печать Z - c %1 по %2").arg(first).arg(last), false)) return;
+  if (auto* d = automation()) {
+    if (!waitForKeyPosition(*d, 3, QStringLiteral(" Поставте ключ в положение Z "))) return;
+    if (!d->PeriodicalFiscalReport(first, last)) fp_.ShowDriverError();
+    return;
+  }
+  if (!fp_.FpReportByNumber(first, last))
+    msg.showMessage(QStringLiteral("Ошибка при печати документа"));
+}
+
+void ServiceMenu::cashInRegister() {
+  if (!registerReady()) return;
+  if (auto* d = automation()) {
+    const double cash = fiscal::FiscalClient::ParseCashInfo(d->GetCashInfo(), false);
+    base::messages().showMessage(QStringLiteral(" Остаток ") + money15(cash));
+    return;
+  }
+  const fiscal::CycleState st = fp_.FpCycleState();
+  if (st.ok)
+    base::messages().showMessage(QStringLiteral(" Остаток в кассе Mars") + money15(st.cash));
+}
+
+void ServiceMenu::xReport() {
+  if (!registerReady()) return;
+  if (auto* d = automation()) {
+    if (!waitForKeyPosition(*d, 2, QStringLiteral(" Установите ключ по положение X "))) return;
+    if (!d->XReport()) fp_.ShowDriverError();
+    return;
+  }
+  if (fp_.FpXReport()) base::messages().showMessage(QStringLiteral(" Ok "));
+}
+
+bool ServiceMenu::copyAllowed() const {
+  return fp_.FpConnected;
+}
+
+void ServiceMenu::copyReceipt(bool last, const QString& number) {
+  if (!copyAllowed()) return;
+  int n = 0;
+  if (!last) {
+    if (number.trimmed().isEmpty()) {
+      base::messages().showMessage(QStringLiteral("Отсутствует информация о чеке "));
+      return;
+    }
+    n = number.trimmed().toInt();
+  }
+  if (fp_.FpCopyDoc(n)) base::messages().showMessage(QStringLiteral(" Готово "));
+}
+
+ServiceMenu::ZResult ServiceMenu::ZReportRun() {
+  if (!registerReady()) return ZResult::Stopped;
+  auto& msg = base::messages();
+  db::Database& db = dm_.DbStation;
+  const int cashier = dm_.CurCashier;
+  const int desk = dm_.CurCheckOut;
+  try {
+    const int period = money::ZPeriodOf(db, cashier, desk).period;
+
+    const fiscal::DocInfo info = fp_.FpDocInfo();
+    if (!info.ok) return ZResult::Stopped;
+    const double cash = info.cash;
+    msg.showMessage(QStringLiteral("Денег в кассе ") + money15(cash));
+
+    // The float stays in the drawer with either driver, so that the amount carried into the
+    // next period is the cash really left there.
+    const double rest = dm_.CheckboxRest();
+    double takeOut = cash;
+    if (rest > 0) {
+      if (kopecks(cash) < kopecks(rest)) {
+        msg.showMessage(QStringLiteral("Недостаточно денег для остатка в кассе"));
+        return ZResult::Stopped;
+      }
+      takeOut = cash - rest;
+    }
+
+    const money::ZTotals all =
+        money::ZPeriodSums(db, cashier, desk, money::TerminalFilter::All, period);
+    const money::ZTotals card =
+        money::ZPeriodSums(db, cashier, desk, money::TerminalFilter::Card, period);
+    const double dues =
+        db.scalar("SELECT SUM(SUMMA) FROM DUES WHERE (SERVICE = 22) AND (Z_OTCH = ?)", {period})
+            .toDouble();
+
+    double carried = cash;
+    if (kopecks(takeOut) > 0) {
+      if (auto* d = automation()) {
+        if (!d->MoveCash(0, kopecks(takeOut))) {
+          fp_.ShowDriverError();
+          return ZResult::Stopped;
+        }
+      } else if (!fp_.FpServiceCash(true, takeOut)) {
+        return ZResult::Stopped;
+      }
+      db::Database::Transaction t(db);
+      db.exec("EXECUTE PROCEDURE INS_IN_MONEY(?, ?, ?, ?, ?)",
+              {-money2(takeOut).toDouble(), cashier, desk,
+               QStringLiteral("Изъятие денег перед Z-Отчетом "), 1});
+      t.commit();
+      carried = cash - takeOut;
+    }
+
+    if (auto* d = automation()) {
+      if (!waitForKeyPosition(*d, 3, QStringLiteral(" Поставьте ключ в положение Z ")))
+        return ZResult::Stopped;
+      if (!d->ZReport()) {
+        fp_.ShowDriverError();
+        return ZResult::Stopped;
+      }
+    } else if (!fp_.FpZReport()) {
+      return ZResult::Stopped;
+    }
+
+    // The next period and the closing of this one are one unit: never two open periods,
+    // never a closed period without its successor.
+    {
+      db::Database::Transaction t(db);
+      const int next =
+          db.scalar(
+                "INSERT INTO Z_OTCH(CASHIER,CHECKOUT,VIEW_OTCH,REST_SUMMA) VALUES(?,?,?,?) "
+                "RETURNING Z_OTCH",
+                {cashier, desk, period, money2(carried).toDouble()})
+              .toInt();
+      db.exec(
+          "UPDATE Z_OTCH SET LAST_Z_OTCH = ?,CLOSE_DAT = CURRENT_TIMESTAMP,CLOSE_CUR_DAT = ? "
+          "WHERE Z_OTCH = ?",
+          {next, QDate::currentDate(), period});
+      t.commit();
+    }
+
+    if (auto* d = automation()) {
+      if (d->OpenTextDocument() == 1) {
+        auto line = [&](const QString& text, int bold) { d->FreeTextLine(1, 0, bold, text); };
+        auto amt = [](double v) { return QStringLiteral("%1").arg(v, 10, 'f', 2); };
+        line(QStringLiteral("ОТЧЕТ ПО РЕАЛИЗАЦИИ"), 1);
+        line(QStringLiteral("Бил ") + QString::number(all.tickets), 0);
+        line(
+            QStringLiteral("Пр бил ") + QString::number(all.kind5And8Count) + amt(all.kind5And8Sum),
+            0);
+        line(QStringLiteral("Пр доп багаж ") + amt(all.baggageBackSum - dues), 0);
+        line(QStringLiteral("Квит ") + QString::number(all.receiptsCount - all.receiptsBackCount),
+             0);
+        line(QStringLiteral("Квит пр ") + QString::number(all.receiptsBackCount) +
+                 amt(all.receiptsBackSum),
+             0);
+        line(QStringLiteral("Выторг ") + amt(all.revenue), 0);
+        line(QStringLiteral("В тч терминал ") + amt(card.revenue), 0);
+        d->CloseTextDocument(0);
+      }
+    }
+    return dm_.QSetting.flag("SEND_REPORT") ? ZResult::DoneCloseWorkstation : ZResult::Done;
+  } catch (const db::Error& e) {
+    msg.showMessage(e.text());
+    return ZResult::Stopped;
+  }
+}
+
+}  // namespace shift
