@@ -2,37 +2,57 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace base {
 
 namespace {
 
-// True when the exact value of v lies halfway between two hundredths. A double is a binary
-// fraction, so such a tie can only be an odd multiple of 1/8 (0.125, 0.375, 0.625, 0.875).
-bool isHundredthTie(double v) {
-  const double frac = v - std::trunc(v);  // exact
-  const double eighths = frac * 8.0;      // exact: a power of two
-  if (eighths != std::trunc(eighths)) return false;
-  const long long n = static_cast<long long>(std::fabs(eighths));
-  return n % 2 == 1;
+// Digits enough for the exact decimal expansion of any finite double: a double has at most
+// 1074 binary fraction digits, hence at most 1074 decimal ones, and 309 integer digits.
+constexpr int kExactDigits = 1074;
+
+double fromChars(const std::string& s) {
+  double v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+// The amount rounded to kopecks as decimal text, "-" for negatives, never "-0.00".
+std::string roundedText(double x) {
+  if (!std::isfinite(x)) return "0.00";
+  const double ax = std::fabs(x);
+  std::vector<char> buf(kExactDigits + 400);
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::fixed,
+                           kExactDigits);
+  const std::string text(buf.data(), res.ptr);
+  const auto point = text.find('.');
+  const std::string intPart = text.substr(0, point);
+  std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
+  frac.resize(3, '0');
+  // Away from zero when the third decimal is 5 or more: the exact value is then at or above
+  // the tie. Truncating at three exact decimals never loses that information.
+  std::string digits = intPart + frac.substr(0, 2);  // the amount in kopecks
+  if (frac[2] >= '5') {
+    int i = static_cast<int>(digits.size()) - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i];
+  }
+  while (digits.size() > 3 && digits[0] == '0') digits.erase(digits.begin());
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  return (x < 0 && !zero ? "-" : "") + digits.substr(0, digits.size() - 2) + '.' +
+         digits.substr(digits.size() - 2);
 }
 
 }  // namespace
 
 QString moneyText(double value) {
-  if (!std::isfinite(value)) return QStringLiteral("0.00");
-  double v = value;
-  // std::to_chars rounds the exact binary value correctly but sends exact ties to the even
-  // neighbour; a tie is moved one step away from zero first, which cannot cross the next
-  // hundredth for any amount a register holds.
-  if (isHundredthTie(v)) v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-  if (r.ec != std::errc()) return QStringLiteral("0.00");
-  QString text = QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
-  if (text == QLatin1String("-0.00")) text = QStringLiteral("0.00");
-  return text;
+  return QString::fromStdString(roundedText(value));
 }
 
 QString moneyField(double value, int width) {
@@ -44,7 +64,27 @@ qint64 moneyKopecks(double value) {
 }
 
 double moneyRounded(double value) {
-  return moneyText(value).toDouble();
+  if (!std::isfinite(value)) return value;
+  const double v = fromChars(roundedText(value));
+  return v == 0 ? 0.0 : v;
+}
+
+double profitRound(double value) {
+  if (!std::isfinite(value)) return value;
+  // nearbyint follows the default rounding mode, to nearest with halves to even.
+  return std::nearbyint(value * 100.0 + 0.1) / 100.0;
+}
+
+std::optional<double> parseMoney(const QString& text) {
+  QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  const std::string s = t.toStdString();
+  double v = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
 }
 
 QString kopecksText(qint64 kopecks) {
@@ -87,6 +127,7 @@ std::optional<qint64> parseFixed(const QString& text, int decimals) {
 }
 
 QString formatAmount(double value, int decimals) {
+  if (decimals == 2) return moneyField(value);
   return QString::asprintf("%15.*f", decimals, value);
 }
 

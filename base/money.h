@@ -1,6 +1,10 @@
 #pragma once
-// Money as the register sees it: texts with two decimals and a point, whatever the locale of
-// the desk, and whole kopecks for the automation driver.
+// Money: the one place where amounts are rounded, written and read. Texts have two decimals
+// and a point whatever the locale of the desk; kopecks are whole numbers (Kopecks).
+//
+// Two rounding rules exist and are never merged: the kopeck rounding below (every amount the
+// desk computes, prints or stores) and the profit rounding (profitRound) of the station's kept
+// share of a fare.
 //
 // Rounding: a double holds a binary fraction, so "2.675" is really 2.67499999999999982...;
 // we round that exact value to two decimals, and an exact tie (only values like 10.125,
@@ -13,6 +17,8 @@
 
 namespace base {
 
+using Kopecks = qint64;
+
 // "12.50"; never locale-dependent.
 QString moneyText(double value);
 
@@ -24,8 +30,16 @@ QString moneyField(double value, int width = 15);
 // prints (0.29 gives 29, where 0.29 * 100 truncated would give 28).
 qint64 moneyKopecks(double value);
 
-// The amount moneyText writes, read back as a number.
+// The amount moneyText writes, read back as a number: the kopeck rounding of value.
 double moneyRounded(double value);
+
+// The profit rounding: value x 100 + 0.1 taken to the nearest integer, an exact half going to
+// the even integer, divided by 100.
+double profitRound(double value);
+
+// Reads an amount as typed or stored as text; a comma counts as the point, blanks around it
+// are ignored. Blank or malformed text (also "inf", "nan"): nothing.
+std::optional<double> parseMoney(const QString& text);
 
 // Kopecks as a money text: 1250 -> "12.50", -5 -> "-0.05".
 QString kopecksText(qint64 kopecks);

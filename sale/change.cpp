@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/messages.h"
+#include "base/money.h"
 #include "sale/fare.h"
 
 namespace sale {
@@ -11,7 +12,7 @@ std::optional<double> ChangeBase::amountOf(int source, const Sources& src) const
   switch (source) {
     case 1:
       if (src.amountDue.trimmed().isEmpty()) return std::nullopt;
-      return ParseMoney(src.amountDue);
+      return base::parseMoney(src.amountDue);
     case 2:
       if (src.groupSum == 0) return std::nullopt;
       return src.groupSum;
@@ -23,7 +24,7 @@ std::optional<double> ChangeBase::amountOf(int source, const Sources& src) const
 }
 
 void ChangeBase::show(double amount) {
-  calcSum_ = MoneyText(amount) + '/' + MoneyText(amount / kCurrencyRate);
+  calcSum_ = base::moneyText(amount) + '/' + base::moneyText(amount / kCurrencyRate);
   base_ = amount;
 }
 
@@ -58,23 +59,23 @@ void ChangeBase::reset() {
 
 ChangeBase::Change ChangeBase::change(double received) const {
   Change c;
-  c.amount = RoundMoney(received - base_.value_or(0));
-  c.text = MoneyText(c.amount);
+  c.amount = base::moneyRounded(received - base_.value_or(0));
+  c.text = base::moneyText(c.amount);
   c.negative = c.amount < 0;
   return c;
 }
 
 QString ChangeBase::receivedInAccountingCurrency(double received) {
-  return MoneyText(received * kCurrencyRate);
+  return base::moneyText(received * kCurrencyRate);
 }
 
 CurrencyCalculator::CurrencyCalculator(double amountDue, const QString& cursGrn,
                                        const QString& cursRub) {
-  const auto g = ParseMoney(cursGrn);
-  const auto r = ParseMoney(cursRub);
+  const auto g = base::parseMoney(cursGrn);
+  const auto r = base::parseMoney(cursRub);
   // A rate that cannot be divided by keeps the window's defaults.
   if (g && r && *g > 0 && *r > 0) rate_ = *r / *g;
-  setDebtGrn(MoneyText(amountDue));
+  setDebtGrn(base::moneyText(amountDue));
 }
 
 QString CurrencyCalculator::currencyText() const {
@@ -83,13 +84,13 @@ QString CurrencyCalculator::currencyText() const {
 
 void CurrencyCalculator::setDebtGrn(const QString& text) {
   debtGrn = text;
-  const auto d = ParseMoney(text);
-  debtRub = d ? MoneyText(*d * rate_) : QString();
+  const auto d = base::parseMoney(text);
+  debtRub = d ? base::moneyText(*d * rate_) : QString();
   if (!payGrn.trimmed().isEmpty() || !payRub.trimmed().isEmpty()) recomputeChange();
 }
 
 bool CurrencyCalculator::paymentAllowed() {
-  if (ParseMoney(debtGrn)) return true;
+  if (base::parseMoney(debtGrn)) return true;
   base::messages().showMessage(QStringLiteral(" Не указана сумма к оплате "));
   return false;
 }
@@ -107,8 +108,8 @@ void CurrencyCalculator::setPayRub(const QString& text) {
 }
 
 std::optional<double> CurrencyCalculator::paidTotalGrn() const {
-  const auto g = ParseMoney(payGrn);
-  const auto r = ParseMoney(payRub);
+  const auto g = base::parseMoney(payGrn);
+  const auto r = base::parseMoney(payRub);
   if (!g && !r) return std::nullopt;
   return g.value_or(0) + r.value_or(0) / rate_;
 }
@@ -116,17 +117,17 @@ std::optional<double> CurrencyCalculator::paidTotalGrn() const {
 void CurrencyCalculator::recomputeChange() {
   label.clear();
   const auto paid = paidTotalGrn();
-  const double debt = ParseMoney(debtGrn).value_or(0);
+  const double debt = base::parseMoney(debtGrn).value_or(0);
   oddGrn.clear();
   oddRub.clear();
   if (!paid) return;
   double change = *paid - debt;
   if (currency_ == Rubles) change *= rate_;
-  if (RoundMoney(change) <= 0) {
+  if (base::moneyRounded(change) <= 0) {
     label = QStringLiteral("Недостаточно денег для оплаты ");
     return;
   }
-  (currency_ == Hryvnia ? oddGrn : oddRub) = MoneyText(change);
+  (currency_ == Hryvnia ? oddGrn : oddRub) = base::moneyText(change);
 }
 
 void CurrencyCalculator::changeGiven(Currency given, const QString& text) {
@@ -136,23 +137,23 @@ void CurrencyCalculator::changeGiven(Currency given, const QString& text) {
     return;
   }
   label.clear();
-  const double owedGrn = *paid - ParseMoney(debtGrn).value_or(0);
-  const double givenAmount = ParseMoney(text).value_or(0);
+  const double owedGrn = *paid - base::parseMoney(debtGrn).value_or(0);
+  const double givenAmount = base::parseMoney(text).value_or(0);
   double rest = 0;
   if (given == Hryvnia) {
     oddGrn = text;
-    rest = RoundMoney((owedGrn - givenAmount) * rate_);
+    rest = base::moneyRounded((owedGrn - givenAmount) * rate_);
   } else {
     oddRub = text;
-    rest = RoundMoney(owedGrn - givenAmount / rate_);
+    rest = base::moneyRounded(owedGrn - givenAmount / rate_);
   }
   QString& other = given == Hryvnia ? oddRub : oddGrn;
   if (rest < 0) {
     other.clear();
-    label = QStringLiteral("Должны доплатить ") + MoneyText(-rest) +
+    label = QStringLiteral("Должны доплатить ") + base::moneyText(-rest) +
             (given == Hryvnia ? QStringLiteral(" руб.") : QStringLiteral(" грн."));
   } else {
-    other = MoneyText(rest);
+    other = base::moneyText(rest);
   }
 }
 

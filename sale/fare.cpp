@@ -9,75 +9,6 @@
 
 namespace sale {
 
-namespace {
-
-// Digits enough for the exact decimal expansion of any finite double: a double has at most
-// 1074 binary fraction digits, hence at most 1074 decimal ones, and 309 integer digits.
-constexpr int kExactDigits = 1074;
-
-double fromChars(const std::string& s) {
-  double v = 0;
-  std::from_chars(s.data(), s.data() + s.size(), v);
-  return v;
-}
-
-}  // namespace
-
-namespace {
-
-// The amount rounded to kopecks as decimal text, "-" for negatives, never "-0.00".
-std::string roundedText(double x) {
-  if (!std::isfinite(x)) return "0.00";
-  const double ax = std::fabs(x);
-  std::vector<char> buf(kExactDigits + 400);
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::fixed,
-                           kExactDigits);
-  const std::string text(buf.data(), res.ptr);
-  const auto point = text.find('.');
-  const std::string intPart = text.substr(0, point);
-  std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
-  frac.resize(3, '0');
-  // Away from zero when the third decimal is 5 or more: the exact value is then at or above
-  // the tie. Truncating at three exact decimals never loses that information.
-  std::string digits = intPart + frac.substr(0, 2);  // the amount in kopecks
-  if (frac[2] >= '5') {
-    int i = static_cast<int>(digits.size()) - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i < 0)
-      digits.insert(digits.begin(), '1');
-    else
-      ++digits[i];
-  }
-  while (digits.size() > 3 && digits[0] == '0') digits.erase(digits.begin());
-  const bool zero = digits.find_first_not_of('0') == std::string::npos;
-  return (x < 0 && !zero ? "-" : "") + digits.substr(0, digits.size() - 2) + '.' +
-         digits.substr(digits.size() - 2);
-}
-
-}  // namespace
-
-double RoundMoney(double x) {
-  if (!std::isfinite(x)) return x;
-  const double v = fromChars(roundedText(x));
-  return v == 0 ? 0.0 : v;
-}
-
-QString MoneyText(double x) {
-  return QString::fromStdString(roundedText(x));
-}
-
-std::optional<double> ParseMoney(const QString& text) {
-  QString t = text.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  t.replace(',', '.');
-  const std::string s = t.toStdString();
-  double v = 0;
-  auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
-}
-
 int TaxNumber(const QString& tripKind) {
   return tripKind.trimmed() == QStringLiteral("ВНР") ? 1 : 3;
 }
@@ -185,10 +116,10 @@ FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareS
       break;
   }
 
-  if (f.fare > 0) f.fare = RoundMoney(f.fare);
-  if (f.stTake > 0) f.stTake = RoundMoney(f.stTake);
-  if (f.komission > 0) f.komission = RoundMoney(f.komission);
-  if (f.priceBag > 0) f.priceBag = RoundMoney(f.priceBag);
+  if (f.fare > 0) f.fare = base::moneyRounded(f.fare);
+  if (f.stTake > 0) f.stTake = base::moneyRounded(f.stTake);
+  if (f.komission > 0) f.komission = base::moneyRounded(f.komission);
+  if (f.priceBag > 0) f.priceBag = base::moneyRounded(f.priceBag);
 
   f.taxNumber = TaxNumber(in.tripKind);
   if (f.taxNumber == 1) {
@@ -198,10 +129,10 @@ FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareS
     f.nds = 0;
     f.ndsBag = 0;
   }
-  if (f.nds > 0) f.nds = RoundMoney(f.nds);
-  if (f.ndsBag > 0) f.ndsBag = RoundMoney(f.ndsBag);
-  f.ndsText = MoneyText(f.nds);
-  f.ndsBagText = MoneyText(f.ndsBag);
+  if (f.nds > 0) f.nds = base::moneyRounded(f.nds);
+  if (f.ndsBag > 0) f.ndsBag = base::moneyRounded(f.ndsBag);
+  f.ndsText = base::moneyText(f.nds);
+  f.ndsBagText = base::moneyText(f.ndsBag);
   out.ok = true;
   return out;
 }

@@ -3,7 +3,7 @@
 // discount and value-added tax, computed from the trip row the cashier chose. Also the
 // carrier's share of an instance and the small tariff lookups of the trip windows.
 //
-// Money is double precision, rounded to kopecks by RoundMoney. Amount texts always carry a
+// Money is double precision, rounded to kopecks by base::moneyRounded. Amount texts always carry a
 // point, whatever the locale.
 
 #include <QDate>
@@ -11,17 +11,21 @@
 #include <QStringList>
 #include <optional>
 
+#include "base/money.h"
 #include "db/database.h"
 
 namespace sale {
 
-// x rounded to 0.01: the exact decimal value of the double decides, and an exact tie goes
-// away from zero (10.125 gives 10.13; 2.675 is stored as 2.67499... and gives 2.67).
-double RoundMoney(double x);
-// RoundMoney(x) written with exactly two decimals and a point ("-3.50", "0.00").
-QString MoneyText(double x);
-// Reads an amount typed or stored as text; a comma counts as the point. Blank or bad: nullopt.
-std::optional<double> ParseMoney(const QString& text);
+// The kopeck rounding and money texts of base/money.h under the sale window's older names.
+inline double RoundMoney(double x) {
+  return base::moneyRounded(x);
+}
+inline QString MoneyText(double x) {
+  return base::moneyText(x);
+}
+inline std::optional<double> ParseMoney(const QString& text) {
+  return base::parseMoney(text);
+}
 
 // 1 for trips of kind "ВНР" (they carry value-added tax), 3 for every other trip.
 int TaxNumber(const QString& tripKind);

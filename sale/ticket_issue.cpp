@@ -72,7 +72,7 @@ QStringList pieces(const QString& text, int width) {
 }
 
 QString money(double v) {
-  return MoneyText(v);
+  return base::moneyText(v);
 }
 
 struct Carrier {
@@ -682,7 +682,7 @@ void TicketIssue::writeCashFigures(int ticket) {
     db::Database::Transaction t(db);
     const double computed = money::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
     db.exec("UPDATE TICKET SET M_CASHBOX = ?,M_COMP = ? WHERE TICKET = ?",
-            {RoundMoney(cash), RoundMoney(computed), ticket});
+            {base::moneyRounded(cash), base::moneyRounded(computed), ticket});
     t.commit();
   } catch (const db::Error&) {
     base::messages().showMessage(kCashError);
@@ -940,7 +940,8 @@ QStringList ReconcileText(const std::vector<ReconcileTicket>& tickets) {
                  .arg(t.ticket)
                  .arg(t.cruiseWork)
                  .arg(t.seat)
-                 .arg(MoneyText(t.itogo), t.sold.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+                 .arg(base::moneyText(t.itogo),
+                      t.sold.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
   return lines;
 }
 

@@ -3,14 +3,11 @@
 #include <cmath>
 
 #include "base/messages.h"
+#include "base/money.h"
 #include "money/zperiod.h"
 #include "shift/password.h"
 
 namespace shift {
-
-QString money2(double v) {
-  return QString::number(v, 'f', 2).trimmed();
-}
 
 LoginService::Step LoginService::checkNomer(const QString& nomer) {
   auto& msg = base::messages();
@@ -101,7 +98,7 @@ bool LoginService::putFloat(int period, bool registerFirst) {
   if (registerFirst && !cashIn()) return false;
   dm_.DbStation.exec(
       "INSERT INTO IN_MONEY(CASHIER,CHECKOUT,SUMMA,INF,CHECK_INF,Z_OTCH) VALUES(?,?,?,?,1,?)",
-      {cashier_, dm_.CurCheckOut, money2(amount).toDouble(),
+      {cashier_, dm_.CurCheckOut, base::moneyText(amount).toDouble(),
        QStringLiteral("Автоматический внос остатка"), period});
   if (!registerFirst && !cashIn()) return false;
   return true;
@@ -138,7 +135,7 @@ LoginService::Step LoginService::completeLogin() {
         if (dm_.CheckboxRest() > 0) {
           if (!putFloat(period, false)) return Step::StayOnNomer;  // rolled back
           t.commit();
-          msg.showMessage(QStringLiteral("Внесен остаток ") + money2(dm_.CheckboxRest()) +
+          msg.showMessage(QStringLiteral("Внесен остаток ") + base::moneyText(dm_.CheckboxRest()) +
                           QStringLiteral(" руб "));
         } else {
           t.commit();
@@ -183,7 +180,7 @@ LoginService::Step LoginService::completeLogin() {
         db::Database::Transaction t(dm_.DbStation);
         if (!putFloat(period, true)) return Step::Menu;
         t.commit();
-        msg.showMessage(QStringLiteral("Внесен остаток ") + money2(dm_.CheckboxRest()) +
+        msg.showMessage(QStringLiteral("Внесен остаток ") + base::moneyText(dm_.CheckboxRest()) +
                         QStringLiteral(" руб "));
       }
     }

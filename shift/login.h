@@ -95,7 +95,4 @@ class LoginService {
   bool deskFlagSet_ = false;
 };
 
-// Amounts in login messages and statements: two decimals, trimmed.
-QString money2(double v);
-
 }  // namespace shift

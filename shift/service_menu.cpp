@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/messages.h"
+#include "base/money.h"
 #include "money/zperiod.h"
 #include "shift/login.h"
 
@@ -13,10 +14,6 @@ qint64 kopecks(double v) {
   return std::llround(v * 100);
 }
 }  // namespace
-
-QString money15(double v) {
-  return QStringLiteral("%1").arg(v, 15, 'f', 2);
-}
 
 bool waitForKeyPosition(fiscal::AutomationDriver& driver, int position, const QString& message,
                         int maxTries) {
@@ -83,12 +80,13 @@ void ServiceMenu::cashInRegister() {
   if (!registerReady()) return;
   if (auto* d = automation()) {
     const double cash = fiscal::FiscalClient::ParseCashInfo(d->GetCashInfo(), false);
-    base::messages().showMessage(QStringLiteral(" Остаток ") + money15(cash));
+    base::messages().showMessage(QStringLiteral(" Остаток ") + base::moneyField(cash));
     return;
   }
   const fiscal::CycleState st = fp_.FpCycleState();
   if (st.ok)
-    base::messages().showMessage(QStringLiteral(" Остаток в кассе Mars") + money15(st.cash));
+    base::messages().showMessage(QStringLiteral(" Остаток в кассе Mars") +
+                                 base::moneyField(st.cash));
 }
 
 void ServiceMenu::xReport() {
@@ -130,7 +128,7 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
     const fiscal::DocInfo info = fp_.FpDocInfo();
     if (!info.ok) return ZResult::Stopped;
     const double cash = info.cash;
-    msg.showMessage(QStringLiteral("Денег в кассе ") + money15(cash));
+    msg.showMessage(QStringLiteral("Денег в кассе ") + base::moneyField(cash));
 
     // The float stays in the drawer with either driver, so that the amount carried into the
     // next period is the cash really left there.
@@ -164,7 +162,7 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
       }
       db::Database::Transaction t(db);
       db.exec("EXECUTE PROCEDURE INS_IN_MONEY(?, ?, ?, ?, ?)",
-              {-money2(takeOut).toDouble(), cashier, desk,
+              {-base::moneyText(takeOut).toDouble(), cashier, desk,
                QStringLiteral("Изъятие денег перед Z-Отчетом "), 1});
       t.commit();
       carried = cash - takeOut;
@@ -189,7 +187,7 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
           db.scalar(
                 "INSERT INTO Z_OTCH(CASHIER,CHECKOUT,VIEW_OTCH,REST_SUMMA) VALUES(?,?,?,?) "
                 "RETURNING Z_OTCH",
-                {cashier, desk, period, money2(carried).toDouble()})
+                {cashier, desk, period, base::moneyText(carried).toDouble()})
               .toInt();
       db.exec(
           "UPDATE Z_OTCH SET LAST_Z_OTCH = ?,CLOSE_DAT = CURRENT_TIMESTAMP,CLOSE_CUR_DAT = ? "

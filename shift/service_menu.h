@@ -16,9 +16,6 @@ namespace shift {
 bool waitForKeyPosition(fiscal::AutomationDriver& driver, int position, const QString& message,
                         int maxTries = 1000);
 
-// "%15.2f": the amount right-aligned in a 15-character field, with a point.
-QString money15(double v);
-
 class ServiceMenu {
  public:
   ServiceMenu(desk::TDmSt& dm, fiscal::FiscalClient& fp) : dm_(dm), fp_(fp) {}

@@ -4,11 +4,8 @@
 #include <QLocale>
 #include <clocale>
 
-#include "sale/fare.h"
+#include "base/money.h"
 #include "tests/support/printers.h"
-
-using sale::MoneyText;
-using sale::RoundMoney;
 
 TEST(RoundMoney, TheExactValueOfTheDoubleDecides) {
   struct Case {
@@ -33,10 +30,10 @@ TEST(RoundMoney, TheExactValueOfTheDoubleDecides) {
       {123456.785, 123456.79, "123456.79"},                // 123456.78500000000349...: above
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(RoundMoney(c.in), c.out) << c.text;
-    EXPECT_EQ(MoneyText(c.in), QString::fromLatin1(c.text)) << c.text;
+    EXPECT_DOUBLE_EQ(base::moneyRounded(c.in), c.out) << c.text;
+    EXPECT_EQ(base::moneyText(c.in), QString::fromLatin1(c.text)) << c.text;
   }
-  EXPECT_FALSE(std::signbit(RoundMoney(-0.001)));
+  EXPECT_FALSE(std::signbit(base::moneyRounded(-0.001)));
 }
 
 TEST(RoundMoney, TextsUseAPointWhateverTheLocale) {
@@ -45,13 +42,34 @@ TEST(RoundMoney, TextsUseAPointWhateverTheLocale) {
   const QLocale qt;
   if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) GTEST_SKIP() << "no Russian locale";
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  EXPECT_EQ(MoneyText(1234.5), "1234.50");
-  EXPECT_DOUBLE_EQ(*sale::ParseMoney("12,5"), 12.5);
-  EXPECT_DOUBLE_EQ(*sale::ParseMoney("12.5"), 12.5);
-  EXPECT_DOUBLE_EQ(RoundMoney(20.25 / 2), 10.13);
+  EXPECT_EQ(base::moneyText(1234.5), "1234.50");
+  EXPECT_DOUBLE_EQ(*base::parseMoney("12,5"), 12.5);
+  EXPECT_DOUBLE_EQ(*base::parseMoney("12.5"), 12.5);
+  EXPECT_DOUBLE_EQ(base::moneyRounded(20.25 / 2), 10.13);
   std::setlocale(LC_ALL, saved.c_str());
   QLocale::setDefault(qt);
-  EXPECT_FALSE(sale::ParseMoney("").has_value());
-  EXPECT_FALSE(sale::ParseMoney("12a").has_value());
-  EXPECT_FALSE(sale::ParseMoney("1.2.3").has_value());
+  EXPECT_FALSE(base::parseMoney("").has_value());
+  EXPECT_FALSE(base::parseMoney("12a").has_value());
+  EXPECT_FALSE(base::parseMoney("1.2.3").has_value());
+}
+
+// The kept share of a fare: x * 100 + 0.1 to the nearest integer, halves to even.
+TEST(ProfitRound, AddsATenthOfAKopeckThenRoundsHalvesToEven) {
+  struct Case {
+    double in;
+    double out;
+  };
+  const Case cases[] = {
+      {0.0, 0.0},       // 0.1 -> 0
+      {1.234, 1.24},    // 123.5 exactly -> 124 (even)
+      {1.004, 1.0},     // 100.5 -> 100 (even)
+      {1.014, 1.02},    // 101.5 -> 102 (even)
+      {0.994, 1.0},     // 99.5 -> 100 (even)
+      {0.024, 0.02},    // 2.5 -> 2 (even)
+      {0.004, 0.0},     // 0.5 -> 0 (even)
+      {12.345, 12.35},  // 1234.6 -> 1235
+      {2.5, 2.5},       // 250.1 -> 250
+      {-1.0, -1.0},     // -99.9 -> -100
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(base::profitRound(c.in), c.out) << c.in;
 }

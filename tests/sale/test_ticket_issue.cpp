@@ -223,13 +223,13 @@ TEST_F(TicketIssueTest, SaleRecordsTheTicketPrintsTheReceiptAndProposesTheNextSe
   const QStringList log = logLines();
   ASSERT_EQ(log.size(), 1);
   EXPECT_TRUE(log[0].startsWith(expectedLog)) << log[0].toStdString();
-  EXPECT_TRUE(log[0].contains(QStringLiteral(">Усл пер:") + sale::MoneyText(out.fare.fare)));
+  EXPECT_TRUE(log[0].contains(QStringLiteral(">Усл пер:") + base::moneyText(out.fare.fare)));
   EXPECT_TRUE(log[0].endsWith(QStringLiteral(">Последний чек:40>Код:1"))) << log[0].toStdString();
 
   EXPECT_EQ(paths(), (QStringList{"/cyclestate", "/cyclestate", "/connect", "/freceipt",
                                   "/cyclestate", "/cyclestate"}));
   const fiscal::Json body = lastBody("/freceipt");
-  EXPECT_EQ(body["receipt"]["cash"], sale::MoneyText(out.total).toStdString());
+  EXPECT_EQ(body["receipt"]["cash"], base::moneyText(out.total).toStdString());
   EXPECT_EQ(body["receipt"]["cashfree"], "0.00");
   EXPECT_EQ(body["receipt"]["isReturn"], false);
   const auto receipts = documents(*model, fiscal::DocKind::Receipt);
@@ -252,10 +252,10 @@ TEST_F(TicketIssueTest, SaleRecordsTheTicketPrintsTheReceiptAndProposesTheNextSe
   EXPECT_NE(out.nextSeat, seat);
   EXPECT_TRUE(state.IsTaken(seat, 0));
   EXPECT_EQ(issue->CounterText(),
-            QStringLiteral("Счетчик 1 на сумму ") + sale::MoneyText(out.total));
+            QStringLiteral("Счетчик 1 на сумму ") + base::moneyText(out.total));
   EXPECT_EQ(issue->StatusCaption(),
             QStringLiteral("В кассе %1 Продано 1 Принято 0 Сумма за резерв 0.00 Порт = 4")
-                .arg(sale::MoneyText(money::ZPeriodCash(seed, 1, 1))));
+                .arg(base::moneyText(money::ZPeriodCash(seed, 1, 1))));
   EXPECT_EQ(issue->StatusCaption(5), "");
   EXPECT_EQ(issue->lastTicket().ticket, out.ticket);
 }
@@ -390,7 +390,7 @@ TEST_F(TicketIssueTest, CardSaleGoesToCashfreeAndKeepsTheTerminalReceipt) {
   ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
   const fiscal::Json body = lastBody("/freceipt");
   EXPECT_EQ(body["receipt"]["cash"], "0.00");
-  EXPECT_EQ(body["receipt"]["cashfree"], sale::MoneyText(out.total).toStdString());
+  EXPECT_EQ(body["receipt"]["cashfree"], base::moneyText(out.total).toStdString());
   EXPECT_EQ(ticket(out.ticket).toInt("TERMINAL"), 5531);
   EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).value(0).cashless,
             base::moneyKopecks(out.total));
@@ -491,7 +491,7 @@ TEST_F(TicketIssueTest, WithoutTheRegisterTheSaleIsRecordedUnregisteredAndCounte
   EXPECT_TRUE(emulator->requests().isEmpty());
   ASSERT_EQ(logLines().size(), 1);
   EXPECT_TRUE(
-      logLines()[0].endsWith(">Пред прод:" + sale::MoneyText(out.fare.komission) + ">Код:1"));
+      logLines()[0].endsWith(">Пред прод:" + base::moneyText(out.fare.komission) + ">Код:1"));
 }
 
 TEST_F(TicketIssueTest, FreeTicketOnTheDriverServiceIsAReceiptOfZero) {
@@ -792,7 +792,7 @@ TEST_F(AutomationIssueTest, SaleAndCardSaleAndAnnulment) {
   EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 301);
   const QStringList calls = driver().calls();
   EXPECT_TRUE(
-      calls.contains(QStringLiteral("PutToDisplay(СУМА,%1)").arg(sale::MoneyText(out.total))))
+      calls.contains(QStringLiteral("PutToDisplay(СУМА,%1)").arg(base::moneyText(out.total))))
       << calls.join('\n').toStdString();
   EXPECT_TRUE(calls.contains("OpenCheck(1)"));
   EXPECT_TRUE(calls.contains("FreeTextLine(1,0,0,Касир Петренко Олена Іванівна)"));

@@ -157,7 +157,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
     }
     fields = {};
     fields.seatText = seatText;
-    fields.amountText = sale::MoneyText(fare.total());
+    fields.amountText = base::moneyText(fare.total());
     return true;
   } catch (const db::Error& e) {
     // As the sale window shows a database error and stays open.

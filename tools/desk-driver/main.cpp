@@ -135,7 +135,7 @@ class Runner {
     ++sales_;
     std::printf("SALE %s ticket=%d check=%d total=%s cw=%d seat=%d ms=%.1f\n",
                 deskdriver::resultName(r.result), r.ticket, r.checkInf,
-                qPrintable(sale::MoneyText(r.total)), r.cruiseWork, r.seat, ms);
+                qPrintable(base::moneyText(r.total)), r.cruiseWork, r.seat, ms);
     std::fflush(stdout);
   }
 
