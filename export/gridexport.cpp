@@ -14,7 +14,6 @@
 
 #include "base/messages.h"
 #include "base/money.h"
-#include "ui/filters.h"
 
 namespace exporting {
 

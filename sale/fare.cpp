@@ -34,20 +34,6 @@ QStringList DiscountCategoryItems(bool stationHasKomission) {
   return items;
 }
 
-FareRates TakeProcCruiseDat(db::Database& db, int trip, int station, const QDate& date) {
-  FareRates r;
-  auto row = db.first("SELECT * FROM TAKE_PROC_CRUISE_DAT(?, ?, ?)", {trip, station, date});
-  if (!row) return r;
-  r.price = row->toDouble("RPRICE");
-  r.stTake = row->toDouble("RST_TAKE");
-  r.stTakeFix = row->flag("RST_TAKE_FIX");
-  r.komission = row->toDouble("RKOMISSION");
-  r.baggage = row->toDouble("RBAGGAGE");
-  r.baggageFix = row->flag("RBAGGAGE_FIX");
-  r.retPrice = row->toDouble("RRET_PRICE");
-  return r;
-}
-
 FareSettings FareSettings::read(db::Database& db) {
   FareSettings s;
   auto row = db.first(
@@ -138,7 +124,7 @@ FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareS
 }
 
 bool CalcFare(db::Database& db, const FareInput& in, const FareSettings& s, FareRecord& out) {
-  const FareRates rates = TakeProcCruiseDat(db, in.trip, in.departure, in.date);
+  const FareRates rates = trips::TakeProcCruiseDat(db, in.trip, in.departure, in.date);
   FareOutcome r = ComputeFare(in, rates, s);
   if (!r.ok) {
     base::messages().showMessage(r.refusal);
@@ -156,28 +142,6 @@ std::optional<double> FareTotal(db::Database& db, const FareInput& in, const Far
 
 double TripListPrice(double rprice, double rkomis, const QDate& date, const QDate& today) {
   return date <= today ? rprice : rprice + rkomis;
-}
-
-std::optional<BaggageRate> BaggageRateOf(db::Database& db, int ticket) {
-  auto t = db.first(
-      "SELECT TICKET.FROM_ST AS ST, CRUISE.CRUISE AS CRUISE, CRUISE_WORK.DAT AS DEPT_DAT "
-      "FROM TICKET, CRUISE_WORK, CRUISE "
-      "WHERE (TICKET.CRUISE_WORK = CRUISE_WORK.CRUISE_WORK) "
-      "AND (CRUISE_WORK.CRUISE = CRUISE.CRUISE) AND (TICKET.TICKET = ?)",
-      {ticket});
-  if (!t) return std::nullopt;
-  auto r = db.first("SELECT RBAGGAGE, RBAGGAGE_FIX FROM TAKE_PROC_CRUISE_DAT(?, ?, ?)",
-                    {t->toInt("CRUISE"), t->toInt("ST"), t->toDate("DEPT_DAT")});
-  BaggageRate b;
-  if (r) {
-    b.rate = r->toDouble("RBAGGAGE");
-    b.fix = r->flag("RBAGGAGE_FIX");
-  }
-  return b;
-}
-
-double BagProc(db::Database& db) {
-  return db.scalar("SELECT BAG_PROC FROM SETTING ORDER BY SETTING").toDouble();
 }
 
 CarrierShareSettings CarrierShareSettings::read(db::Database& db) {
@@ -213,22 +177,6 @@ double CarrierShare(db::Database& db, int cruiseWork, const CarrierShareSettings
     sum += (1 - s.stTake / 100) * (extra + priceBag + price);
   }
   return sum;
-}
-
-int CalcTarifOf(db::Database& db, int trip, const QDate& date) {
-  auto cw =
-      db.first("SELECT CALC_TARIF FROM CRUISE_WORK WHERE (CRUISE = ?) AND (DAT = ?)", {trip, date});
-  if (cw) return cw->toInt("CALC_TARIF");
-  return db.scalar("SELECT CALC_TARIF FROM CRUISE WHERE CRUISE = ?", {trip}).toInt() == 1 ? 1 : 0;
-}
-
-double TariffPerLength(db::Database& db, int trip, const QDate& date) {
-  auto row = db.first("SELECT * FROM RET_TARIF_LEN(?, ?)", {trip, date});
-  return row ? row->toDouble("RTARIF") : 0.0;
-}
-
-double TicketFare(db::Database& db, int trip, int from, int to, const QDate& date) {
-  return db.scalar("SELECT RTARIF FROM RET_TARIF(?, ?, ?, ?)", {trip, from, to, date}).toDouble();
 }
 
 }  // namespace sale

@@ -1,7 +1,7 @@
 #pragma once
 // The amounts of one ticket: carrier's fare, station fee, advance-sale commission, baggage,
-// discount and value-added tax, computed from the trip row the cashier chose. Also the
-// carrier's share of an instance and the small tariff lookups of the trip windows.
+// discount and value-added tax, computed from the trip row the cashier chose (the rates come
+// from trips/tariffs.h). Also the carrier's share of an instance.
 //
 // Money is double precision, rounded to kopecks by base::moneyRounded. Amount texts always carry a
 // point, whatever the locale.
@@ -13,8 +13,11 @@
 
 #include "base/money.h"
 #include "db/database.h"
+#include "trips/tariffs.h"
 
 namespace sale {
+
+using trips::FareRates;
 
 // The kopeck rounding and money texts of base/money.h under the sale window's older names.
 inline double RoundMoney(double x) {
@@ -37,19 +40,6 @@ QString DiscountCategoryText(int index);
 // The items the category box offers: without a commission rate at the station (KOMISSION 0
 // or null) only the first two.
 QStringList DiscountCategoryItems(bool stationHasKomission);
-
-// Rates of a trip at a station on a date (first row of TAKE_PROC_CRUISE_DAT); a missing row
-// reads as zero rates.
-struct FareRates {
-  double price = 0;   // RPRICE
-  double stTake = 0;  // percent of the fare
-  bool stTakeFix = false;
-  double komission = 0;  // percent of the fare
-  double baggage = 0;    // percent of the fare per piece, or an amount per piece
-  bool baggageFix = false;
-  double retPrice = 0;
-};
-FareRates TakeProcCruiseDat(db::Database& db, int trip, int station, const QDate& date);
 
 // The settings the calculation reads.
 struct FareSettings {
@@ -113,15 +103,6 @@ std::optional<double> FareTotal(db::Database& db, const FareInput& in, const Far
 // Price column of the trip list: RPRICE, plus RKOMIS for a date after today.
 double TripListPrice(double rprice, double rkomis, const QDate& date, const QDate& today);
 
-// Baggage rate of the trip a ticket belongs to, at its departure station and date.
-struct BaggageRate {
-  double rate = 0;
-  bool fix = false;  // true: amount per piece; false: percent of the fare per piece
-};
-std::optional<BaggageRate> BaggageRateOf(db::Database& db, int ticket);
-// SETTING.BAG_PROC, 0 when null.
-double BagProc(db::Database& db);
-
 // Carrier's part of an instance's sales (cash orders).
 struct CarrierShareSettings {
   double stTake = 0;      // SETTING.ST_TAKE, percent kept by the station
@@ -130,14 +111,5 @@ struct CarrierShareSettings {
   static CarrierShareSettings read(db::Database& db);
 };
 double CarrierShare(db::Database& db, int cruiseWork, const CarrierShareSettings& s);
-
-// Tariff calculation kind of a trip on a date: the instance's CALC_TARIF, or 1 when the trip
-// has no instance that day and its own CALC_TARIF is 1, else 0.
-int CalcTarifOf(db::Database& db, int trip, const QDate& date);
-// Fare per kilometre of a trip on a date (first row of RET_TARIF_LEN), 0 when none.
-double TariffPerLength(db::Database& db, int trip, const QDate& date);
-// Fare of a ticket on a trip between two stations on a date, from the same rates the trip
-// list and the sale use (RET_TARIF).
-double TicketFare(db::Database& db, int trip, int from, int to, const QDate& date);
 
 }  // namespace sale

@@ -1,5 +1,6 @@
 #include "trips/instances.h"
 
+#include <QDebug>
 #include <algorithm>
 
 #include "base/messages.h"
@@ -300,7 +301,10 @@ int bulkDelete(db::Database& db, const QString& select, const db::Params& params
   auto triggerOn = [&] {
     try {
       setCruiseWorkDelActive(db, true);
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+      // The switch is this connection's own session variable: it ends with the connection,
+      // so a failure here leaves no other desk without the trigger.
+      qWarning().noquote() << "Instance deletion trigger left off on this connection:" << e.text();
     }
   };
   if (failed) {

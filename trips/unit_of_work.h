@@ -3,6 +3,7 @@
 // write transaction is joined, otherwise one is started. commit() commits that transaction
 // either way and a failure rolls it back, as the workstation's operations always have.
 
+#include <QDebug>
 #include <exception>
 #include <type_traits>
 
@@ -23,7 +24,9 @@ class UnitOfWork {
     if (owns_ || std::uncaught_exceptions() > exceptions_) {
       try {
         db_.rollback();
-      } catch (...) {
+      } catch (const std::exception& e) {
+        // A destructor must not throw; the engine rolls back what the lost connection held.
+        qWarning() << "Rollback of a unit of work failed:" << e.what();
       }
     }
   }

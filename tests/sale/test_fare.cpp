@@ -161,7 +161,7 @@ TEST_F(Priced, ListTimetableAndSaleUseTheSameRates) {
   EXPECT_DOUBLE_EQ(toB.toDouble("RDISTANCE"), 60);
   const db::Row toC = tripRow(c, today);
   EXPECT_DOUBLE_EQ(toC.toDouble("RPRICE"), 133.33);
-  EXPECT_DOUBLE_EQ(TicketFare(net.db(), trip, net.here, c, today), 133.33);
+  EXPECT_DOUBLE_EQ(trips::TicketFare(net.db(), trip, net.here, c, today), 133.33);
   double timetable = 0;
   for (const db::Row& stop :
        net.db().query("SELECT * FROM CRUISE_TIME(?, ?, ?) ORDER BY RORD", {trip, today, net.here}))
@@ -275,12 +275,12 @@ TEST_F(Priced, CarrierShareAndBaggageRate) {
   s.valKod = 2;
   EXPECT_DOUBLE_EQ(CarrierShare(net.db(), cw, s), 0.9 * (130 + 100 + 70));
 
-  const auto rate = BaggageRateOf(net.db(), t1);
+  const auto rate = trips::BaggageRateOf(net.db(), t1);
   ASSERT_TRUE(rate.has_value());
   EXPECT_DOUBLE_EQ(rate->rate, 2.5);
   EXPECT_TRUE(rate->fix);
-  EXPECT_FALSE(BaggageRateOf(net.db(), 424242).has_value());
-  EXPECT_DOUBLE_EQ(BagProc(net.db()), 0);
-  EXPECT_EQ(CalcTarifOf(net.db(), trip, today), 0);
-  EXPECT_DOUBLE_EQ(TariffPerLength(net.db(), trip, today), 0.55);
+  EXPECT_FALSE(trips::BaggageRateOf(net.db(), 424242).has_value());
+  EXPECT_DOUBLE_EQ(trips::BagProc(net.db()), 0);
+  EXPECT_EQ(trips::CalcTarifOf(net.db(), trip, today), 0);
+  EXPECT_DOUBLE_EQ(trips::TariffPerLength(net.db(), trip, today), 0.55);
 }
