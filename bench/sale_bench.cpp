@@ -13,7 +13,8 @@
 //             places, over plain Qt SQL and cpp-httplib.
 //
 // After each iteration, outside the timing, the ticket is deleted so that every sale finds
-// the same seats. The figures per sale: statements, transactions, requests.
+// the same seats. The figures per sale: statements, statements prepared on the server,
+// transactions, requests.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -121,6 +122,8 @@ class World {
         case db::Database::TraceStep::Rollback:
           floor.rollback();
           break;
+        case db::Database::TraceStep::Prepare:
+          break;
         case db::Database::TraceStep::Statement: {
           QSqlQuery q(floor);
           q.setForwardOnly(true);
@@ -154,7 +157,7 @@ class World {
     q.exec();
   }
 
-  int statements = 0, transactions = 0;
+  int statements = 0, transactions = 0, prepares = 0;
   std::vector<Step> trace;
   QList<fiscal::ServiceEmulator::Request> requests;
 
@@ -188,6 +191,7 @@ class World {
     for (const Step& s : trace) {
       if (s.step == db::Database::TraceStep::Statement) ++statements;
       if (s.step == db::Database::TraceStep::Begin) ++transactions;
+      if (s.step == db::Database::TraceStep::Prepare) ++prepares;
     }
     removeTicket(rep.ticket);
   }
@@ -213,6 +217,7 @@ void perSale(benchmark::State& state) {
   World& w = world();
   state.counters["statements"] = w.statements;
   state.counters["transactions"] = w.transactions;
+  state.counters["prepares"] = w.prepares;
   state.counters["requests"] = static_cast<double>(w.requests.size());
 }
 
