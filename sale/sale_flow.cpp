@@ -111,6 +111,25 @@ QString PassengerRefusal(const PassengerData& p) {
   return {};
 }
 
+int SeatOfMapCell(const QString& cell) {
+  const QString t = cell.trimmed();
+  bool ok = false;
+  const int seat = t.toInt(&ok);
+  return ok && seat > 0 ? seat : 0;
+}
+
+QString InformationWithPrefix(const QString& shortName, const QString& typed) {
+  const QString prefix = shortName.trimmed();
+  if (prefix.isEmpty() || typed.startsWith(prefix + " ")) return typed;
+  return prefix + " " + typed;
+}
+
+int TerminalReceiptNumber(const QString& typed) {
+  bool ok = false;
+  const int n = typed.trimmed().toInt(&ok);
+  return ok && n > 0 ? n : 0;
+}
+
 SaleFlow::SaleFlow(db::Database& db, SaleWindowSettings settings, int desk, int cashier)
     : db_(db), settings_(settings), desk_(desk), cashier_(cashier) {
   departure = settings_.station;
@@ -293,6 +312,28 @@ FareInput SaleFlow::BuildFareInput(const QString& baggageText, int category,
   in.baggageText = baggageText;
   in.category = category;
   return in;
+}
+
+std::optional<FareRecord> SaleFlow::AmountDue(const QString& baggageText, int category,
+                                              const QDate& today) {
+  if (!trip) return std::nullopt;
+  FareRecord rec;
+  if (!CalcFare(db_, BuildFareInput(baggageText, category, today), FareSettings::read(db_), rec))
+    return std::nullopt;
+  return rec;
+}
+
+double SaleFlow::ListPrice(const TripRow& row, const QDate& today) const {
+  return TripListPrice(row.price, row.komis, date, today);
+}
+
+QString SaleFlow::SeatCheck(const QString& seatText, bool bookingCode) const {
+  if (transit) return {};
+  return SeatRefusal(seatText, capacity, seats, trip ? trip->freeDopSeat : 0, bookingCode);
+}
+
+QString SaleFlow::BaggageCheck(const QString& piecesText) const {
+  return BaggageRefusal(piecesText, settings_.baggageLimit);
 }
 
 SaleRequest SaleFlow::BuildRequest(const Fields& f, const QDate& today) {

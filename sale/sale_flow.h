@@ -112,6 +112,14 @@ struct PassengerData {
 // Checks made on confirming: empty when the sale may go on.
 QString PassengerRefusal(const PassengerData& p);
 
+// The seat a cell of the seat map stands for; 0 for a taken ("*"), blank or unreadable cell.
+int SeatOfMapCell(const QString& cell);
+// The information field as kept: the benefit's short name, a blank, then what was typed
+// (unchanged when it already starts so, or when there is no short name).
+QString InformationWithPrefix(const QString& shortName, const QString& typed);
+// The card terminal's receipt number as typed; 0 when it is not a positive number.
+int TerminalReceiptNumber(const QString& typed);
+
 // The category rows of the benefit (BENEFIT) and free-travel (FOC) grids.
 struct CategoryRow {
   int id = 0;
@@ -199,6 +207,18 @@ class SaleFlow {
   SaleRequest BuildRequest(const Fields& f, const QDate& today);
   // FareInput of the current trip for the fields.
   FareInput BuildFareInput(const QString& baggageText, int category, const QDate& today) const;
+
+  // The amounts due for the chosen trip; nullopt without a trip or when the fare refuses (its
+  // message was shown). Database errors propagate.
+  std::optional<FareRecord> AmountDue(const QString& baggageText, int category, const QDate& today);
+  // The trip list's price of a row on the chosen date.
+  double ListPrice(const TripRow& row, const QDate& today) const;
+  // The seat field's check when it is left (SeatRefusal with the chosen instance's capacity,
+  // seat state and free additional places); a transit instance proposes its places itself,
+  // so nothing is checked there. Empty when the seat passes.
+  QString SeatCheck(const QString& seatText, bool bookingCode) const;
+  // The baggage field's check against SETTING.KOL_BAGGAGE; empty when it passes.
+  QString BaggageCheck(const QString& piecesText) const;
 
  private:
   trips::SeatSettings seatSettings();

@@ -1,14 +1,16 @@
 #pragma once
 // The sale window: destination, date and earliest time, the trip list, category and benefit,
-// seat with the seat map, baggage, passenger data where the trip requires it, confirmation.
-// The rules live in SaleFlow (sale/sale_flow.h) and TicketIssue (sale/ticket_issue.h); the
-// window wires fields and keys to them and shows what they answer.
+// seat with the seat map, baggage, passenger data where the trip requires it, confirmation and
+// change. Each part is a pane of its own (sale/ui/*_pane.h) that owns its fields, hints and
+// keys; the window puts them one under the other, declares them on its form in that order,
+// and keeps what crosses panes: which field comes after a pane is done, the resets, choosing
+// the trip, the amount due and the confirmation. The rules live in SaleFlow
+// (sale/sale_flow.h) and TicketIssue (sale/ticket_issue.h); the window holds no SQL and no
+// arithmetic.
 
 #include <QDate>
-#include <QPointer>
 #include <memory>
 
-#include "sale/change.h"
 #include "sale/sale_flow.h"
 #include "sale/ticket_issue.h"
 #include "ui/formdialog.h"
@@ -21,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class QTableView;
 class QTableWidget;
 class QTimeEdit;
 class QTimer;
@@ -30,6 +33,13 @@ class TDmSt;
 }
 
 namespace sale {
+
+class CategoryPane;
+class DestinationPane;
+class PassengerPane;
+class PaymentPane;
+class SeatPane;
+class TripsPane;
 
 class TFmMCashier : public ui::FormDialog {
   Q_OBJECT
@@ -46,21 +56,22 @@ class TFmMCashier : public ui::FormDialog {
   SaleFlow& flow() { return *flow_; }
   TicketIssue& issue() { return *issue_; }
   int remoteStation() const { return remote_; }
-  // The desk's date; tests may move it.
+  // The desk's date.
   QDate today() const;
 
-  // Fields in focus order.
+  // The panes' widgets, reached by the tests and named as the panes name them. Fields in
+  // focus order:
   QComboBox* cbStation = nullptr;  // "Станция назначения" / "Группа станций"
   QLineEdit* EdFStation = nullptr;
-  QTableWidget* DBGStation = nullptr;
+  QTableView* DBGStation = nullptr;
   QDateEdit* DtSelTicket = nullptr;
   QTimeEdit* DtHour = nullptr;
-  QTableWidget* DBGRet_Cruise_St = nullptr;
+  QTableView* DBGRet_Cruise_St = nullptr;
   QComboBox* cbDiscount = nullptr;
   QLineEdit* EdFName = nullptr;
-  QTableWidget* DBGBenefit = nullptr;
+  QTableView* DBGBenefit = nullptr;
   QLineEdit* EdFName1 = nullptr;
-  QTableWidget* DBGFoc = nullptr;
+  QTableView* DBGFoc = nullptr;
   QLineEdit* EdInf = nullptr;
   QLineEdit* EdKod_Prev = nullptr;
   QLineEdit* EdPlace = nullptr;
@@ -122,46 +133,22 @@ class TFmMCashier : public ui::FormDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildUi();
-  void declareFields();
-  void applySettings();
+  void buildPanes();
+  void exposeWidgets();
+  void connectPanes();
 
-  // Field actions.
-  void stationTyped(const QString& text);
-  bool stationEnter();
-  void takeStation();
-  void toggleGroupMode();
-  void shiftDate(int days);
-  bool listTrips();
-  void chooseTrip();
-  void showTripInfo(int row);
-  bool categoryEnter();
-  void fillCategories(bool foc, bool fragment);
-  void takeCategory(bool foc);
-  bool informationEnter();
-  bool seatEnter();
-  void showSeatMap(bool freeView, bool choose);
-  void hideSeatMap();
-  void takeSeatCell();
-  bool baggageEnter();
+  // Steps that cross panes.
+  void listTrips();
+  void chooseTrip(int row);
+  void categorySettled();
+  void baggageConfirmed();
   bool showAmountDue();
   void annulLastTicket();
-  void cardPayment();
   void clearCounter();
-  void changeBase();
-  void giveChange(bool fromHryvnia);
-
-  // Focus helpers.
   void focusSeatOrCategory();
   void focusSeatOrBaggage();
   void proposeSeat(int seat);
-  void updateSeatLabels();
   void updateCaption();
-  void setPassengerEnabled(bool on);
-  void clearPassenger();
-  void setFare(const FareRecord* fare);
-  void clearCategory();
-  void showDbError(const QString& text);
   void closing();
 
   desk::TDmSt& dm_;
@@ -169,11 +156,12 @@ class TFmMCashier : public ui::FormDialog {
   std::unique_ptr<SaleFlow> flow_;
   std::unique_ptr<TicketIssue> issue_;
   QTimer* TCashier = nullptr;
-  ChangeBase change_;
-  std::vector<CategoryRow> stations_, categories_;
-  bool categoriesFoc_ = false;
-  int seatMapMode_ = 1;
-  int infCategory_ = 0;  // the category the information field was opened for
+  DestinationPane* destination_ = nullptr;
+  TripsPane* trips_ = nullptr;
+  CategoryPane* category_ = nullptr;
+  SeatPane* seat_ = nullptr;
+  PassengerPane* passenger_ = nullptr;
+  PaymentPane* payment_ = nullptr;
   bool activated_ = false;
   bool closed_ = false;
 };

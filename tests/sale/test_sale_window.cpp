@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -37,6 +38,17 @@ const QDate kToday = QDate::currentDate();
 void typeInto(QWidget* w, const QString& text) {
   for (QChar c : text)
     QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The lists are views over models: their cells are read through the model.
+int rowCount(const QTableView* v) {
+  return v->model()->rowCount();
+}
+QString cell(const QTableView* v, int row, int column) {
+  return v->model()->index(row, column).data().toString();
+}
+int currentRow(const QTableView* v) {
+  return v->currentIndex().row();
 }
 
 // A desk of the demo station with its register emulator; the cashier 101 is logged in with an
@@ -145,9 +157,8 @@ class SaleWindowTest : public ::testing::Test {
   void chooseTrip(const QString& nomer) {
     ASSERT_EQ(current(), w->DBGRet_Cruise_St) << shown();
     auto* g = w->DBGRet_Cruise_St;
-    for (int i = 0; i < g->rowCount() && g->item(g->currentRow(), 0)->text() != nomer; ++i)
-      press(Qt::Key_Down);
-    ASSERT_EQ(g->item(g->currentRow(), 0)->text(), nomer);
+    for (int i = 0; i < rowCount(g) && cell(g, currentRow(g), 0) != nomer; ++i) press(Qt::Key_Down);
+    ASSERT_EQ(cell(g, currentRow(g), 0), nomer);
     enter();
     ASSERT_EQ(current(), w->cbDiscount) << shown();
   }
@@ -189,10 +200,10 @@ TEST_F(SaleWindowTest, SellsATicketWithKeysAndProposesTheNextSeat) {
   EXPECT_EQ(w->SbMain->currentMessage(), w->form().hint(w->DtSelTicket));
   listTrips(1);
   EXPECT_EQ(w->LWeek->text(), sale::WeekdayName(kToday.addDays(1)));
-  ASSERT_EQ(w->DBGRet_Cruise_St->rowCount(), 3);
-  EXPECT_EQ(w->DBGRet_Cruise_St->item(0, 0)->text(), "401");
-  EXPECT_EQ(w->DBGRet_Cruise_St->item(0, 1)->text(), "06:45");
-  EXPECT_TRUE(w->DBGRet_Cruise_St->item(0, 6)->text().startsWith("   "));
+  ASSERT_EQ(rowCount(w->DBGRet_Cruise_St), 3);
+  EXPECT_EQ(cell(w->DBGRet_Cruise_St, 0, 0), "401");
+  EXPECT_EQ(cell(w->DBGRet_Cruise_St, 0, 1), "06:45");
+  EXPECT_TRUE(cell(w->DBGRet_Cruise_St, 0, 6).startsWith("   "));
   EXPECT_EQ(w->DtHour->time(), QTime(0, 0));
 
   chooseTrip("401");
@@ -279,7 +290,7 @@ TEST_F(SaleWindowTest, GroupModeListsTripsToAnyDestinationAndTheTripGivesIt) {
   EXPECT_EQ(w->flow().destination, 0);
   ASSERT_EQ(current(), w->DtSelTicket);
   listTrips(1);
-  EXPECT_GT(w->DBGRet_Cruise_St->rowCount(), 20) << shown();
+  EXPECT_GT(rowCount(w->DBGRet_Cruise_St), 20) << shown();
   chooseTrip("401");
   EXPECT_EQ(w->flow().destination, 5);
   EXPECT_EQ(w->EdFStation->text(), QStringLiteral("Житомир"));
@@ -353,7 +364,7 @@ TEST_F(SaleWindowTest, CardSaleWithABenefitOnTheTerminalDesk) {
   ASSERT_EQ(current(), w->EdFName);
   ASSERT_TRUE(w->GbBenefit->isVisible());
   typeText(QStringLiteral("учас"));
-  ASSERT_EQ(w->DBGBenefit->rowCount(), 1);
+  ASSERT_EQ(rowCount(w->DBGBenefit), 1);
   enter();
   ASSERT_EQ(current(), w->DBGBenefit);
   enter();
@@ -465,7 +476,7 @@ TEST_F(SaleWindowTest, ResetAndCloseClearTheDesksInstanceAndInactivityResets) {
   open();
   w->setInactivityInterval(50);
   listTrips(1);  // the default destination
-  ASSERT_GT(w->DBGRet_Cruise_St->rowCount(), 0);
+  ASSERT_GT(rowCount(w->DBGRet_Cruise_St), 0);
   enter();
   ASSERT_EQ(current(), w->cbDiscount) << shown();
   EXPECT_GT(d->deskCruiseWork(), 0);

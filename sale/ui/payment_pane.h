@@ -1,0 +1,77 @@
+#pragma once
+// The sale window's payment pane: the amounts of the ticket and the amount due, the
+// confirmation (ДА / НЕТ, F6: paid by card on the terminal), the change from the amount
+// received (F7: the amount to take change from, F12: received in hryvnia), and the desk's
+// counter with the register's emergency restart. The sale itself is the window's: the pane asks
+// for it.
+
+#include "sale/change.h"
+#include "sale/ui/sale_pane.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace desk {
+class TDmSt;
+}
+
+namespace sale {
+
+class PaymentPane : public SalePane {
+  Q_OBJECT
+
+ public:
+  PaymentPane(ui::FormBase& form, SaleFlow& flow, TicketIssue& issue, desk::TDmSt& dm,
+              QWidget* parent);
+
+  void declare() override;
+
+  void reset();
+  // The amounts of a ticket (null: none) and the amount due.
+  void showFare(const FareRecord* fare);
+  void showAmountDue(const FareRecord& fare);
+  QString amountDueText() const;
+  // While a receipt prints or a ticket is annulled: `what` is shown (an empty text ends it)
+  // and, while the receipt prints, the confirmation is put away.
+  void showBusy(const QString& what, bool confirmationAway = false);
+  // The counter of the desk, from TicketIssue.
+  void showCounter();
+  void focusConfirm();
+
+  QLabel* LPrice = nullptr;
+  QLabel* LStTake = nullptr;
+  QLabel* LKomis = nullptr;
+  QLabel* LBaggage = nullptr;
+  QLineEdit* EdPrice = nullptr;
+  QLabel* LInf = nullptr;
+  QPushButton* BtYes = nullptr;
+  QPushButton* BtNo = nullptr;
+  QLineEdit* EdCalcSum = nullptr;  // the change base in two currencies (F7)
+  QLineEdit* EdPay = nullptr;      // the amount received
+  QLineEdit* EdRet = nullptr;      // the change
+  QGroupBox* GbInf = nullptr;      // " Касса " + desk
+  QLabel* LCount = nullptr;
+  QPushButton* BtReset = nullptr;  // "Del-Сброс"
+  QLabel* sbTerminal = nullptr;    // shown on a desk with a card terminal
+  QPushButton* BtReinit = nullptr;  // "Срочная перезагрузка кассового аппарата"
+
+ signals:
+  // terminalReceipt: the card terminal's receipt number; 0: paid in cash.
+  void confirmRequested(int terminalReceipt);
+  void resetRequested();
+  // F8 on the confirmation: back to the last field before it.
+  void backRequested();
+  void counterClearRequested();
+
+ private:
+  void cardPayment();
+  void changeBase();
+  void giveChange(bool fromHryvnia);
+
+  TicketIssue& issue_;
+  desk::TDmSt& dm_;
+  ChangeBase change_;
+};
+
+}  // namespace sale

@@ -1,0 +1,226 @@
+#include "sale/ui/seat_pane.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "base/messages.h"
+#include "ui/filters.h"
+
+namespace sale {
+
+namespace {
+
+// The seat map's shape: the bus drawn as rows of seats.
+constexpr int kSeatRows = 4;
+constexpr int kSeatColumns = 20;
+constexpr int kSeatCellWidth = 32;
+
+const QString kKodPrevHint = QStringLiteral(
+    "Укажите код брони и нажмите Enter F8-Дата F9 - к станции назначения F10 - ВЫХОД");
+const QString kSeatHint = QStringLiteral(
+    "Укажите место F2-Схема салона Ctrl+F2-Свободные места F3-Скрыть схему F4-Анулировать "
+    "билет F5-Выбор места F8-Категория F9 - Сброс F10 - ВЫХОД");
+const QString kSeatMapHint =
+    QStringLiteral("Enter - Выбор места Esc - Назад F9 - Сброс F10 - ВЫХОД");
+const QString kBaggageHint =
+    QStringLiteral("Укажите количество мест багажа F8-Место F9 - Сброс F10 - ВЫХОД");
+
+}  // namespace
+
+SeatPane::SeatPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
+    : SalePane(form, flow, parent) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setColumnMinimumWidth(0, kCaptionWidth);
+  int row = 0;
+
+  sbPrev = paneLabel(this, QStringLiteral("Код брони"));
+  EdKod_Prev = new QLineEdit(this);
+  EdKod_Prev->setObjectName("EdKod_Prev");
+  ui::setDigitField(EdKod_Prev);
+  grid->addWidget(sbPrev, row, 0);
+  grid->addWidget(EdKod_Prev, row++, 1);
+
+  EdPlace = new QLineEdit(this);
+  EdPlace->setObjectName("EdPlace");
+  ui::setDigitField(EdPlace, true);
+  LDopKol = paneLabel(this, QStringLiteral("0"));
+  LDopKol->setToolTip(QStringLiteral("Доп к-во мест"));
+  grid->addWidget(paneLabel(this, QStringLiteral("Место")), row, 0);
+  grid->addWidget(EdPlace, row, 1);
+  grid->addWidget(LDopKol, row++, 2);
+
+  GbSeat = new QGroupBox(QStringLiteral("Салон"), this);
+  auto* sl = new QVBoxLayout(GbSeat);
+  CbAllInfo = new QCheckBox(QStringLiteral("Вся информация"), GbSeat);
+  CbAllInfo->setFocusPolicy(Qt::NoFocus);
+  // A drawing of the bus, not a list of rows: a plain table widget serves it.
+  sgSeat = new QTableWidget(kSeatRows, kSeatColumns, GbSeat);
+  sgSeat->setObjectName("sgSeat");
+  sgSeat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgSeat->setSelectionMode(QAbstractItemView::SingleSelection);
+  sgSeat->setTabKeyNavigation(false);
+  sgSeat->horizontalHeader()->hide();
+  sgSeat->verticalHeader()->hide();
+  sgSeat->horizontalHeader()->setDefaultSectionSize(kSeatCellWidth);
+  sl->addWidget(CbAllInfo);
+  sl->addWidget(sgSeat);
+  grid->addWidget(GbSeat, row++, 0, 1, 4);
+
+  EdBg = new QLineEdit(this);
+  EdBg->setObjectName("EdBg");
+  ui::setDigitField(EdBg);
+  grid->addWidget(paneLabel(this, QStringLiteral("Багаж")), row, 0);
+  grid->addWidget(EdBg, row++, 1);
+
+  EdPlace->installEventFilter(this);
+}
+
+void SeatPane::declare() {
+  form_.field(EdKod_Prev, kKodPrevHint, [] { return false; })
+      .field(EdPlace, kSeatHint, [this] { return seatEnter(); })
+      .field(sgSeat, kSeatMapHint,
+             [this] {
+               takeSeatCell();
+               return false;
+             })
+      .field(EdBg, kBaggageHint, [this] { return baggageEnter(); });
+
+  keyIn(EdKod_Prev, Qt::Key_F8, [this] { emit dateRequested(); });
+  keyIn(EdPlace, Qt::Key_F2, [this] { showSeatMap(false, false); });
+  keyIn(EdPlace, Qt::CTRL | Qt::Key_F2, [this] { showSeatMap(true, false); });
+  keyIn(EdPlace, Qt::Key_F3, [this] { hideSeatMap(); });
+  keyIn(EdPlace, Qt::Key_F4, [this] { emit annulRequested(); });
+  keyIn(EdPlace, Qt::Key_F5, [this] { showSeatMap(false, true); });
+  keyIn(EdPlace, Qt::Key_F6, [] {});  // the group sale comes later
+  keyIn(EdPlace, Qt::Key_F8, [this] { emit categoryRequested(); });
+  escIn(EdPlace, [this] { hideSeatMap(); });
+  escIn(sgSeat, [this] { focusSeat(); });
+  keyIn(EdBg, Qt::Key_F8, [this] { emit seatOrCategoryRequested(); });
+}
+
+void SeatPane::setSeatsChosen(bool on) {
+  EdPlace->setEnabled(on);
+}
+
+bool SeatPane::seatEnabled() const {
+  return EdPlace->isEnabled();
+}
+
+void SeatPane::reset() {
+  EdKod_Prev->clear();
+  EdKod_Prev->hide();
+  sbPrev->hide();
+  EdPlace->clear();
+  EdPlace->setReadOnly(false);
+  EdBg->clear();
+  hideSeatMap();
+  LDopKol->setText(QStringLiteral("0"));
+}
+
+void SeatPane::propose(int seat) {
+  EdPlace->setText(seat != 0 ? QString::number(seat) : QString());
+  EdPlace->setReadOnly(flow_.transit);
+  showAdditionalSeats();
+}
+
+void SeatPane::clearBaggage() {
+  EdBg->clear();
+}
+
+void SeatPane::focusSeat() {
+  form_.focus(EdPlace);
+}
+
+void SeatPane::focusBaggage() {
+  form_.focus(EdBg);
+}
+
+QString SeatPane::seatText() const {
+  return EdPlace->text();
+}
+
+QString SeatPane::baggageText() const {
+  return EdBg->text();
+}
+
+bool SeatPane::eventFilter(QObject* watched, QEvent* event) {
+  // An additional place ("0") is not typed over once proposed.
+  if (watched == EdPlace && event->type() == QEvent::FocusIn && EdPlace->text().trimmed() == "0")
+    EdPlace->setReadOnly(true);
+  return SalePane::eventFilter(watched, event);
+}
+
+void SeatPane::showAdditionalSeats() {
+  LDopKol->setText(QString::number(flow_.seats.FreeMasFirst.size()));
+  emit seatsShown();
+}
+
+bool SeatPane::seatEnter() {
+  const QString text = EdPlace->text().trimmed();
+  if (text.isEmpty()) {
+    emit resetRequested();
+    return false;
+  }
+  const QString refusal = flow_.SeatCheck(text, !EdKod_Prev->text().trimmed().isEmpty());
+  if (!refusal.isEmpty()) {
+    base::messages().showMessage(refusal);
+    emit seatOrCategoryRequested();
+    return false;
+  }
+  hideSeatMap();
+  focusBaggage();
+  return false;
+}
+
+void SeatPane::showSeatMap(bool freeView, bool choose) {
+  QString refusal;
+  QStringList cells;
+  if (!guarded([&] { cells = flow_.SeatMap(freeView, &refusal); })) return;
+  if (!refusal.isEmpty()) {
+    base::messages().showMessage(refusal);
+    return;
+  }
+  showAdditionalSeats();
+  sgSeat->clearContents();
+  for (int i = 0; i < cells.size() && i < kSeatRows * kSeatColumns; ++i)
+    sgSeat->setItem(i / kSeatColumns, i % kSeatColumns, new QTableWidgetItem(cells[i]));
+  CbAllInfo->setChecked(!freeView);
+  GbSeat->show();
+  if (choose) {
+    sgSeat->setCurrentCell(0, 0);
+    form_.focus(sgSeat);
+  }
+}
+
+void SeatPane::hideSeatMap() {
+  GbSeat->hide();
+}
+
+void SeatPane::takeSeatCell() {
+  const QTableWidgetItem* item = sgSeat->currentItem();
+  if (!item) return;
+  const int seat = SeatOfMapCell(item->text());
+  if (seat <= 0) return;
+  EdPlace->setText(QString::number(seat));
+  hideSeatMap();
+  focusBaggage();
+}
+
+bool SeatPane::baggageEnter() {
+  const QString refusal = flow_.BaggageCheck(EdBg->text());
+  if (!refusal.isEmpty()) {
+    base::messages().showMessage(refusal);
+    return false;
+  }
+  emit baggageConfirmed();
+  return false;
+}
+
+}  // namespace sale

@@ -1,0 +1,125 @@
+#include "sale/ui/trips_pane.h"
+
+#include <QGridLayout>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace sale {
+
+namespace {
+
+const QString kTripHint = QStringLiteral(
+    "Enter - выбор ведомости F5 - выкуп брони F6-Инф по брони F9 - к станции назначения "
+    "F10 - ВЫХОД");
+
+}  // namespace
+
+TripsPane::TripsPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
+    : SalePane(form, flow, parent) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+
+  trips_ = new ui::RowsModelOf<TripRow>(
+      {QStringLiteral("Номер"), QStringLiteral("Вр отправл"), QStringLiteral("Марка машины"),
+       QStringLiteral("Вмест"), QStringLiteral("Своб"), QStringLiteral("Стоим билета"),
+       QStringLiteral("Перевозчик")},
+      [this](const TripRow& t) {
+        return QStringList{t.nomer,
+                           t.timeDept.toString("HH:mm"),
+                           t.markBus,
+                           QString::number(t.seat),
+                           QString::number(t.freeSeat),
+                           MoneyText(flow_.ListPrice(t, today_)),
+                           t.carrierCell()};
+      },
+      this);
+  DBGRet_Cruise_St = ui::listView(trips_, QStringLiteral("DBGRet_Cruise_St"), this);
+  grid->addWidget(DBGRet_Cruise_St, 0, 0, 1, 6);
+
+  LRoute = paneLabel(this);
+  LRoute->setToolTip(QStringLiteral("Маршрут"));
+  LTimeArr = paneLabel(this);
+  LTimeArr->setToolTip(QStringLiteral("Время прибытия"));
+  LDopSeat = paneLabel(this);
+  LDopSeat->setToolTip(QStringLiteral("К-во доп мест"));
+  LBron = paneLabel(this);
+  LBron->setToolTip(QStringLiteral("К-во брони"));
+  LBronFrom = paneLabel(this);
+  LBronFrom->setToolTip(QStringLiteral("Бронь с"));
+  LBronTo = paneLabel(this);
+  LBronTo->setToolTip(QStringLiteral("Бронь по"));
+  LCruiseWork = paneLabel(this);
+  LCruiseWork->setToolTip(QStringLiteral("Номер ведомости  DblClick - Просмотр ведомости"));
+  LCruise = paneLabel(this);
+  LCruise->setToolTip(QStringLiteral("Рейс DblClick - Просмотр"));
+  EdInfTime = paneLabel(this);
+  grid->addWidget(LRoute, 1, 0, 1, 2);
+  grid->addWidget(EdInfTime, 1, 2, 1, 2);
+  grid->addWidget(LTimeArr, 1, 4);
+  grid->addWidget(paneLabel(this, QStringLiteral("Доп мест")), 2, 0);
+  grid->addWidget(LDopSeat, 2, 1);
+  grid->addWidget(paneLabel(this, QStringLiteral("Бронь")), 2, 2);
+  grid->addWidget(LBron, 2, 3);
+  grid->addWidget(LBronFrom, 2, 4);
+  grid->addWidget(LBronTo, 2, 5);
+  grid->addWidget(LCruiseWork, 3, 0, 1, 2);
+  grid->addWidget(LCruise, 3, 2, 1, 2);
+
+  connect(DBGRet_Cruise_St->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { showTripInfo(current.row()); });
+}
+
+void TripsPane::declare() {
+  form_.field(DBGRet_Cruise_St, kTripHint, [this] {
+    const int row = currentRow();
+    if (row >= 0) emit tripChosen(row);
+    return false;
+  });
+  keyIn(DBGRet_Cruise_St, Qt::Key_F5, [] {});
+  keyIn(DBGRet_Cruise_St, Qt::Key_F6, [] {});
+  keyIn(DBGRet_Cruise_St, Qt::Key_Delete, [this] { emit counterClearRequested(); });
+}
+
+void TripsPane::showList(const QDate& today) {
+  today_ = today;
+  trips_->setRows(flow_.tripList);
+  DBGRet_Cruise_St->show();
+  ui::selectFirstRow(DBGRet_Cruise_St);
+  showTripInfo(trips_->rowCount() > 0 ? 0 : -1);
+  form_.focus(DBGRet_Cruise_St);
+}
+
+int TripsPane::currentRow() const {
+  const int row = ui::currentRow(DBGRet_Cruise_St);
+  return trips_->row(row) ? row : -1;
+}
+
+void TripsPane::showTripInfo(int row) {
+  const TripRow* t = trips_->row(row);
+  if (!t) return;
+  LRoute->setText(t->routeName);
+  LTimeArr->setText(t->timeArr.toString("HH:mm"));
+  LDopSeat->setText(QString::number(t->freeDopSeat));
+  LBron->setText(QString::number(t->bron));
+  LBronFrom->setText(QString::number(t->inBronSt));
+  LBronTo->setText(QString::number(t->outBronSt));
+}
+
+void TripsPane::showChosen() {
+  if (!flow_.trip) return;
+  EdInfTime->setText(QStringLiteral(" Время отправления ") +
+                     flow_.trip->timeDept.toString("HH:mm"));
+  LCruiseWork->setText(flow_.Roll());
+  LCruise->setText(QString::number(flow_.trip->cruise));
+  DBGRet_Cruise_St->hide();
+}
+
+void TripsPane::reset() {
+  trips_->clear();
+  DBGRet_Cruise_St->hide();
+  for (QLabel* l :
+       {LRoute, LTimeArr, LDopSeat, LBron, LBronFrom, LBronTo, LCruiseWork, LCruise, EdInfTime})
+    l->clear();
+}
+
+}  // namespace sale
