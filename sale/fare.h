@@ -19,17 +19,6 @@ namespace sale {
 
 using trips::FareRates;
 
-// The kopeck rounding and money texts of base/money.h under the sale window's older names.
-inline double RoundMoney(double x) {
-  return base::moneyRounded(x);
-}
-inline QString MoneyText(double x) {
-  return base::moneyText(x);
-}
-inline std::optional<double> ParseMoney(const QString& text) {
-  return base::parseMoney(text);
-}
-
 // 1 for trips of kind "ВНР" (they carry value-added tax), 3 for every other trip.
 int TaxNumber(const QString& tripKind);
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "base/messages.h"
+#include "base/money.h"
 #include "desk/dmst.h"
 #include "ui/filters.h"
 
@@ -142,14 +143,14 @@ void PaymentPane::showFare(const FareRecord* fare) {
     for (QLabel* l : {LPrice, LStTake, LKomis, LBaggage}) l->clear();
     return;
   }
-  LPrice->setText(QStringLiteral("Усл.пер ") + MoneyText(fare->fare));
-  LStTake->setText(QStringLiteral("Ст.сбор ") + MoneyText(fare->stTake));
-  LKomis->setText(QStringLiteral("Комис ") + MoneyText(fare->komission));
-  LBaggage->setText(QStringLiteral("Багаж ") + MoneyText(fare->priceBag));
+  LPrice->setText(QStringLiteral("Усл.пер ") + base::moneyText(fare->fare));
+  LStTake->setText(QStringLiteral("Ст.сбор ") + base::moneyText(fare->stTake));
+  LKomis->setText(QStringLiteral("Комис ") + base::moneyText(fare->komission));
+  LBaggage->setText(QStringLiteral("Багаж ") + base::moneyText(fare->priceBag));
 }
 
 void PaymentPane::showAmountDue(const FareRecord& fare) {
-  EdPrice->setText(MoneyText(fare.total()));
+  EdPrice->setText(base::moneyText(fare.total()));
   showFare(&fare);
 }
 

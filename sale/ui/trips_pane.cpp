@@ -4,6 +4,8 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
+#include "base/money.h"
+
 namespace sale {
 
 namespace {
@@ -29,7 +31,7 @@ TripsPane::TripsPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
                            t.markBus,
                            QString::number(t.seat),
                            QString::number(t.freeSeat),
-                           MoneyText(flow_.ListPrice(t, today_)),
+                           base::moneyText(flow_.ListPrice(t, today_)),
                            t.carrierCell()};
       },
       this);

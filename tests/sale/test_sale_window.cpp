@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/fm_cashier_place.h"
+#include "base/money.h"
 #include "desk/dmst.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
@@ -227,7 +228,7 @@ TEST_F(SaleWindowTest, SellsATicketWithKeysAndProposesTheNextSeat) {
   EXPECT_GT(t.toInt("CHECK_INF"), 0);
   EXPECT_EQ(t.toInt("BAGGAGE"), 1);
   EXPECT_EQ(t.toInt("TO_ST"), 5);
-  EXPECT_EQ(sale::MoneyText(t.toDouble("ITOGO")), due);
+  EXPECT_EQ(base::moneyText(t.toDouble("ITOGO")), due);
   const auto receipts = d->receipts();
   ASSERT_EQ(receipts.size(), 1);
   EXPECT_EQ(receipts[0].number, t.toInt("CHECK_INF"));
@@ -565,10 +566,10 @@ TEST_F(SaleWindowTest, SettingsShapeTheWindowAndASaleWithoutTheRegister) {
   const double sold = d->seed.scalar("SELECT SUM(ITOGO) FROM TICKET WHERE CHECKOUT = 1").toDouble();
   press(Qt::Key_F7);
   ASSERT_EQ(current(), w->EdPay);
-  EXPECT_TRUE(w->EdCalcSum->text().startsWith(sale::MoneyText(sold) + "/"));
+  EXPECT_TRUE(w->EdCalcSum->text().startsWith(base::moneyText(sold) + "/"));
   typeText("1000");
   enter();
-  EXPECT_EQ(w->EdRet->text(), sale::MoneyText(1000 - sold));
+  EXPECT_EQ(w->EdRet->text(), base::moneyText(1000 - sold));
   EXPECT_TRUE(w->EdCalcSum->text().isEmpty());
   EXPECT_EQ(current(), w->EdFStation);
 }
