@@ -46,6 +46,8 @@ const char* kSecondMenu[] = {"1-ПРОВЕРКА ПЕЧАТАЮЩЕГО УСТР
 const QString kNomerHint = QStringLiteral("F10-ВЫХОД");
 const QString kPasswordHint = QStringLiteral("Укажите пароль F10-ВЫХОД");
 const QString kPassword1Hint = QStringLiteral("Подтвердите пароль. F10-ВЫХОД");
+const QString kLinkedRefusal =
+    QStringLiteral(" Операция недоступна при подключении к удаленной станции ");
 const QString kChoiceHint =
     QStringLiteral("Сделайте выбор F3-Изменить пароль F4-Cледующее меню F9-ВЫХОД");
 const QString kChoice1Hint =
@@ -271,15 +273,15 @@ void TFmCashier_Place::firstMenu(int item) {
     case 1:
       if (!keyCheck()) return;
       if (openSale) openSale(RemoteStation);
-      RemoteStation = 0;
+      endRemoteLink();
       break;
     case 2:
       if (!keyCheck()) return;
       if (openReturn) openReturn(RemoteStation);
-      RemoteStation = 0;
+      endRemoteLink();
       break;
     case 3:
-      if (!keyCheck()) return;
+      if (refusedWhileLinked() || !keyCheck()) return;
       if (openFees) openFees();
       break;
     case 4:
@@ -289,15 +291,16 @@ void TFmCashier_Place::firstMenu(int item) {
       if (openTripInfo) openTripInfo();
       break;
     case 7:
+      if (refusedWhileLinked()) return;
       if (openCashInOut) openCashInOut();
       break;
     case 8:
-      if (!keyCheck()) return;
+      if (refusedWhileLinked() || !keyCheck()) return;
       if (openStationServices) openStationServices();
       break;
     case 9:
       if (openBaggage) openBaggage(RemoteStation);
-      RemoteStation = 0;
+      endRemoteLink();
       break;
     default:  // 5: nothing
       break;
@@ -305,6 +308,9 @@ void TFmCashier_Place::firstMenu(int item) {
 }
 
 void TFmCashier_Place::secondMenu(int item) {
+  // Every item but the trip information works the register, whose period and money belong to
+  // this station's database.
+  if (item != 6 && refusedWhileLinked()) return;
   switch (item) {
     case 1:
       service_->zeroReceipt();
@@ -342,6 +348,21 @@ void TFmCashier_Place::secondMenu(int item) {
   }
 }
 
+bool TFmCashier_Place::refusedWhileLinked() {
+  if (RemoteStation == 0 && !dm_.LinkedToRemote()) return false;
+  base::messages().showMessage(kLinkedRefusal);
+  return true;
+}
+
+void TFmCashier_Place::endRemoteLink() {
+  RemoteStation = 0;
+  try {
+    dm_.EndRemoteLink();
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+}
+
 void TFmCashier_Place::connectRemoteStation() {
   auto& msg = base::messages();
   if (!msg.askYesNo(QStringLiteral("Подключиться к удаленной станции "), false)) return;
@@ -357,13 +378,7 @@ void TFmCashier_Place::connectRemoteStation() {
     dm_.DbCousin.open(dm_.StationBasePath, dm_.credentials);
     RemoteStation = c.code;
   } catch (const db::Error&) {
-    dm_.DbCousin.close();
-    try {
-      dm_.ReconnectHomeBase();
-    } catch (const db::Error& e) {
-      msg.showMessage(e.text());
-    }
-    RemoteStation = 0;
+    endRemoteLink();
     msg.showMessage(QStringLiteral(" Ошибка при подключении к удаленной станции "));
   }
 }

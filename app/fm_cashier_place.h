@@ -63,6 +63,11 @@ class TFmCashier_Place : public QMainWindow {
   void firstMenu(int item);
   void secondMenu(int item);
   void connectRemoteStation();
+  // Register operations and money windows without a remote mode are refused while a link to
+  // another station is open; true (and the cashier told) when refused.
+  bool refusedWhileLinked();
+  // Every menu item that used the link ends it: the station connection goes back home.
+  void endRemoteLink();
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -48,6 +48,20 @@ void TDmSt::openSettings() {
   }
 }
 
+bool TDmSt::LinkedToRemote() const {
+  return DbStation.isOpen() && !StationBasePath.isEmpty() &&
+         DbStation.location() != StationBasePath;
+}
+
+bool TDmSt::RegisterInUse() const {
+  return LinkedToRemote() ? homeRegisterInUse_ : QSetting.flag("CHECK_INF");
+}
+
+void TDmSt::EndRemoteLink() {
+  DbCousin.close();
+  ReconnectHomeBase();
+}
+
 TDmSt::StartResult TDmSt::DataModuleCreate(const QString& workDir) {
   auto& msg = base::messages();
   clearLoginState();
@@ -152,6 +166,8 @@ void TDmSt::ReconnectHomeBase() {
 }
 
 void TDmSt::ConnectStationBase(const QString& path) {
+  // The home row's register flag outlives the link: receipts print on this desk's register.
+  if (!LinkedToRemote() && QSetting.loaded()) homeRegisterInUse_ = QSetting.flag("CHECK_INF");
   DbStation.close();
   DbStation.open(path, credentials);
   openSettings();

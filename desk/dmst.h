@@ -68,6 +68,16 @@ class TDmSt {
   // The home database on the second connection while the station connection points at a
   // remote station.
   bool ConnectCousinBase(const QString& path);
+  // Ends a link to another station: the station connection goes back home and the second
+  // connection closes. Harmless when no link is open. Throws db::Error when home cannot be
+  // reached.
+  void EndRemoteLink();
+  // True while the station connection points at another station's database.
+  bool LinkedToRemote() const;
+  // Whether this desk registers its money on the fiscal register: the home settings row's
+  // CHECK_INF, also while the station connection points at another station (receipts always
+  // print on this desk's register).
+  bool RegisterInUse() const;
 
   // Appends a line to the desk's daily log; a log that cannot be written never stops a sale.
   void WriteLog(const QString& text, int desk);
@@ -105,6 +115,7 @@ class TDmSt {
 
  private:
   void openSettings();
+  bool homeRegisterInUse_ = false;
   void configureFiscal(const QString& workDir);
   QVariant lookup(const QString& sql, const QVariant& key);
   static TDmSt* instance_;

@@ -230,8 +230,7 @@ void TFmMCashier::closing() {
   if (remote_ != 0) {
     // The station connection goes back to this station's database.
     try {
-      dm_.DbCousin.close();
-      dm_.ReconnectHomeBase();
+      dm_.EndRemoteLink();
     } catch (const db::Error& e) {
       showDbError(e);
     }

@@ -239,6 +239,38 @@ TEST_F(LoginWindowTest, RemoteStationChoice) {
   EXPECT_TRUE(msgs.unexpected.isEmpty());
 }
 
+// Every item that used a link ends it, and the register is not worked while a link is open:
+// a return or baggage window that left the other station's database connected used to make
+// the next sale a local sale in that database.
+TEST_F(LoginWindowTest, ALinkEndsWithItsItemAndRegisterWorkWaitsForHome) {
+  logIn("101", "1111");
+  dm->ReportCode = 7;
+  const QString remote = testsupport::freshDatabase();
+  window->chooseRemoteStation = [&] { return app::RemoteChoice{9, "far", remote}; };
+  for (int item : {2, 9}) {
+    msgs.answer(true);
+    window->firstMenu(4);
+    ASSERT_EQ(dm->DbStation.location(), remote);
+    EXPECT_TRUE(dm->RegisterInUse()) << "the home desk's register flag while linked";
+    emulator->clearRequests();
+    window->secondMenu(7);  // X report
+    window->firstMenu(7);   // cash in and out
+    EXPECT_TRUE(paths().isEmpty()) << item;
+    EXPECT_TRUE(msgs.contains(" Операция недоступна при подключении к удаленной станции "));
+    int opened = -1;
+    (item == 2 ? window->openReturn : window->openBaggage) = [&](int code) { opened = code; };
+    window->firstMenu(item);
+    EXPECT_EQ(opened, 9);
+    EXPECT_EQ(window->RemoteStation, 0);
+    EXPECT_EQ(dm->DbStation.location(), dm->StationBasePath) << item;
+    EXPECT_FALSE(dm->DbCousin.isOpen());
+  }
+  emulator->clearRequests();
+  window->secondMenu(7);
+  EXPECT_FALSE(paths().isEmpty()) << "the X report once the desk is home";
+  EXPECT_TRUE(msgs.unexpected.isEmpty());
+}
+
 TEST(CopyReceiptDialog, LastReceiptDisablesTheNumberAndEnterPrints) {
   app::TFmCopyReceipt dlg;
   dlg.show();
