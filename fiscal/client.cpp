@@ -10,7 +10,6 @@
 
 #include "base/messages.h"
 #include "base/money.h"
-#include "fiscal/registration.h"
 
 namespace fiscal {
 
@@ -497,47 +496,6 @@ bool FiscalClient::DriverStep(qint64 result) {
   if (result != 0) return true;
   ShowDriverError();
   return false;
-}
-
-// ---------------------------------------------------------------- registration
-
-QString registrationLogLine(const QString& logText, int lastCheckNo, int logCode) {
-  return logText + QStringLiteral(">Последний чек:") + QString::number(lastCheckNo) +
-         QStringLiteral(">Код:") + QString::number(logCode);
-}
-
-Registration FiscalClient::RegisterOperation(const QString& logText, int logCode,
-                                             ReceiptBuilder& receipt) {
-  Registration r;
-  const bool service = FpConnected;
-  const DocInfo before = FpDocInfo();
-  if (!before.ok) return r;  // nothing was sent
-  r.LastCheckNo = before.lastNumber;
-  if (writeLog) writeLog(registrationLogLine(logText, r.LastCheckNo, logCode));
-
-  PostResult sent = PostResult::Ok;
-  if (service) {
-    if (!FpConnect()) return r;  // the receipt never went out
-    const ServiceReceipt sr = receipt.serviceReceipt();
-    r.sent = true;
-    FpSendReceipt(sr.header, sr.receipt, sr.footer);
-    sent = lastPost_;
-  } else {
-    r.sent = true;
-    receipt.printAutomation(*ole_, *this);
-  }
-
-  // Whatever the answer, the number decides: a receipt refused after printing, or printed
-  // without an answer, still carries a new number.
-  const DocInfo after = FpDocInfo();
-  if (!after.ok) {
-    r.outcome = sent == PostResult::Refused ? Outcome::NotRegistered : Outcome::Unknown;
-    return r;
-  }
-  r.NewCheckNo = after.lastNumber;
-  r.outcome = r.NewCheckNo > 0 && r.NewCheckNo != r.LastCheckNo ? Outcome::Registered
-                                                                : Outcome::NotRegistered;
-  return r;
 }
 
 }  // namespace fiscal

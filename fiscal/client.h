@@ -83,9 +83,6 @@ enum class PostResult {
 // The two member orders of the receipt object the callers use.
 enum class ReceiptOrder { ItemsFirst, CashFirst };
 
-class ReceiptBuilder;
-struct Registration;
-
 class FiscalClient {
  public:
   explicit FiscalClient(ClientConfig config = ClientConfig().withEnvironment());
@@ -154,9 +151,6 @@ class FiscalClient {
   // A step of an automation receipt: a 0 result shows the driver's error, abandons the
   // receipt and gives false.
   bool DriverStep(qint64 result);
-
-  // The registration of one money operation (registration.h).
-  Registration RegisterOperation(const QString& logText, int logCode, ReceiptBuilder& receipt);
 
   // Request bodies.
   static Json FpItem(const QString& text, int taxNumber, double quantity, double unitPrice);

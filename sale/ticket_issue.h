@@ -7,6 +7,9 @@
 // outcome tells it what to show next. Messages go through base::messages() from here, so a
 // headless driver gets the same texts.
 //
+// The sale and the annulment are money operations on the one skeleton (money/operation.h):
+// this class fills in their checks, records, receipts and what the window shows after.
+//
 // Money rules this class keeps:
 // - a ticket whose receipt the register confirmed is never deleted; writing the receipt
 //   number is retried and, when it still fails, journalled in REPORT_ER;
@@ -24,11 +27,16 @@
 #include <vector>
 
 #include "db/database.h"
+#include "fiscal/register.h"
+#include "money/reconcile.h"
 #include "sale/fare.h"
 #include "trips/seat_state.h"
 
 namespace desk {
 class TDmSt;
+}
+namespace money {
+struct Result;
 }
 
 namespace sale {
@@ -110,15 +118,11 @@ struct LastTicket {
   bool annulled = false;
 };
 
-// A ticket of a desk whose receipt outcome is unknown.
-struct ReconcileTicket {
-  int ticket = 0;
-  int cruiseWork = 0;
-  int seat = 0;
-  double itogo = 0;
-  QDateTime sold;
-  int cashier = 0;
-};
+// Reconciliation lives with the money operations; these names stay for the sale's callers.
+using money::MarkReconciled;
+using money::ReconcileText;
+using money::ReconcileTicket;
+using money::TicketsToReconcile;
 
 class TicketIssue {
  public:
@@ -161,30 +165,27 @@ class TicketIssue {
   QString ReceiptSeatText(const QString& seatText, bool transit) const;
 
  private:
-  struct Sale;
+  struct Sale;          // one confirmation's state (ticket_sale.h)
+  class SaleOperation;  // the sale on the money-operation skeleton
+  class Annulment;      // the annulment on it (annulment.cpp)
   bool RecordSale(Sale& s, SaleOutcome& out);
   void SaleFailed(Sale& s, SaleOutcome& out);
   bool recordTicket(Sale& s, SaleOutcome& out);
-  bool afterReceipt(Sale& s, SaleOutcome& out, int n0, int n1);
+  fiscal::Receipt saleReceipt(const Sale& s) const;
+  void registered(Sale& s, SaleOutcome& out, const money::Result& res);
+  void notRegistered(Sale& s, SaleOutcome& out);
   void keepForReconciliation(Sale& s, SaleOutcome& out);
   void writeCashFigures(int ticket);
   void proposeNext(const Sale& s, SaleOutcome& out);
   void show(SaleOutcome& out, const QString& text);
 
   desk::TDmSt& dm_;
+  fiscal::DeskRegister reg_;
   int count_ = 0;
   double sum_ = 0;
   LastTicket last_;
   int lastCheckNo_ = 0;
   int newCheckNo_ = 0;
 };
-
-// Tickets of a desk marked for reconciliation (the login window shows them).
-std::vector<ReconcileTicket> TicketsToReconcile(db::Database& db, int desk);
-// The lines shown to the cashier; empty when there is nothing to reconcile.
-QStringList ReconcileText(const std::vector<ReconcileTicket>& tickets);
-// The cashier found the receipt in the register's journal (number > 0) or not (0): the mark
-// is cleared and the number recorded.
-void MarkReconciled(db::Database& db, int ticket, int checkInf);
 
 }  // namespace sale

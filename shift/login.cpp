@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "base/money.h"
+#include "money/operation.h"
 #include "money/zperiod.h"
 #include "shift/password.h"
 
@@ -95,13 +96,31 @@ bool LoginService::putFloat(int period, bool registerFirst) {
     msg.showMessage(QStringLiteral("Ошибка при внесении суммы в кассу"));
     return false;
   };
-  if (registerFirst && !cashIn()) return false;
-  dm_.DbStation.exec(
-      "INSERT INTO IN_MONEY(CASHIER,CHECKOUT,SUMMA,INF,CHECK_INF,Z_OTCH) VALUES(?,?,?,?,1,?)",
-      {cashier_, dm_.CurCheckOut, base::moneyText(amount).toDouble(),
-       QStringLiteral("Автоматический внос остатка"), period});
-  if (!registerFirst && !cashIn()) return false;
-  return true;
+  auto record = [&]() {
+    dm_.DbStation.exec(
+        "INSERT INTO IN_MONEY(CASHIER,CHECKOUT,SUMMA,INF,CHECK_INF,Z_OTCH) VALUES(?,?,?,?,1,?)",
+        {cashier_, dm_.CurCheckOut, base::moneyText(amount).toDouble(),
+         QStringLiteral("Автоматический внос остатка"), period});
+  };
+  if (registerFirst) {
+    // The register first, the database second (money/operation.h).
+    QString error;
+    switch (money::registerThenRecord(
+        dm_.DbStation, cashier_, dm_.CurCheckOut, cashIn, record,
+        QStringLiteral("Внос остатка %1 не записан").arg(base::moneyText(amount)), &error)) {
+      case money::StepResult::Recorded:
+        return true;
+      case money::StepResult::NotRecorded:
+        throw db::Error(error);
+      case money::StepResult::Refused:
+        break;
+    }
+    return false;
+  }
+  // Taking over a desk: the new period, the float's record and the cash put in stand or fall
+  // together, so the record waits in the caller's transaction until the register took it.
+  record();
+  return cashIn();
 }
 
 LoginService::Step LoginService::loggedIn(Step step) {
@@ -177,9 +196,7 @@ LoginService::Step LoginService::completeLogin() {
       }
       const double balance = money::ZPeriodCash(dm_.DbStation, desk, cashier_, period);
       if (dm_.CheckboxRest() > 0 && std::llround(balance * 100) == 0) {
-        db::Database::Transaction t(dm_.DbStation);
         if (!putFloat(period, true)) return Step::Menu;
-        t.commit();
         msg.showMessage(QStringLiteral("Внесен остаток ") + base::moneyText(dm_.CheckboxRest()) +
                         QStringLiteral(" руб "));
       }

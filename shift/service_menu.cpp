@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "base/money.h"
+#include "money/operation.h"
 #include "money/zperiod.h"
 #include "shift/login.h"
 
@@ -14,15 +15,6 @@ qint64 kopecks(double v) {
   return std::llround(v * 100);
 }
 }  // namespace
-
-bool waitForKeyPosition(fiscal::AutomationDriver& driver, int position, const QString& message,
-                        int maxTries) {
-  for (int i = 0; i < maxTries; ++i) {
-    if (driver.GetPrinterKeyPosition() == position) return true;
-    if (!base::messages().askYesNo(message, true)) return false;
-  }
-  return false;
-}
 
 bool ServiceMenu::registerReady() {
   if (dm_.QSetting.flag("CHECK_INF")) return true;
@@ -125,7 +117,7 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
   try {
     const int period = money::ZPeriodOf(db, cashier, desk).period;
 
-    const fiscal::DocInfo info = fp_.FpDocInfo();
+    const fiscal::DocInfo info = reg_.docInfo();
     if (!info.ok) return ZResult::Stopped;
     const double cash = info.cash;
     msg.showMessage(QStringLiteral("Денег в кассе ") + base::moneyField(cash));
@@ -150,72 +142,69 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
         db.scalar("SELECT SUM(SUMMA) FROM DUES WHERE (SERVICE = 22) AND (Z_OTCH = ?)", {period})
             .toDouble();
 
+    // Each step is the register's first and the database's second; a record that fails after
+    // the register did its part is journalled and stops the report.
+    QString error;
+    auto step = [&](const std::function<bool()>& onRegister, const std::function<void()>& record,
+                    const QString& journalText) {
+      switch (
+          money::registerThenRecord(db, cashier, desk, onRegister, record, journalText, &error)) {
+        case money::StepResult::Recorded:
+          return true;
+        case money::StepResult::NotRecorded:
+          msg.showMessage(error);
+          break;
+        case money::StepResult::Refused:
+          break;
+      }
+      return false;
+    };
+
     double carried = cash;
     if (kopecks(takeOut) > 0) {
-      if (auto* d = automation()) {
-        if (!d->MoveCash(0, kopecks(takeOut))) {
-          fp_.ShowDriverError();
-          return ZResult::Stopped;
-        }
-      } else if (!fp_.FpServiceCash(true, takeOut)) {
-        return ZResult::Stopped;
-      }
-      db::Database::Transaction t(db);
-      db.exec("EXECUTE PROCEDURE INS_IN_MONEY(?, ?, ?, ?, ?)",
-              {-base::moneyText(takeOut).toDouble(), cashier, desk,
-               QStringLiteral("Изъятие денег перед Z-Отчетом "), 1});
-      t.commit();
+      const bool done = step(
+          [&] { return reg_.moveCash(true, kopecks(takeOut)); },
+          [&] {
+            db.exec("EXECUTE PROCEDURE INS_IN_MONEY(?, ?, ?, ?, ?)",
+                    {-base::moneyText(takeOut).toDouble(), cashier, desk,
+                     QStringLiteral("Изъятие денег перед Z-Отчетом "), 1});
+          },
+          QStringLiteral("Изъятие %1 перед Z-отчетом не записано").arg(base::moneyText(takeOut)));
+      if (!done) return ZResult::Stopped;
       carried = cash - takeOut;
-    }
-
-    if (auto* d = automation()) {
-      if (!waitForKeyPosition(*d, 3, QStringLiteral(" Поставьте ключ в положение Z ")))
-        return ZResult::Stopped;
-      if (!d->ZReport()) {
-        fp_.ShowDriverError();
-        return ZResult::Stopped;
-      }
-    } else if (!fp_.FpZReport()) {
-      return ZResult::Stopped;
     }
 
     // The next period and the closing of this one are one unit: never two open periods,
     // never a closed period without its successor.
-    {
-      db::Database::Transaction t(db);
-      const int next =
-          db.scalar(
-                "INSERT INTO Z_OTCH(CASHIER,CHECKOUT,VIEW_OTCH,REST_SUMMA) VALUES(?,?,?,?) "
-                "RETURNING Z_OTCH",
-                {cashier, desk, period, base::moneyText(carried).toDouble()})
-              .toInt();
-      db.exec(
-          "UPDATE Z_OTCH SET LAST_Z_OTCH = ?,CLOSE_DAT = CURRENT_TIMESTAMP,CLOSE_CUR_DAT = ? "
-          "WHERE Z_OTCH = ?",
-          {next, QDate::currentDate(), period});
-      t.commit();
-    }
+    const bool closed = step(
+        [&] { return reg_.zReport(); },
+        [&] {
+          const int next =
+              db.scalar(
+                    "INSERT INTO Z_OTCH(CASHIER,CHECKOUT,VIEW_OTCH,REST_SUMMA) VALUES(?,?,?,?) "
+                    "RETURNING Z_OTCH",
+                    {cashier, desk, period, base::moneyText(carried).toDouble()})
+                  .toInt();
+          db.exec(
+              "UPDATE Z_OTCH SET LAST_Z_OTCH = ?,CLOSE_DAT = CURRENT_TIMESTAMP,CLOSE_CUR_DAT = ? "
+              "WHERE Z_OTCH = ?",
+              {next, QDate::currentDate(), period});
+        },
+        QStringLiteral("Z-отчет периода %1 не записан").arg(period));
+    if (!closed) return ZResult::Stopped;
 
-    if (auto* d = automation()) {
-      if (d->OpenTextDocument() == 1) {
-        auto line = [&](const QString& text, int bold) { d->FreeTextLine(1, 0, bold, text); };
-        auto amt = [](double v) { return QStringLiteral("%1").arg(v, 10, 'f', 2); };
-        line(QStringLiteral("ОТЧЕТ ПО РЕАЛИЗАЦИИ"), 1);
-        line(QStringLiteral("Бил ") + QString::number(all.tickets), 0);
-        line(
-            QStringLiteral("Пр бил ") + QString::number(all.kind5And8Count) + amt(all.kind5And8Sum),
-            0);
-        line(QStringLiteral("Пр доп багаж ") + amt(all.baggageBackSum - dues), 0);
-        line(QStringLiteral("Квит ") + QString::number(all.receiptsCount - all.receiptsBackCount),
-             0);
-        line(QStringLiteral("Квит пр ") + QString::number(all.receiptsBackCount) +
-                 amt(all.receiptsBackSum),
-             0);
-        line(QStringLiteral("Выторг ") + amt(all.revenue), 0);
-        line(QStringLiteral("В тч терминал ") + amt(card.revenue), 0);
-        d->CloseTextDocument(0);
-      }
-    }
+    auto amt = [](double v) { return QStringLiteral("%1").arg(v, 10, 'f', 2); };
+    reg_.printSummary({
+        {QStringLiteral("ОТЧЕТ ПО РЕАЛИЗАЦИИ"), true},
+        {QStringLiteral("Бил ") + QString::number(all.tickets)},
+        {QStringLiteral("Пр бил ") + QString::number(all.kind5And8Count) + amt(all.kind5And8Sum)},
+        {QStringLiteral("Пр доп багаж ") + amt(all.baggageBackSum - dues)},
+        {QStringLiteral("Квит ") + QString::number(all.receiptsCount - all.receiptsBackCount)},
+        {QStringLiteral("Квит пр ") + QString::number(all.receiptsBackCount) +
+         amt(all.receiptsBackSum)},
+        {QStringLiteral("Выторг ") + amt(all.revenue)},
+        {QStringLiteral("В тч терминал ") + amt(card.revenue)},
+    });
     return dm_.QSetting.flag("SEND_REPORT") ? ZResult::DoneCloseWorkstation : ZResult::Done;
   } catch (const db::Error& e) {
     msg.showMessage(e.text());

@@ -1,24 +1,24 @@
 #pragma once
 // The fiscal register's service operations of the second menu: zero receipt, fiscal reports
 // by dates and by numbers, the cash in the register, the Z report with its register-period
-// bookkeeping, the X report and the copy of a receipt.
+// bookkeeping, the X report and the copy of a receipt. The Z report's cash and report steps
+// are register-first money steps (money/operation.h): the register, then the database.
 
 #include <QDate>
 #include <QString>
 
 #include "desk/dmst.h"
 #include "fiscal/client.h"
+#include "fiscal/register.h"
 
 namespace shift {
 
-// Polls the automation driver's key until it stands in `position`, showing `message` after
-// each other answer; the cashier may give up there. True when the key is in place.
-bool waitForKeyPosition(fiscal::AutomationDriver& driver, int position, const QString& message,
-                        int maxTries = 1000);
+// The key of the automation driver's register (fiscal/register.h).
+using fiscal::waitForKeyPosition;
 
 class ServiceMenu {
  public:
-  ServiceMenu(desk::TDmSt& dm, fiscal::FiscalClient& fp) : dm_(dm), fp_(fp) {}
+  ServiceMenu(desk::TDmSt& dm, fiscal::FiscalClient& fp) : dm_(dm), fp_(fp), reg_(fp) {}
 
   void zeroReceipt();
   void reportByDates();
@@ -40,6 +40,7 @@ class ServiceMenu {
 
   desk::TDmSt& dm_;
   fiscal::FiscalClient& fp_;
+  fiscal::DeskRegister reg_;
 };
 
 }  // namespace shift

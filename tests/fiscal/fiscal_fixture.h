@@ -14,8 +14,9 @@
 #include "fiscal/emulator/automation_emulator.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
-#include "fiscal/registration.h"
+#include "fiscal/register.h"
 #include "fiscal/wire.h"
+#include "money/registration.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 

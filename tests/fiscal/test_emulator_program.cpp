@@ -70,19 +70,15 @@ TEST_F(EmulatorProgram, ServesADeskKeepsItsStateAndPrintsTheJournal) {
     c.settings = demoSettings();
     ASSERT_TRUE(c.ConnectRegister());
     ASSERT_TRUE(c.FpServiceCash(false, 300));
-    fiscal::FunctionReceipt ticket(
-        [] {
-          return fiscal::ServiceReceipt{
-              {"Рейс 101"},
-              FiscalClient::FpReceipt(
-                  Json::array({FiscalClient::FpItem("Усл. перевозчика", 1, 1, 95.5)}), false, 95.5,
-                  0),
-              {"--------------"}};
-        },
-        nullptr);
-    const auto r = c.RegisterOperation(">Рейс:101", 1, ticket);
-    EXPECT_EQ(r.outcome, fiscal::Outcome::Registered);
-    EXPECT_EQ(r.NewCheckNo, 2);
+    fiscal::Receipt ticket;
+    ticket.header = {"Рейс 101"};
+    ticket.items = {{"Усл. перевозчика", 9550, 1, 1, {}, 0}};
+    ticket.cash = 9550;
+    ticket.footer = {"--------------"};
+    fiscal::DeskRegister reg(c);
+    const auto r = money::registerReceipt(reg, ticket, ">Рейс:101", 1, c.writeLog);
+    EXPECT_EQ(r.outcome, money::Outcome::Registered);
+    EXPECT_EQ(r.newCheckNo, 2);
     EXPECT_FALSE(c.FpServiceCash(true, 1000));
 
     // Faults are injected over HTTP on the emulator's own path; the journal is read there too.

@@ -6,36 +6,29 @@
 using namespace fiscaltest;
 using fiscal::FiscalClient;
 using fiscal::Json;
-using fiscal::Outcome;
+using money::Outcome;
 
 namespace {
 
 // A fee receipt of 25.00 in cash, as an operation of the desk would build it for either
 // driver.
-fiscal::FunctionReceipt feeReceipt(double amount = 25) {
-  return fiscal::FunctionReceipt(
-      [amount] {
-        fiscal::ServiceReceipt r;
-        r.header = {"КВИТАНЦИЯ"};
-        r.receipt = FiscalClient::FpReceipt(
-            Json::array({FiscalClient::FpItem("Сбор за хранение", 1, 1, amount)}), false, amount,
-            0);
-        r.footer = {"--------------"};
-        return r;
-      },
-      [amount](fiscal::AutomationDriver& d, FiscalClient& c) {
-        d.SetTaxesCalcMode(1);
-        d.SetTableMode(1);
-        d.SetCheckMessagesMode(1);
-        if (d.OpenCheck(3) != 1) {
-          c.ShowDriverError();
-          return false;
-        }
-        return c.DriverStep(d.FreeTextLine(1, 0, 0, "КВИТАНЦИЯ")) &&
-               c.DriverStep(
-                   d.FiscalLine("Сбор за хранение", 0, base::moneyKopecks(amount), 0, 3, 3, 895)) &&
-               c.DriverStep(d.SetCheckBottomLineEx(-1, 0, 0, "")) && c.DriverStep(d.CloseCheck());
-      });
+fiscal::Receipt feeReceipt(double amount = 25) {
+  fiscal::Receipt r;
+  r.desk = 3;
+  r.header = {"КВИТАНЦИЯ"};
+  r.lines = {"КВИТАНЦИЯ"};
+  r.items = {{"Сбор за хранение", base::moneyKopecks(amount), 1, 1, {}, 895}};
+  r.cash = base::moneyKopecks(amount);
+  r.footer = {"--------------"};
+  r.tableMode = 1;
+  return r;
+}
+
+// The registration of a receipt on the desk's register, its log lines collected here.
+money::Registration registerOn(FiscalClient& c, const QString& logText, int code,
+                               const fiscal::Receipt& receipt) {
+  fiscal::DeskRegister reg(c);
+  return money::registerReceipt(reg, receipt, logText, code, c.writeLog);
 }
 
 }  // namespace
@@ -47,10 +40,10 @@ TEST_F(RegisterService, ChangedNumberRegistersAndTheLogLineComesFirst) {
   model->setLastDocNumber(41);
   auto& c = connectedClient();
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">Фио:Петренко>Сумма:25.00", 8, receipt);
+  const auto r = registerOn(c, ">Фио:Петренко>Сумма:25.00", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::Registered);
-  EXPECT_EQ(r.LastCheckNo, 41);
-  EXPECT_EQ(r.NewCheckNo, 42);
+  EXPECT_EQ(r.lastCheckNo, 41);
+  EXPECT_EQ(r.newCheckNo, 42);
   EXPECT_TRUE(r.sent);
   EXPECT_EQ(logLines, QStringList{">Фио:Петренко>Сумма:25.00>Последний чек:41>Код:8"});
   QStringList paths;
@@ -66,10 +59,10 @@ TEST_F(RegisterService, UnchangedNumberIsNotRegistered) {
   auto& c = connectedClient();
   service->addFault({.path = "/freceipt", .keepDocNumber = true});
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::NotRegistered);
-  EXPECT_EQ(r.LastCheckNo, 7);
-  EXPECT_EQ(r.NewCheckNo, 7);
+  EXPECT_EQ(r.lastCheckNo, 7);
+  EXPECT_EQ(r.newCheckNo, 7);
   EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -77,10 +70,10 @@ TEST_F(RegisterService, FirstDocumentOfAFreshRegisterCounts) {
   startService();
   auto& c = connectedClient();
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::Registered);
-  EXPECT_EQ(r.LastCheckNo, 0);
-  EXPECT_EQ(r.NewCheckNo, 1);
+  EXPECT_EQ(r.lastCheckNo, 0);
+  EXPECT_EQ(r.newCheckNo, 1);
 }
 
 // The register printed, the answer never came: not a refusal. The number read again says
@@ -91,9 +84,9 @@ TEST_F(RegisterService, TimeOutAfterPrintingIsRegisteredOnceTheNumberIsReadAgain
   auto& c = connectedClient(300);
   service->addFault({.path = "/freceipt", .delayMs = 1500});
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::Registered);
-  EXPECT_EQ(r.NewCheckNo, 101);
+  EXPECT_EQ(r.newCheckNo, 101);
   EXPECT_EQ(messages.shown, QStringList{"Ошибка ответа "});
   EXPECT_EQ(journalKinds(), QStringList{"receipt:101"});
 }
@@ -103,9 +96,9 @@ TEST_F(RegisterService, DroppedConnectionAfterPrintingIsRegistered) {
   auto& c = connectedClient();
   service->addFault({.path = "/freceipt", .dropAfterPrint = true});
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::Registered);
-  EXPECT_EQ(r.NewCheckNo, 1);
+  EXPECT_EQ(r.newCheckNo, 1);
   EXPECT_EQ(messages.shown, QStringList{"Ошибка ответа "});
 }
 
@@ -115,10 +108,10 @@ TEST_F(RegisterService, NoAnswerAndNoNumberIsUnknownNotARefusal) {
   service->addFault({.path = "/freceipt", .dropAfterPrint = true});
   service->addFault({.path = "/cyclestate", .skip = 1, .status = 503});
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::Unknown);
   EXPECT_TRUE(r.sent);
-  EXPECT_EQ(r.NewCheckNo, 0);
+  EXPECT_EQ(r.newCheckNo, 0);
   EXPECT_EQ(messages.shown, (QStringList{"Ошибка ответа ", "Ошибка драйвера Ошибка принтера"}));
   EXPECT_EQ(journalKinds(), QStringList{"receipt:1"});  // it did print
 }
@@ -129,9 +122,9 @@ TEST_F(RegisterService, RefusedReceiptIsNotRegistered) {
   auto& c = connectedClient();
   service->addFault({.path = "/freceipt", .status = 500});
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::NotRegistered);
-  EXPECT_EQ(r.NewCheckNo, 5);
+  EXPECT_EQ(r.newCheckNo, 5);
   EXPECT_EQ(messages.shown, QStringList{"Ошибка драйвера Ошибка принтера"});
   EXPECT_TRUE(model->journal().isEmpty());
 }
@@ -141,7 +134,7 @@ TEST_F(RegisterService, NumberBeforeUnreadableSendsNothing) {
   auto& c = connectedClient();
   service->addFault({.path = "/cyclestate", .status = 500});
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::NotRegistered);
   EXPECT_FALSE(r.sent);
   EXPECT_TRUE(logLines.isEmpty());
@@ -153,7 +146,7 @@ TEST_F(RegisterService, FailedConnectBeforeTheReceiptSendsNothing) {
   auto& c = connectedClient();
   service->addFault({.path = "/connect", .status = 500});
   auto receipt = feeReceipt();
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::NotRegistered);
   EXPECT_FALSE(r.sent);
   EXPECT_EQ(logLines.size(), 1);
@@ -167,11 +160,11 @@ TEST_F(RegisterService, JournalListsExactlyTheDocumentsSent) {
   auto& c = connectedClient();
   ASSERT_TRUE(c.FpServiceCash(false, 200));
   auto fee = feeReceipt(25);
-  EXPECT_TRUE(c.RegisterOperation(">a", 8, fee).registered());
+  EXPECT_TRUE(registerOn(c, ">a", 8, fee).registered());
   service->addFault({.path = "/freceipt", .status = 500});
-  EXPECT_FALSE(c.RegisterOperation(">b", 8, fee).registered());
+  EXPECT_FALSE(registerOn(c, ">b", 8, fee).registered());
   service->addFault({.path = "/freceipt", .keepDocNumber = true});
-  EXPECT_FALSE(c.RegisterOperation(">c", 8, fee).registered());
+  EXPECT_FALSE(registerOn(c, ">c", 8, fee).registered());
   EXPECT_TRUE(c.FpZeroReceipt());
   EXPECT_FALSE(c.FpServiceCash(true, 1000));
   EXPECT_TRUE(c.FpServiceCash(true, 250));
@@ -194,10 +187,10 @@ TEST_F(RegisterAutomation, SequenceOnTheAutomationEmulator) {
   ASSERT_TRUE(c.ConnectRegister());
   model->setLastDocNumber(1233);
   auto receipt = feeReceipt(25);
-  const auto r = c.RegisterOperation(">Сумма:25.00", 8, receipt);
+  const auto r = registerOn(c, ">Сумма:25.00", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::Registered);
-  EXPECT_EQ(r.LastCheckNo, 1233);
-  EXPECT_EQ(r.NewCheckNo, 1234);
+  EXPECT_EQ(r.lastCheckNo, 1233);
+  EXPECT_EQ(r.newCheckNo, 1234);
   EXPECT_EQ(logLines, QStringList{">Сумма:25.00>Последний чек:1233>Код:8"});
   const auto j = model->journal();
   ASSERT_EQ(j.size(), 1);
@@ -215,13 +208,13 @@ TEST_F(RegisterAutomation, FailedStepShowsTheDriverErrorAndAbandonsTheReceipt) {
   ASSERT_NE(emu, nullptr);
   emu->failNext("FiscalLine", "Переполнение суммы");
   auto receipt = feeReceipt(25);
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::NotRegistered);
   EXPECT_EQ(messages.shown, QStringList{"Переполнение суммы"});
   EXPECT_TRUE(emu->calls().contains("AbortCheck()"));
   EXPECT_TRUE(model->journal().isEmpty());
   // The next receipt opens normally: nothing was left open.
-  EXPECT_TRUE(c.RegisterOperation(">y", 8, receipt).registered());
+  EXPECT_TRUE(registerOn(c, ">y", 8, receipt).registered());
 }
 
 TEST_F(RegisterAutomation, UnchangedNumberIsNotRegistered) {
@@ -230,15 +223,15 @@ TEST_F(RegisterAutomation, UnchangedNumberIsNotRegistered) {
   dynamic_cast<fiscal::AutomationEmulator*>(c.OleDriver())->keepDocNumberNext();
   model->setLastDocNumber(9);
   auto receipt = feeReceipt(25);
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::NotRegistered);
-  EXPECT_EQ(r.NewCheckNo, 9);
+  EXPECT_EQ(r.newCheckNo, 9);
 }
 
 TEST_F(RegisterAutomation, WithoutAnyDriverNothingIsSent) {
   auto& c = makeClient();
   auto receipt = feeReceipt(25);
-  const auto r = c.RegisterOperation(">x", 8, receipt);
+  const auto r = registerOn(c, ">x", 8, receipt);
   EXPECT_EQ(r.outcome, Outcome::NotRegistered);
   EXPECT_FALSE(r.sent);
   EXPECT_EQ(messages.shown, QStringList{"Аппарат не подключен "});

@@ -10,7 +10,7 @@
 #include "desk/dmst.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
-#include "fiscal/registration.h"
+#include "money/registration.h"
 #include "sale/unfinished_sales.h"
 #include "shift/login.h"
 #include "tests/support/scripted_messages.h"
@@ -73,13 +73,13 @@ class UnfinishedSalesTest : public ::testing::Test {
   // The daily log line of a receipt, as the registration helper writes it before sending.
   void logReceipt(int seat, int lastCheckNo) {
     dm->WriteLog(
-        fiscal::registrationLogLine(
+        money::registrationLogLine(
             QStringLiteral(">Ведомость:%1>Место:%2>Рейс:105").arg(cw).arg(seat), lastCheckNo, 1),
         kDesk);
   }
   void logOtherOperation(int lastCheckNo) {
     dm->WriteLog(
-        fiscal::registrationLogLine(QStringLiteral(">Сумма:20.00>Услуга:Камера"), lastCheckNo, 6),
+        money::registrationLogLine(QStringLiteral(">Сумма:20.00>Услуга:Камера"), lastCheckNo, 6),
         kDesk);
   }
   db::Row ticket(int id) { return *seed.first("SELECT * FROM TICKET WHERE TICKET = ?", {id}); }

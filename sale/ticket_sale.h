@@ -1,0 +1,43 @@
+#pragma once
+// Inside ticket issue: what one confirmation carries between its steps, and the receipt of a
+// sold ticket. Not for use outside sale/ticket_*.cpp.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "sale/ticket_issue.h"
+
+namespace sale {
+
+struct Carrier {
+  QString name, address, phone;
+  int kodRep = 0;
+};
+
+struct TicketIssue::Sale {
+  const SaleRequest& r;
+  QDateTime now;
+  int departure = 0;
+  int seat = 0;          // the value stored in TICKET.SEAT
+  bool extra = false;    // seat "0": an additional place
+  bool transit = false;  // the instance is a transit one
+  FareRecord fare;
+  double total = 0;
+  Carrier carrier;
+  QString departureName;
+  QString seatText;  // the receipt's
+  int ticket = 0;    // the ticket recorded by this confirmation
+  bool fiscal = false;
+  bool remote = false;
+  bool notRegistered = false;  // the register answered, without a new document number
+  QString logText;
+
+  explicit Sale(const SaleRequest& req) : r(req) {}
+  bool card() const { return r.terminalReceipt > 0; }
+  QString kind() const;
+  QString departureText(const QString& gap) const;
+  QStringList passengerLines() const;
+};
+
+}  // namespace sale
