@@ -30,17 +30,17 @@ const QString kFree = QStringLiteral("Свободное");
 constexpr int kSaleLogCode = 1;
 
 bool isSeatTaken(const db::Error& e) {
-  return e.text().contains(QLatin1String("SEAT_TAKEN"));
+  return e.kind() == db::ErrorKind::UserException &&
+         e.exceptionName() == QLatin1String("SEAT_TAKEN");
 }
 bool isDopSeatFull(const db::Error& e) {
-  return e.text().contains(QLatin1String("DOP_SEAT_FULL"));
+  return e.kind() == db::ErrorKind::UserException &&
+         e.exceptionName() == QLatin1String("DOP_SEAT_FULL");
 }
-// Another desk holds or has just changed the instance row: the same statement in a fresh
-// transaction sees what it did.
+// Another desk holds or has just changed the instance row (or held it past the lock
+// time-out): the same statement in a fresh transaction sees what it did.
 bool isLockConflict(const db::Error& e) {
-  const QString t = e.text().toLower();
-  return t.contains(QLatin1String("update conflicts")) || t.contains(QLatin1String("deadlock")) ||
-         t.contains(QLatin1String("lock conflict"));
+  return e.kind() == db::ErrorKind::LockConflict || e.kind() == db::ErrorKind::LockTimeout;
 }
 
 QString money(double v) {
@@ -387,6 +387,17 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
       }
       if (isDopSeatFull(e)) {
         show(out, kAllSold);
+        return false;
+      }
+      if (e.kind() == db::ErrorKind::UserException &&
+          e.exceptionName() == QLatin1String("INSTANCE_CLOSED")) {
+        show(out, kClosed);
+        out.resetWindow = true;
+        return false;
+      }
+      if (e.kind() == db::ErrorKind::UserException &&
+          e.exceptionName() == QLatin1String("SEAT_OUTSIDE_BUS")) {
+        show(out, QStringLiteral(" Превышение допустимого к-ва мест "));
         return false;
       }
       if (isLockConflict(e)) {
