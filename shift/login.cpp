@@ -45,7 +45,7 @@ LoginService::Step LoginService::checkPassword(const QString& typed) {
     msg.showMessage(QStringLiteral(" Не указан пароль "));
     return Step::StayOnPassword;
   }
-  if (storedPsw_.isEmpty()) return Step::ConfirmNew;
+  if (storedPsw_.isEmpty() || changing_) return Step::ConfirmNew;
   const PasswordCheck check = shift::checkPassword(storedPsw_, typed);
   if (check == PasswordCheck::Wrong) {
     msg.showMessage(QStringLiteral(" Не верно указан пароль "));
@@ -72,6 +72,22 @@ LoginService::Step LoginService::setNewPassword(const QString& password,
   if (password.trimmed() != confirmation.trimmed() || password.trimmed().isEmpty()) {
     msg.showMessage(QStringLiteral(" Ошибка при назначении пароля "));
     return Step::StayOnPassword;
+  }
+  if (changing_) {
+    // A change from the menu: the new hash replaces the old one in one update, and the
+    // cashier goes back to the menu still logged in.
+    try {
+      db::Database::Transaction t(dm_.DbStation);
+      const QString hash = hashPassword(confirmation);
+      dm_.DbStation.exec("UPDATE CASHIER SET PSW = ? WHERE CASHIER = ?", {hash, cashier_});
+      t.commit();
+      storedPsw_ = hash;
+    } catch (const db::Error& e) {
+      msg.showMessage(e.text());
+      return Step::StayOnPassword;
+    }
+    changing_ = false;
+    return Step::Menu;
   }
   try {
     db::Database::Transaction t(dm_.DbStation);
@@ -210,15 +226,9 @@ LoginService::Step LoginService::completeLogin() {
 
 LoginService::Step LoginService::changePassword() {
   if (!base::messages().askYesNo(QStringLiteral("Пароль будет изменен "), true)) return Step::Menu;
-  try {
-    db::Database::Transaction t(dm_.DbStation);
-    dm_.DbStation.exec("UPDATE CASHIER SET PSW = NULL WHERE CASHIER = ?", {dm_.CurCashier});
-    t.commit();
-  } catch (const db::Error& e) {
-    base::messages().showMessage(e.text());
-    return Step::Menu;
-  }
-  storedPsw_.clear();
+  // The stored password stands until the new one is confirmed: the cashier stays logged in
+  // and the desk in work meanwhile.
+  changing_ = true;
   return Step::StayOnPassword;
 }
 

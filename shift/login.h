@@ -61,8 +61,11 @@ class LoginService {
   Step checkPassword(const QString& typed);
   // Enter in the confirmation field; on a mismatch both fields are cleared by the window.
   Step setNewPassword(const QString& password, const QString& confirmation);
-  // F3 in a menu.
+  // F3 in a menu: once confirmed, the password and its confirmation are asked for (the
+  // password field takes the new one, checkPassword moves on to the confirmation) and
+  // setNewPassword stores the new hash; the cashier stays logged in throughout.
   Step changePassword();
+  bool changingPassword() const { return changing_; }
   // F5 in the personnel number field.
   void releaseCashier(const QString& nomer);
   // Ctrl+C.
@@ -92,6 +95,7 @@ class LoginService {
   QString storedPsw_;
   QString nomer_, name_;
   bool closed_ = false;
+  bool changing_ = false;  // F3: a new password is being typed
   bool deskFlagSet_ = false;
 };
 

@@ -252,10 +252,24 @@ TEST_F(LoginTest, ReleaseChangePasswordAndKeyWait) {
   EXPECT_TRUE(msgs.contains(" Готово "));
 
   ASSERT_EQ(login(s, "101", "1111"), Step::Menu);
+  // F3: the old password stands until the new one is typed twice; a mismatch changes nothing;
+  // the confirmed one replaces it and the cashier stays in work (the change used to clear the
+  // password and log in again, which closed the workstation on its own desk flag).
+  const QVariant before = seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10");
   msgs.answer(true);
   EXPECT_EQ(s.changePassword(), Step::StayOnPassword);
-  EXPECT_TRUE(seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10").isNull());
+  EXPECT_EQ(seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10"), before);
   EXPECT_EQ(s.checkPassword("5"), Step::ConfirmNew);
+  EXPECT_EQ(s.setNewPassword("5", "6"), Step::StayOnPassword);
+  EXPECT_EQ(seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10"), before);
+  EXPECT_EQ(s.checkPassword("5"), Step::ConfirmNew);
+  EXPECT_EQ(s.setNewPassword("5", "5"), Step::Menu);
+  EXPECT_EQ(shift::checkPassword(
+                seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10").toString(), "5"),
+            shift::PasswordCheck::Right);
+  EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 10), "T");
+  EXPECT_EQ(flag("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = ?", 1), "T");
+  EXPECT_FALSE(msgs.contains(" Данный кассовый аппарат уже в работе "));
 
   reg.service = false;  // automation driver: wait for the key in position 1
   reg.keyPositions = {2, 3, 1};

@@ -17,6 +17,7 @@
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
 #include "money/zperiod.h"
+#include "shift/password.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 #include "ui/formbase.h"
@@ -121,6 +122,25 @@ TEST_F(LoginWindowTest, LogsInPutsTheFloatInAndTheCloseSequenceClearsBothFlags) 
   EXPECT_EQ(seed.scalar("SELECT CHECKOUT FROM CASHIER WHERE CASHIER = 10").toInt(), 0);
   EXPECT_EQ(seed.scalar("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = 1").toString(), "F");
   EXPECT_EQ(dm->CurCashier, 0);
+}
+
+TEST_F(LoginWindowTest, F3ChangesThePasswordAndTheCashierStaysAtTheMenu) {
+  logIn("101", "1111");
+  ASSERT_EQ(focused(), window->EdChoice);
+  msgs.answer(true);  // "Пароль будет изменен "
+  QTest::keyClick(window->EdChoice, Qt::Key_F3);
+  ASSERT_EQ(focused(), window->EdPassword);
+  type(window->EdPassword, "4321");
+  ASSERT_EQ(focused(), window->EdPassword1);
+  type(window->EdPassword1, "4321");
+  EXPECT_EQ(focused(), window->EdChoice) << msgs.shown.join('|').toStdString();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(msgs.contains(" Данный кассовый аппарат уже в работе "));
+  EXPECT_EQ(shift::checkPassword(
+                seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10").toString(), "4321"),
+            shift::PasswordCheck::Right);
+  EXPECT_EQ(seed.scalar("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = 1").toString(), "T");
+  EXPECT_TRUE(msgs.unexpected.isEmpty());
 }
 
 TEST_F(LoginWindowTest, RefusalsAndAFirstPasswordWithKeys) {
