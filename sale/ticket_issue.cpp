@@ -218,6 +218,13 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
       show(out, QStringLiteral("Отсутствует информация о цене "));
       return false;
     }
+    if (r.information.trimmed().size() > TicketTextLimits::information ||
+        r.surname.trimmed().size() > TicketTextLimits::surname ||
+        r.documentName.trimmed().size() > TicketTextLimits::document ||
+        r.documentData.trimmed().size() > TicketTextLimits::documentData) {
+      show(out, QStringLiteral(" Слишком длинный текст в информации или данных пассажира "));
+      return false;
+    }
     bool numeric = false;
     const int typed = r.seatText.trimmed().toInt(&numeric);
     if (!numeric) {

@@ -42,6 +42,15 @@ struct Result;
 namespace sale {
 
 // What the sale window knows when the cashier confirms.
+// The widths of the ticket's text columns (TICKET.DOC_DISCOUNT, FIO, DOC, INF_DOC): the
+// window's fields take no more, and a longer text is refused before anything is recorded.
+struct TicketTextLimits {
+  static constexpr int information = 80;
+  static constexpr int surname = 50;
+  static constexpr int document = 30;
+  static constexpr int documentData = 50;
+};
+
 struct SaleRequest {
   int cruiseWork = 0;       // the chosen instance
   trips::TripChoice trip;   // the chosen trip row (trip.trip is CRUISE)

@@ -55,6 +55,7 @@ CategoryPane::CategoryPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
 
   EdInf = new QLineEdit(this);
   EdInf->setObjectName("EdInf");
+  EdInf->setMaxLength(TicketTextLimits::information);
   grid->addWidget(paneLabel(this, QStringLiteral("Информация")), row, 0);
   grid->addWidget(EdInf, row++, 1, 1, 3);
 }

@@ -33,6 +33,7 @@ PassengerPane::PassengerPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent
 
   EdFIO = new QLineEdit(this);
   EdFIO->setObjectName("EdFIO");
+  EdFIO->setMaxLength(TicketTextLimits::surname);
   DtBirth = new QDateEdit(this);
   DtBirth->setObjectName("DtBirth");
   DtBirth->setDisplayFormat("dd.MM.yyyy");
@@ -41,8 +42,10 @@ PassengerPane::PassengerPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent
   cbDoc->addItems({QStringLiteral("Паспорт"), QStringLiteral("Св о рожд")});
   EdAnyDoc = new QLineEdit(this);
   EdAnyDoc->setObjectName("EdAnyDoc");
+  EdAnyDoc->setMaxLength(TicketTextLimits::document);
   EdInfDoc = new QLineEdit(this);
   EdInfDoc->setObjectName("EdInfDoc");
+  EdInfDoc->setMaxLength(TicketTextLimits::documentData);
   grid->addWidget(paneLabel(this, QStringLiteral("Фамилия")), 0, 0);
   grid->addWidget(EdFIO, 0, 1);
   grid->addWidget(paneLabel(this, QStringLiteral("Дата рождения")), 0, 2);

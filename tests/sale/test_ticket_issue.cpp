@@ -447,6 +447,16 @@ TEST_F(TicketIssueTest, RefusalsBeforeAnythingIsWritten) {
        " Отсутствует место для продажи "},
       {"seat beyond the bus", [](sale::SaleRequest& r) { r.seatText = "99"; },
        " Превышение допустимого к-ва мест "},
+      // Longer than the ticket's columns: refused with its own message, not a failed print.
+      {"information too long",
+       [](sale::SaleRequest& r) { r.information = QString(81, QChar(u'ж')); },
+       " Слишком длинный текст в информации или данных пассажира "},
+      {"surname too long",
+       [](sale::SaleRequest& r) {
+         r.surname = QString(51, QChar(u'ж'));
+         r.birth = QDate(1990, 1, 1);
+       },
+       " Слишком длинный текст в информации или данных пассажира "},
   };
   const sale::SaleRequest base = request(kChernivtsi, "101");
   for (const Case& c : cases) {
