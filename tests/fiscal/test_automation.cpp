@@ -53,6 +53,19 @@ TEST_F(Automation, UnknownDriverNameFails) {
   EXPECT_EQ(c.OleDriver(), nullptr);
 }
 
+// Without station.fp a desk uses the automation driver of its machine; the program never
+// falls back to an in-memory register (it used to register sales on one, numbers restarting at
+// 1 each run and nothing printed).
+TEST_F(Automation, AClientOfItsOwnHasNoRegisterToFallBackOn) {
+  fiscal::ClientConfig cfg;
+  cfg.folder = folder;
+  fiscal::FiscalClient plain(cfg);
+  EXPECT_FALSE(plain.automationFactory);
+  EXPECT_FALSE(plain.ConnectRegister());
+  EXPECT_EQ(plain.OleDriver(), nullptr);
+  EXPECT_FALSE(plain.FpDocInfo().ok);
+}
+
 TEST_F(Automation, ReinitAlwaysUsesTheStandardDriverAndReports) {
   auto& c = makeClient();
   QStringList created;
