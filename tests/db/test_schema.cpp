@@ -546,9 +546,12 @@ TEST_F(SchemaTest, ReportDatabaseHoldsTheCopiesOfEveryStationTable) {
   for (const auto& [t, r] : kReportCopies) {
     ASSERT_TRUE(rel.contains(r)) << r.toStdString();
     QStringList want = columns(station, t).values();
+    // The cashiers' passwords are not copied.
+    if (t == "CASHIER") want.removeAll("PSW");
     want << r << "STATION_REP";
     EXPECT_EQ(missing(columns(d, r), want), "") << r.toStdString();
   }
+  EXPECT_FALSE(columns(d, "CASHIER_REP").contains("PSW"));
   EXPECT_EQ(missing(columns(d, "SETTING_REP"), columns(station, "SETTING").values()), "");
   EXPECT_EQ(missing(procedures(d), {"DAY_LIMIT_RECORD", "INS_DAY_DUES", "L_PROXY"}), "");
 
