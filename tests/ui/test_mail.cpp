@@ -39,7 +39,8 @@ class MailTest : public ::testing::Test {
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
                                ? QStringLiteral("/usr/bin/python3")
                                : QStringLiteral("python3");
-    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The servers' stories of refused handshakes are expected; keep them out of the output.
+    server->setStandardErrorFile(QProcess::nullDevice());
     QStringList args{QStringLiteral(ST_UI_TEST_DIR "/smtp_server.py"), QString::number(port),
                      *folder_, QStringLiteral("kassa"), QStringLiteral("s3cret-Pw")};
     if (tls) args << *cert_ << *key_;
@@ -62,14 +63,32 @@ class MailTest : public ::testing::Test {
     QDir().mkpath(*folder_);
     cert_ = new QString(testsupport::tempDir() + "/smtp-cert.pem");
     key_ = new QString(testsupport::tempDir() + "/smtp-key.pem");
-    const int made = QProcess::execute(
-        QStringLiteral("openssl"),
-        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", *key_, "-out", *cert_});
-    ready_ = made == 0;
+    // A certificate authority of the run and the server's certificate signed by it.
+    ca_ = new QString(testsupport::tempDir() + "/smtp-ca.pem");
+    const QString caKey = testsupport::tempDir() + "/smtp-ca-key.pem";
+    const QString request = testsupport::tempDir() + "/smtp.csr";
+    const QString ext = testsupport::tempDir() + "/smtp.ext";
+    {
+      QFile f(ext);
+      f.open(QIODevice::WriteOnly);
+      f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    }
+    auto openssl = [](const QStringList& args) {
+      QProcess p;
+      p.setStandardErrorFile(QProcess::nullDevice());
+      p.start(QStringLiteral("openssl"), args);
+      return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    ready_ = openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                      "/CN=Mail test CA", "-keyout", caKey, "-out", *ca_}) &&
+             openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                      *key_, "-out", request}) &&
+             openssl({"x509", "-req", "-in", request, "-CA", *ca_, "-CAkey", caKey,
+                      "-CAcreateserial", "-days", "1", "-extfile", ext, "-out", *cert_});
     port_ = freePort();
     server_ = startServer(port_, true);
-    plainPort_ = freePort();
+    do plainPort_ = freePort();
+    while (plainPort_ == port_);
     plainServer_ = startServer(plainPort_, false);
   }
   static void TearDownTestSuite() {
@@ -78,6 +97,7 @@ class MailTest : public ::testing::Test {
     delete folder_;
     delete cert_;
     delete key_;
+    delete ca_;
   }
   void SetUp() override { ASSERT_TRUE(ready_) << "the test mail server did not start"; }
 
@@ -110,6 +130,7 @@ class MailTest : public ::testing::Test {
   static QString* folder_;
   static QString* cert_;
   static QString* key_;
+  static QString* ca_;
   static quint16 port_;
   static quint16 plainPort_;
   static bool ready_;
@@ -120,6 +141,7 @@ QProcess* MailTest::plainServer_ = nullptr;
 QString* MailTest::folder_ = nullptr;
 QString* MailTest::cert_ = nullptr;
 QString* MailTest::key_ = nullptr;
+QString* MailTest::ca_ = nullptr;
 quint16 MailTest::port_ = 0;
 quint16 MailTest::plainPort_ = 0;
 bool MailTest::ready_ = false;
