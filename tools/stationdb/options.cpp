@@ -6,8 +6,8 @@ namespace tools {
 
 QString usage() {
   return QStringLiteral(
-      "usage: stationdb create <path-or-host:path> [--report|--archive] [--demo]\n"
-      "       stationdb user add NAME --role desk|admin --database host[/port]:path");
+      "usage: stationdb create <path-or-host:path> [--report|--archive] [--demo] | "
+      "stationdb user add NAME --role desk|admin --database host[/port]:path");
 }
 
 CreateOptions parseCreateOptions(const QStringList& args) {
