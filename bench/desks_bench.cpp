@@ -79,10 +79,10 @@ bool run(int desks, int seconds, Phase& out) {
     const QString folder = work.path() + QStringLiteral("/desk%1").arg(d);
     prepareWorkDir(folder, location, d);
     auto p = std::make_unique<DeskProcess>();
-    p->start({"--work", folder, "--cashier", cashierNomer(d), "--password", cashierPassword(d),
-              "--trips", "101,103,105,107,109", "--days-ahead", "1", "--days-spread", "10",
-              "--seconds", QString::number(seconds), "--seed", QString::number(d)},
-             deskEnvironment(creds, reg->port()));
+    p->start({"--work", folder, "--cashier", cashierNomer(d), "--trips", "101,103,105,107,109",
+              "--days-ahead", "1", "--days-spread", "10", "--seconds", QString::number(seconds),
+              "--seed", QString::number(d)},
+             withCashierPassword(deskEnvironment(creds, reg->port()), cashierPassword(d)));
     registers.push_back(std::move(reg));
     procs.push_back(std::move(p));
   }

@@ -30,6 +30,19 @@ std::atomic<quint64> definitionsGeneration{0};
 
 void readCredentialFile(const QString& path, Credentials& c) {
   QFile f(path);
+  if (!f.exists()) return;
+  // A password that the group or anyone else may read is no secret: refuse the file rather
+  // than use it.
+  const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther;
+  if (f.permissions() & shared) {
+    c.refusal = QStringLiteral(
+                    "The credentials file %1 may be read by other users; allow its owner only "
+                    "(chmod 600 %1)")
+                    .arg(path);
+    return;
+  }
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
   QTextStream in(&f);
   while (!in.atEnd()) {
@@ -44,6 +57,13 @@ void readCredentialFile(const QString& path, Credentials& c) {
   }
 }
 
+// "host:path" and "host/port:path" name a server; anything else a file of this machine.
+bool isServerLocation(const QString& location) {
+  const QString p = location.trimmed();
+  const int colon = p.indexOf(':');
+  return colon > 1 && !p.startsWith('/');
+}
+
 }  // namespace
 
 Credentials Credentials::fromEnvironment() {
@@ -55,7 +75,7 @@ Credentials Credentials::fromEnvironment() {
     if (file.isEmpty()) file = "station.credentials";
     readCredentialFile(file, c);
   }
-  if (c.user.isEmpty()) c.user = "SYSDBA";
+  if (qEnvironmentVariableIsSet("ST_DB_ROLE")) c.role = qEnvironmentVariable("ST_DB_ROLE");
   return c;
 }
 
@@ -212,16 +232,30 @@ void Database::setLockTimeout(int seconds) {
 
 void Database::open(const QString& location, const Credentials& creds) {
   close();
+  if (!creds.refusal.isEmpty()) throw Error(creds.refusal);
+  const bool server = isServerLocation(location);
+  QString user = creds.user;
+  if (user.isEmpty()) {
+    // The embedded engine trusts the name it is given; a server gets none by default.
+    if (server)
+      throw Error(
+          QStringLiteral("No database user for the server: set ISC_USER and ISC_PASSWORD or write "
+                         "station.credentials"));
+    user = QStringLiteral("SYSDBA");
+  }
   std::vector<char> dpb{char(isc_dpb_version1)};
   auto add = [&](char tag, const QByteArray& v) {
     dpb.push_back(tag);
     dpb.push_back(static_cast<char>(v.size()));
     dpb.insert(dpb.end(), v.begin(), v.end());
   };
-  add(isc_dpb_user_name, creds.user.toUtf8());
+  add(isc_dpb_user_name, user.toUtf8());
   if (!creds.password.isEmpty()) add(isc_dpb_password, creds.password.toUtf8());
   if (!creds.role.isEmpty()) add(isc_dpb_sql_role_name, creds.role.toUtf8());
   add(isc_dpb_lc_ctype, "UTF8");
+  // The password goes to a server only through Srp, never the legacy hash a listener could
+  // replay: a server that offers nothing else is refused.
+  if (server) add(isc_dpb_config, QByteArrayLiteral("AuthClient = Srp"));
   // "host:path" and "host/port:path" go to a server, a bare path to the embedded engine:
   // the client library reads the location the same way.
   const QByteArray path = location.trimmed().toUtf8();

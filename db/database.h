@@ -66,10 +66,14 @@ struct Credentials {
   QString user;
   QString password;
   QString role;
+  // Why these credentials must not be used (a credentials file others may read); open()
+  // throws it. Empty when they are fine.
+  QString refusal;
 
   // ISC_USER/ISC_PASSWORD when set; else the file named by ST_CREDENTIALS or
-  // "station.credentials" in the working folder (lines "user=", "password=", "role=").
-  // Embedded databases need only a user name; SYSDBA is taken when nothing is configured.
+  // "station.credentials" in the working folder (lines "user=", "password=", "role="), which
+  // must be readable by its owner only. ST_DB_ROLE, when set, gives the role (a desk connects
+  // as ST_DESK). Never throws.
   static Credentials fromEnvironment();
 };
 
@@ -125,6 +129,9 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // location: a file path (the embedded engine) or "host:path" / "host/port:path" (a server).
+  // A server needs a user (no default) and is spoken to with Srp authentication only; the
+  // embedded engine takes SYSDBA when no user is given. Throws Error, also for credentials
+  // with a refusal.
   void open(const QString& location, const Credentials& creds);  // throws Error
   void close();
   bool isOpen() const;

@@ -8,9 +8,13 @@
 #include <QRegularExpression>
 #include <vector>
 
-static void initSchemaResources() { Q_INIT_RESOURCE(schema); }
+static void initSchemaResources() {
+  Q_INIT_RESOURCE(schema);
+}
 
 namespace db {
+
+bool isLocalPath(const QString& location);
 
 namespace {
 
@@ -25,7 +29,12 @@ QString statusText(const ISC_STATUS* status) {
   return text.isEmpty() ? QStringLiteral("database error") : text;
 }
 
-std::vector<char> buildDpb(const Credentials& creds, int dialect, bool create) {
+std::vector<char> buildDpb(const QString& location, const Credentials& creds, int dialect,
+                           bool create) {
+  if (!creds.refusal.isEmpty()) throw Error(creds.refusal);
+  const bool server = !isLocalPath(location);
+  if (server && creds.user.isEmpty())
+    throw Error(QStringLiteral("No database user for the server: set ISC_USER and ISC_PASSWORD"));
   std::vector<char> dpb;
   dpb.push_back(isc_dpb_version1);
   auto add = [&](char tag, const QByteArray& v) {
@@ -33,9 +42,11 @@ std::vector<char> buildDpb(const Credentials& creds, int dialect, bool create) {
     dpb.push_back(static_cast<char>(v.size()));
     dpb.insert(dpb.end(), v.begin(), v.end());
   };
-  add(isc_dpb_user_name, creds.user.toUtf8());
+  add(isc_dpb_user_name, creds.user.isEmpty() ? QByteArray("SYSDBA") : creds.user.toUtf8());
   if (!creds.password.isEmpty()) add(isc_dpb_password, creds.password.toUtf8());
+  if (!creds.role.isEmpty()) add(isc_dpb_sql_role_name, creds.role.toUtf8());
   add(isc_dpb_lc_ctype, "UTF8");
+  if (server) add(isc_dpb_config, QByteArrayLiteral("AuthClient = Srp"));
   if (create) {
     add(isc_dpb_set_db_charset, "UTF8");
     dpb.push_back(isc_dpb_sql_dialect);
@@ -62,7 +73,7 @@ ScriptRunner::ScriptRunner(const QString& location, const Credentials& creds, in
   ISC_STATUS_ARRAY status;
   isc_db_handle h = 0;
   const QByteArray path = location.toUtf8();
-  auto dpb = buildDpb(creds, dialect, false);
+  auto dpb = buildDpb(location, creds, dialect, false);
   if (isc_attach_database(status, 0, path.constData(), &h, static_cast<short>(dpb.size()),
                           dpb.data()))
     throw Error(statusText(status));
@@ -174,7 +185,7 @@ void createEmptyDatabase(const QString& location, const Credentials& creds, int 
   ISC_STATUS_ARRAY status;
   isc_db_handle h = 0;
   const QByteArray path = location.toUtf8();
-  auto dpb = buildDpb(creds, dialect, true);
+  auto dpb = buildDpb(location, creds, dialect, true);
   if (isc_create_database(status, 0, path.constData(), &h, static_cast<short>(dpb.size()),
                           dpb.data(), 0))
     throw Error(statusText(status));
@@ -185,7 +196,12 @@ void dropDatabase(const QString& location, const Credentials& creds) {
   ISC_STATUS_ARRAY status;
   isc_db_handle h = 0;
   const QByteArray path = location.toUtf8();
-  auto dpb = buildDpb(creds, 3, false);
+  std::vector<char> dpb;
+  try {
+    dpb = buildDpb(location, creds, 3, false);
+  } catch (const Error&) {
+    return;  // nothing could have been created with these credentials either
+  }
   if (isc_attach_database(status, 0, path.constData(), &h, static_cast<short>(dpb.size()),
                           dpb.data()))
     return;
@@ -220,7 +236,9 @@ QStringList schemaScripts(DbKind kind) {
   return {};
 }
 
-QStringList demoScripts() { return listScripts(":/db/demo"); }
+QStringList demoScripts() {
+  return listScripts(":/db/demo");
+}
 
 void createDatabase(const QString& location, const Credentials& creds, DbKind kind, bool demo) {
   if (isLocalPath(location) && QFileInfo::exists(location))

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace desk {
@@ -39,8 +40,33 @@ LocalConfig LocalConfig::read(const QString& workDir) {
     bool ok = false;
     const int t = s.value("fiscal/timeout_ms").toInt(&ok);
     if (ok && t > 0) c.fiscalTimeoutMs = t;
+    // QSettings hands "a, b" back as a list and "a b" as one text: both mean two hosts.
+    for (const QString& piece : s.value("security/allowed_hosts").toStringList())
+      for (const QString& host : piece.split(QRegularExpression("[\\s,;]+"), Qt::SkipEmptyParts))
+        c.allowedHosts << host;
   }
   return c;
+}
+
+QString ServerOf(const QString& location) {
+  const QString p = location.trimmed();
+  const int colon = p.indexOf(':');
+  // "C:/..." and "/..." are files; so is anything without a colon.
+  if (colon <= 1 || p.startsWith('/')) return {};
+  return p.left(colon).trimmed();
+}
+
+bool ServerAllowed(const QString& location, const QString& home, const QStringList& allowed) {
+  const QString server = ServerOf(location);
+  if (server.isEmpty()) return true;
+  if (server.compare(ServerOf(home), Qt::CaseInsensitive) == 0) return true;
+  const QString host = server.section('/', 0, 0);
+  for (const QString& a : allowed) {
+    const QString entry = a.trimmed();
+    if (entry.compare(server, Qt::CaseInsensitive) == 0) return true;
+    if (!entry.contains('/') && entry.compare(host, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
 }
 
 std::vector<int> parseDeskList(const QString& text, int limit) {

@@ -165,7 +165,21 @@ void TDmSt::ReconnectHomeBase() {
   ConnectStationBase(StationBasePath);
 }
 
+bool TDmSt::MayConnect(const QString& location) {
+  if (ServerAllowed(location, StationBasePath, local.allowedHosts)) return true;
+  const QString text =
+      QStringLiteral(
+          "Подключение к серверу %1 запрещено: его нет в allowed_hosts файла station.conf")
+          .arg(ServerOf(location));
+  WriteLog(text, CurCheckOut);
+  base::messages().showMessage(text);
+  return false;
+}
+
 void TDmSt::ConnectStationBase(const QString& path) {
+  // The home database is always allowed: it was named by station.ini at the start.
+  if (!MayConnect(path))
+    throw db::Error(QStringLiteral("server %1 is not in allowed_hosts").arg(ServerOf(path)));
   // The home row's register flag outlives the link: receipts print on this desk's register.
   if (!LinkedToRemote() && QSetting.loaded()) homeRegisterInUse_ = QSetting.flag("CHECK_INF");
   DbStation.close();
@@ -175,6 +189,7 @@ void TDmSt::ConnectStationBase(const QString& path) {
 
 bool TDmSt::ConnectRemoteBase(const QString& path) {
   if (DBRemote.isOpen() && DBRemote.location() == path) return true;
+  if (!MayConnect(path)) return false;
   try {
     DBRemote.close();
     DBRemote.open(path, credentials);
@@ -186,6 +201,7 @@ bool TDmSt::ConnectRemoteBase(const QString& path) {
 
 bool TDmSt::ConnectCousinBase(const QString& path) {
   if (DbCousin.isOpen() && DbCousin.location() == path) return true;
+  if (!MayConnect(path)) return false;
   try {
     DbCousin.close();
     DbCousin.open(path, credentials);
@@ -200,6 +216,7 @@ bool TDmSt::OpenReportBase() {
   const QString path =
       !ReportBasePath.isEmpty() ? ReportBasePath : QSetting.str("BASE_REPORT").trimmed();
   if (path.isEmpty()) return false;
+  if (!MayConnect(path)) return false;
   try {
     DbReport.open(path, credentials);
     return true;

@@ -59,7 +59,10 @@ class TDmSt {
   bool HasTerminal = false;
   LocalConfig local;
 
-  // Switching the station connection.
+  // Switching the station connection. A server other than the home database's gets the
+  // desk's credentials only when station.conf lists it ([security] allowed_hosts); a refusal
+  // names the server to the cashier and in the daily log.
+  bool MayConnect(const QString& location);
   void ReconnectHomeBase();                      // throws db::Error
   void ConnectStationBase(const QString& path);  // throws db::Error
   bool ConnectRemoteBase(const QString& path);   // never throws

@@ -8,12 +8,17 @@ namespace exporting {
 
 // The mail settings of the station (SETTING.S_SMTP, S_PORT, S_USER, S_PWORD, S_FROM); values
 // are trimmed before use. An empty port means 25; an empty user sends without logging in.
+// With a user the connection must be encrypted (STARTTLS, the server's certificate verified)
+// before the login: a server that offers no TLS gets no password.
 struct MailSettings {
   QString smtp;
   QString port;
   QString user;
   QString password;
   QString from;
+  // Certificates to trust besides the system's (a station's own mail server); empty: the
+  // system's only.
+  QString caFile = {};
 };
 
 // Sends the file to the recipients (separated by ",", ";" or blanks) with the subject, and

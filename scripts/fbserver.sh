@@ -6,8 +6,11 @@
 #   scripts/fbserver.sh stop DIR    stops the server started with DIR
 # It listens on 127.0.0.1 only, on the first free port from ST_FB_PORT (3055), with its own
 # configuration, lock folder and security database; databases may live only in DIR/data.
-# Its one user, STATION_TEST, is no administrator: it may create databases and owns those it
-# creates. Its password is made at each start and kept in DIR/password (mode 0600).
+# Its user STATION_TEST is no administrator: it may create databases and owns those it
+# creates. A second user, STATION_DESK, is what a cash desk connects as: it owns nothing and
+# works through the role ST_DESK that the tests grant it in each database (ST_FB_DESK_USER,
+# ST_FB_DESK_PASSWORD). Passwords are made at each start and kept in DIR/password and
+# DIR/desk_password (mode 0600).
 set -euo pipefail
 
 cmd=${1:-}
@@ -83,7 +86,8 @@ esac
 FBROOT=$(dirname "$(readlink -f "$(ls -d /usr/lib/*/firebird/3.0/intl | head -1)")")
 
 stop_server
-rm -rf "$dir/root" "$dir/lock" "$dir/data" "$dir/security3.fdb" "$dir/env" "$dir/password"
+rm -rf "$dir/root" "$dir/lock" "$dir/data" "$dir/security3.fdb" "$dir/env" "$dir/password" \
+  "$dir/desk_password"
 mkdir -p "$dir/root" "$dir/lock" "$dir/data"
 for f in "$FBROOT"/*; do
   case "$(basename "$f")" in
@@ -103,12 +107,15 @@ unset ISC_USER ISC_PASSWORD
 
 # The security database, built as the package builds its own, holding our one user.
 (umask 077 && head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password")
+(umask 077 && head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/desk_password")
 password=$(cat "$dir/password")
+desk_password=$(cat "$dir/desk_password")
 echo "create database '$dir/security3.fdb';" | isql-fb -q -user SYSDBA -bail >/dev/null
 isql-fb -q -user SYSDBA -bail -i /usr/share/firebird/3.0/security.sql "$dir/security3.fdb" >/dev/null
 isql-fb -q -user SYSDBA -bail "$dir/security3.fdb" >/dev/null <<SQL
 create user STATION_TEST password '$password' using plugin Srp;
 grant create database to user STATION_TEST;
+create user STATION_DESK password '$desk_password' using plugin Srp;
 commit;
 SQL
 
@@ -148,6 +155,8 @@ done
   echo "export ST_FB_SERVER=127.0.0.1/$port"
   echo "export ST_FB_USER=STATION_TEST"
   echo "export ST_FB_PASSWORD=$password"
+  echo "export ST_FB_DESK_USER=STATION_DESK"
+  echo "export ST_FB_DESK_PASSWORD=$desk_password"
   echo "export ST_FB_DIR=$dir/data"
 } >"$dir/env")
 echo "Test Firebird server on 127.0.0.1/$port (state in $dir)" >&2

@@ -4,35 +4,76 @@
 
 #include "base/messages.h"
 #include "base/money.h"
+#include "desk/rights.h"
 #include "money/operation.h"
 #include "money/zperiod.h"
 #include "shift/password.h"
 
 namespace shift {
 
+namespace {
+
+// Wrong passwords in a row after which a personnel number is refused for a while (the
+// database keeps the count and the minute: LOGIN_FAILED, LOGIN_PASSWORD).
+constexpr int kFailsBeforeLock = 5;
+
+QString lockedMessage(int seconds) {
+  return QStringLiteral(" Табельный номер заблокирован, повторите через %1 с ").arg(seconds);
+}
+
+}  // namespace
+
+void LoginService::refuse(const QString& nomer, const QString& why) {
+  // The log names the number and the reason, never what was typed.
+  dm_.WriteLog(QStringLiteral("Вход отклонен: табельный номер %1: %2").arg(nomer.trimmed(), why),
+               dm_.CurCheckOut);
+}
+
+int LoginService::readStoredPassword() {
+  auto row = dm_.DbStation.first("SELECT PSW, LOCKED_S FROM LOGIN_PASSWORD(?)", {cashier_});
+  storedPsw_ = row ? row->toString("PSW").trimmed() : QString();
+  return row ? row->toInt("LOCKED_S") : 0;
+}
+
 LoginService::Step LoginService::checkNomer(const QString& nomer) {
   auto& msg = base::messages();
+  cashier_ = 0;
+  storedPsw_.clear();
   try {
     auto row = dm_.DbStation.first("SELECT * FROM CASHIER WHERE NOMER = ?", {nomer});
     if (!row) {
+      refuse(nomer, QStringLiteral("нет такого номера"));
       msg.showMessage(QStringLiteral(" Отсутствует табельный номер "));
       return Step::StayOnNomer;
     }
-    if (!row->flag("KASSA")) {
+    // A fired cashier is refused as one without the right to work at a desk.
+    if (!desk::hasRight(*row, desk::Right::Kassa)) {
+      refuse(nomer,
+             row->flag("FIRED") ? QStringLiteral("уволен") : QStringLiteral("нет права KASSA"));
       msg.showMessage(QStringLiteral(" Нет доступа для работы на кассе "));
       return Step::StayOnNomer;
     }
     if (row->flag("IN_WORK")) {
+      refuse(nomer, QStringLiteral("уже работает на кассе %1").arg(row->toInt("CHECKOUT")));
       msg.showMessage(QStringLiteral(" Работает на кассе ") +
                       dm_.GetCheckOutName(row->toInt("CHECKOUT")));
       return Step::StayOnNomer;
     }
     cashier_ = row->toInt("CASHIER");
-    storedPsw_ = row->toString("PSW").trimmed();
+    const int locked = readStoredPassword();
+    if (locked > 0) {
+      refuse(nomer, QStringLiteral("заблокирован после неверных паролей"));
+      msg.showMessage(lockedMessage(locked));
+      cashier_ = 0;
+      storedPsw_.clear();
+      return Step::StayOnNomer;
+    }
     nomer_ = row->toString("NOMER");
     name_ = row->toString("NAME");
     return Step::AskPassword;
   } catch (const db::Error& e) {
+    cashier_ = 0;
+    storedPsw_.clear();
     msg.showMessage(e.text());
     return Step::StayOnNomer;
   }
@@ -45,22 +86,46 @@ LoginService::Step LoginService::checkPassword(const QString& typed) {
     msg.showMessage(QStringLiteral(" Не указан пароль "));
     return Step::StayOnPassword;
   }
-  if (storedPsw_.isEmpty() || changing_) return Step::ConfirmNew;
-  const PasswordCheck check = shift::checkPassword(storedPsw_, typed);
-  if (check == PasswordCheck::Wrong) {
-    msg.showMessage(QStringLiteral(" Не верно указан пароль "));
-    return Step::StayOnPassword;
-  }
-  if (check == PasswordCheck::RightUpgrade) {
-    try {
+  // F3: what is typed is the new password, asked for twice.
+  if (changing_) return Step::ConfirmNew;
+  PasswordCheck check = PasswordCheck::Wrong;
+  try {
+    // Read again: another desk may have counted wrong passwords for the number meanwhile.
+    const int locked = readStoredPassword();
+    if (locked > 0) {
+      refuse(nomer_, QStringLiteral("заблокирован после неверных паролей"));
+      msg.showMessage(lockedMessage(locked));
+      cashier_ = 0;
+      storedPsw_.clear();
+      return Step::StayOnNomer;
+    }
+    if (storedPsw_.isEmpty()) return Step::ConfirmNew;
+    check = shift::checkPassword(storedPsw_, typed);
+    if (check == PasswordCheck::Wrong) {
       db::Database::Transaction t(dm_.DbStation);
-      storedPsw_ = hashPassword(typed);
-      dm_.DbStation.exec("UPDATE CASHIER SET PSW = ? WHERE CASHIER = ?", {storedPsw_, cashier_});
+      const int fails =
+          dm_.DbStation.scalar("EXECUTE PROCEDURE LOGIN_FAILED(?)", {cashier_}).toInt();
       t.commit();
-    } catch (const db::Error& e) {
-      msg.showMessage(e.text());
+      refuse(nomer_, QStringLiteral("неверный пароль (%1 подряд)").arg(fails));
+      if (fails >= kFailsBeforeLock) {
+        msg.showMessage(lockedMessage(60));
+        cashier_ = 0;
+        storedPsw_.clear();
+        return Step::StayOnNomer;
+      }
+      msg.showMessage(QStringLiteral(" Не верно указан пароль "));
       return Step::StayOnPassword;
     }
+    db::Database::Transaction t(dm_.DbStation);
+    dm_.DbStation.exec("EXECUTE PROCEDURE LOGIN_PASSED(?)", {cashier_});
+    if (check == PasswordCheck::RightUpgrade) {
+      storedPsw_ = hashPassword(typed);
+      dm_.DbStation.exec("UPDATE CASHIER SET PSW = ? WHERE CASHIER = ?", {storedPsw_, cashier_});
+    }
+    t.commit();
+  } catch (const db::Error& e) {
+    msg.showMessage(e.text());
+    return Step::StayOnPassword;
   }
   return loggedIn(completeLogin());
 }

@@ -55,9 +55,11 @@ class LoginService {
     CloseWindow,     // a fatal refusal: the window closes (close sequence)
   };
 
-  // Leaving the personnel number: the refusals that need no password.
+  // Leaving the personnel number: the refusals that need no password (unknown, no KASSA
+  // right or fired, in work, locked out after wrong passwords), each written to the log.
   Step checkNomer(const QString& nomer);
-  // Enter in the password field.
+  // Enter in the password field. Five wrong passwords in a row for one number lock it for a
+  // minute on every desk; a clear-text value is replaced by its hash at the first login.
   Step checkPassword(const QString& typed);
   // Enter in the confirmation field; on a mismatch both fields are cleared by the window.
   Step setNewPassword(const QString& password, const QString& confirmation);
@@ -86,6 +88,11 @@ class LoginService {
   // The steps that mark the cashier and the desk in work, open the register period and put
   // the float in. They run only once the password has been verified.
   Step completeLogin();
+  // Writes a refused login to the daily log (the number and the reason, no password).
+  void refuse(const QString& nomer, const QString& why);
+  // Reads the stored password of cashier_ into storedPsw_; returns the seconds the number
+  // stays locked (0: not locked, storedPsw_ then holds the value). Throws db::Error.
+  int readStoredPassword();
   Step loggedIn(Step step);
   bool putFloat(int period, bool registerFirst);
 

@@ -39,7 +39,16 @@ PasswordCheck checkPassword(const QString& stored, const QString& typed) {
                ? PasswordCheck::Right
                : PasswordCheck::Wrong;
   }
-  return s == typed.trimmed() ? PasswordCheck::RightUpgrade : PasswordCheck::Wrong;
+  // A clear-text value is compared in constant time: both sides are reduced to digests of
+  // one length first, so neither the length nor the first differing character shows.
+  const QByteArray clear = s.toUtf8();
+  unsigned char a[crypto_generichash_BYTES];
+  unsigned char b[crypto_generichash_BYTES];
+  crypto_generichash(a, sizeof a, reinterpret_cast<const unsigned char*>(clear.constData()),
+                     static_cast<unsigned long long>(clear.size()), nullptr, 0);
+  crypto_generichash(b, sizeof b, reinterpret_cast<const unsigned char*>(pw.constData()),
+                     static_cast<unsigned long long>(pw.size()), nullptr, 0);
+  return sodium_memcmp(a, b, sizeof a) == 0 ? PasswordCheck::RightUpgrade : PasswordCheck::Wrong;
 }
 
 }  // namespace shift

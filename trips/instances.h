@@ -81,10 +81,13 @@ using DeleteProgress = std::function<void(const QString& caption)>;
 // Bulk deletion of the instances selected by "WHERE ..." (with its bound params), reporting
 // progress; commits, shows "Информация удалена " or, on error, rolls back
 // and shows " Ошибка при удалении ведомости ". Returns the number deleted, -1 on error.
+// Administrators only: windows call it through dispatch::DeleteInstances, which checks the
+// right (trips sees no cashier).
 int DelCruise_Works(db::Database& db, const QString& where, const db::Params& params,
                     const DeleteProgress& progress = {});
 // Deletes a trip with everything that hangs on it, its instances included.
 void DelCruise(db::Database& db, int trip);
+// Administrators only: through dispatch::DeleteTrips.
 int DelCruises(db::Database& db, const QString& where, const db::Params& params,
                const DeleteProgress& progress = {});
 

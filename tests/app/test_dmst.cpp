@@ -205,3 +205,30 @@ TEST_F(DmStTest, TriggerSwitchNeedsNoSchemaRightsAndStaysOnThisConnection) {
   dm.SetTriggerActive("CRUISE_WORK_DEL", true);
   EXPECT_THROW(dm.DbStation.exec("DELETE FROM CRUISE_WORK WHERE CRUISE_WORK = 2"), db::Error);
 }
+
+// The servers a desk sends its credentials to: its own, and those station.conf lists.
+TEST(AllowedHosts, OnlyTheHomeServerAndListedOnes) {
+  const QString home = "10.0.0.5/3051:/srv/station.fdb";
+  const QStringList allowed = {"10.0.0.7", "report.local/3052"};
+  struct Case {
+    const char* location;
+    bool allowed;
+  } cases[] = {{"/var/db/STATION.GDB", true},          {"BAZA/STATION.GDB", true},
+               {"10.0.0.5/3051:/srv/other.fdb", true}, {"10.0.0.5:/srv/other.fdb", false},
+               {"10.0.0.7:/srv/remote.fdb", true},     {"10.0.0.7/3099:/srv/remote.fdb", true},
+               {"REPORT.local/3052:/r.fdb", true},     {"report.local:/r.fdb", false},
+               {"192.0.2.66:/srv/station.fdb", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(desk::ServerAllowed(c.location, home, allowed), c.allowed) << c.location;
+}
+
+TEST_F(DmStTest, RefusedServerIsNamedAndNotConnected) {
+  setting("CHECK_INF = 'F'");
+  ASSERT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Ready);
+  msgs.shown.clear();
+  EXPECT_FALSE(dm.ConnectRemoteBase("192.0.2.66:/srv/station.fdb"));
+  EXPECT_FALSE(dm.DBRemote.isOpen());
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_TRUE(msgs.shown[0].contains("192.0.2.66"));
+  EXPECT_THROW(dm.ConnectStationBase("192.0.2.66:/srv/station.fdb"), db::Error);
+}

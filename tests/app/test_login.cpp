@@ -50,6 +50,8 @@ class LoginTest : public ::testing::Test {
     addCashier(11, "102", "", "T");
     addCashier(12, "103", "3333", "F");
     addCashier(13, "104", "4444", "T");
+    addCashier(14, "105", "5555", "T");
+    seed.exec("UPDATE CASHIER SET FIRED = 'T' WHERE CASHIER = 14");
     const QString dir = testsupport::tempDir() + "/login" + QString::number(counter++);
     QDir().mkpath(dir);
     QFile f(dir + "/station.ini");
@@ -98,6 +100,8 @@ TEST_F(LoginTest, RefusalsKeepTheFocusOnTheNumberAndTheFlags) {
     QString message;
   } cases[] = {{"999", " Отсутствует табельный номер "},
                {"103", " Нет доступа для работы на кассе "},
+               // Fired: refused as one without the right to work at a desk.
+               {"105", " Нет доступа для работы на кассе "},
                {"104", QStringLiteral(" Работает на кассе Каса 2")}};
   for (const Case& c : cases) {
     msgs.shown.clear();
@@ -107,6 +111,41 @@ TEST_F(LoginTest, RefusalsKeepTheFocusOnTheNumberAndTheFlags) {
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 12), "F");
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 13), "T");
   EXPECT_EQ(dm.CurCashier, 0);
+  // Every refusal is in the daily log, with the number and no password.
+  QFile log(dm.logFileName(1, QDate::currentDate()));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  for (const char* nomer : {"999", "103", "105", "104"})
+    EXPECT_TRUE(text.contains(QStringLiteral("табельный номер %1").arg(nomer))) << nomer;
+}
+
+TEST_F(LoginTest, FiveWrongPasswordsLockTheNumberOnEveryDesk) {
+  start(false);
+  LoginService s(dm, reg);
+  ASSERT_EQ(s.checkNomer("101"), Step::AskPassword);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(s.checkPassword("0000"), Step::StayOnPassword) << i;
+  msgs.shown.clear();
+  EXPECT_EQ(s.checkPassword("0000"), Step::StayOnNomer);
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_TRUE(msgs.shown[0].contains(QStringLiteral("заблокирован")));
+  // The right password no longer helps, here or at another desk, for the minute.
+  EXPECT_EQ(s.checkNomer("101"), Step::StayOnNomer);
+  LoginService other(dm, reg);
+  EXPECT_EQ(login(other, "101", "1111"), Step::StayOnNomer);
+  EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 10), "F");
+  // Once the minute has passed (moved back here), the right password logs in and the count
+  // starts again.
+  seed.exec(
+      "UPDATE CASHIER_SECRET SET FAIL_AT = DATEADD(-61 SECOND TO CURRENT_TIMESTAMP) "
+      "WHERE CASHIER = 10");
+  EXPECT_EQ(login(other, "101", "1111"), Step::Menu);
+  EXPECT_EQ(seed.scalar("SELECT FAILS FROM CASHIER_SECRET WHERE CASHIER = 10").toInt(), 0);
+  QFile log(dm.logFileName(1, QDate::currentDate()));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("неверный пароль (5 подряд)")));
+  EXPECT_FALSE(text.contains(QStringLiteral("0000")));
+  EXPECT_FALSE(text.contains(QStringLiteral("1111")));
 }
 
 TEST_F(LoginTest, PasswordChecksAndUpgradeOfClearText) {
@@ -119,7 +158,9 @@ TEST_F(LoginTest, PasswordChecksAndUpgradeOfClearText) {
   // Nothing is marked before the password is right.
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 10), "F");
   EXPECT_EQ(s.checkPassword(" 1111"), Step::Menu);
-  const QString stored = flag("SELECT PSW FROM CASHIER WHERE CASHIER = ?", 10);
+  // The hash is kept where no desk reads it; CASHIER.PSW only says that one is set.
+  EXPECT_EQ(flag("SELECT PSW FROM CASHIER WHERE CASHIER = ?", 10), "*");
+  const QString stored = flag("SELECT PSW FROM CASHIER_SECRET WHERE CASHIER = ?", 10);
   EXPECT_TRUE(shift::isPasswordHash(stored));
   EXPECT_EQ(shift::checkPassword(stored, "1111"), shift::PasswordCheck::Right);
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 10), "T");
@@ -141,7 +182,7 @@ TEST_F(LoginTest, FirstLoginSetsAPassword) {
   EXPECT_TRUE(seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 11").isNull());
   ASSERT_EQ(s.checkPassword("77 "), Step::ConfirmNew);
   EXPECT_EQ(s.setNewPassword("77 ", " 77"), Step::Menu);
-  const QString stored = flag("SELECT PSW FROM CASHIER WHERE CASHIER = ?", 11);
+  const QString stored = flag("SELECT PSW FROM CASHIER_SECRET WHERE CASHIER = ?", 11);
   EXPECT_EQ(shift::checkPassword(stored, "77"), shift::PasswordCheck::Right);
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 11), "T");
 }
@@ -255,17 +296,17 @@ TEST_F(LoginTest, ReleaseChangePasswordAndKeyWait) {
   // F3: the old password stands until the new one is typed twice; a mismatch changes nothing;
   // the confirmed one replaces it and the cashier stays in work (the change used to clear the
   // password and log in again, which closed the workstation on its own desk flag).
-  const QVariant before = seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10");
+  const QVariant before = seed.scalar("SELECT PSW FROM CASHIER_SECRET WHERE CASHIER = 10");
   msgs.answer(true);
   EXPECT_EQ(s.changePassword(), Step::StayOnPassword);
-  EXPECT_EQ(seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10"), before);
+  EXPECT_EQ(seed.scalar("SELECT PSW FROM CASHIER_SECRET WHERE CASHIER = 10"), before);
   EXPECT_EQ(s.checkPassword("5"), Step::ConfirmNew);
   EXPECT_EQ(s.setNewPassword("5", "6"), Step::StayOnPassword);
-  EXPECT_EQ(seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10"), before);
+  EXPECT_EQ(seed.scalar("SELECT PSW FROM CASHIER_SECRET WHERE CASHIER = 10"), before);
   EXPECT_EQ(s.checkPassword("5"), Step::ConfirmNew);
   EXPECT_EQ(s.setNewPassword("5", "5"), Step::Menu);
   EXPECT_EQ(shift::checkPassword(
-                seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10").toString(), "5"),
+                seed.scalar("SELECT PSW FROM CASHIER_SECRET WHERE CASHIER = 10").toString(), "5"),
             shift::PasswordCheck::Right);
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 10), "T");
   EXPECT_EQ(flag("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = ?", 1), "T");

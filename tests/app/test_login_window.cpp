@@ -136,9 +136,10 @@ TEST_F(LoginWindowTest, F3ChangesThePasswordAndTheCashierStaysAtTheMenu) {
   EXPECT_EQ(focused(), window->EdChoice) << msgs.shown.join('|').toStdString();
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(msgs.contains(" Данный кассовый аппарат уже в работе "));
-  EXPECT_EQ(shift::checkPassword(
-                seed.scalar("SELECT PSW FROM CASHIER WHERE CASHIER = 10").toString(), "4321"),
-            shift::PasswordCheck::Right);
+  EXPECT_EQ(
+      shift::checkPassword(
+          seed.scalar("SELECT PSW FROM CASHIER_SECRET WHERE CASHIER = 10").toString(), "4321"),
+      shift::PasswordCheck::Right);
   EXPECT_EQ(seed.scalar("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = 1").toString(), "T");
   EXPECT_TRUE(msgs.unexpected.isEmpty());
 }

@@ -336,3 +336,56 @@ TEST_F(DatabaseTest, AReadUnitSeesOneSnapshot) {
   EXPECT_EQ(steps[Database::TraceStep::Commit], 1);
   EXPECT_EQ(dbase.scalar("SELECT COUNT(*) FROM SETTING").toInt(), 1);
 }
+
+// Where the credentials come from and when they are refused: no default user for a server,
+// a credentials file that others may read is not used, the embedded engine keeps SYSDBA.
+TEST(CredentialsTest, NoServerDefaultAndOnlyAPrivateFile) {
+  const QByteArray savedUser = qgetenv("ISC_USER"), savedPassword = qgetenv("ISC_PASSWORD"),
+                   savedFile = qgetenv("ST_CREDENTIALS");
+  qunsetenv("ISC_USER");
+  qunsetenv("ISC_PASSWORD");
+  const QString file = testsupport::tempDir() + "/station.credentials";
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("user=KASA1\npassword=not-for-others\nrole=ST_DESK\n");
+  }
+  qputenv("ST_CREDENTIALS", file.toUtf8());
+  struct Case {
+    QFileDevice::Permissions permissions;
+    bool used;
+  } cases[] = {{QFile::ReadOwner | QFile::WriteOwner, true},
+               {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, false},
+               {QFile::ReadOwner | QFile::ReadOther, false}};
+  for (const Case& c : cases) {
+    QFile::setPermissions(file, c.permissions);
+    const Credentials creds = Credentials::fromEnvironment();
+    EXPECT_EQ(creds.refusal.isEmpty(), c.used) << int(c.permissions);
+    EXPECT_EQ(creds.user == "KASA1", c.used);
+    if (!c.used) {
+      EXPECT_TRUE(creds.refusal.contains(file));
+      EXPECT_FALSE(creds.refusal.contains("not-for-others"));
+      Database d("refused");
+      EXPECT_THROW(d.open(testsupport::freshDatabase(), creds), Error);
+    }
+  }
+  // Nothing configured: a server gets no user at all, the embedded engine its default.
+  qputenv("ST_CREDENTIALS", QByteArray("/nonexistent/station.credentials"));
+  const Credentials none = Credentials::fromEnvironment();
+  EXPECT_TRUE(none.user.isEmpty());
+  Database server("noserveruser");
+  try {
+    server.open("127.0.0.1/1:/srv/station.fdb", none);
+    ADD_FAILURE() << "opened a server database without a user";
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.text().contains("ISC_USER")) << e.text().toStdString();
+  }
+  Database embedded("embeddeddefault");
+  EXPECT_NO_THROW(embedded.open(testsupport::freshDatabase(), none));
+  if (!savedUser.isNull()) qputenv("ISC_USER", savedUser);
+  if (!savedPassword.isNull()) qputenv("ISC_PASSWORD", savedPassword);
+  if (savedFile.isNull())
+    qunsetenv("ST_CREDENTIALS");
+  else
+    qputenv("ST_CREDENTIALS", savedFile);
+}

@@ -546,9 +546,12 @@ TEST_F(SchemaTest, ReportDatabaseHoldsTheCopiesOfEveryStationTable) {
   for (const auto& [t, r] : kReportCopies) {
     ASSERT_TRUE(rel.contains(r)) << r.toStdString();
     QStringList want = columns(station, t).values();
+    // The cashiers' passwords are not copied.
+    if (t == "CASHIER") want.removeAll("PSW");
     want << r << "STATION_REP";
     EXPECT_EQ(missing(columns(d, r), want), "") << r.toStdString();
   }
+  EXPECT_FALSE(columns(d, "CASHIER_REP").contains("PSW"));
   EXPECT_EQ(missing(columns(d, "SETTING_REP"), columns(station, "SETTING").values()), "");
   EXPECT_EQ(missing(procedures(d), {"DAY_LIMIT_RECORD", "INS_DAY_DUES", "L_PROXY"}), "");
 
@@ -640,9 +643,12 @@ class StationDbTool : public ::testing::Test {
     int code;
     QStringList errLines;
   };
-  Result run(const QStringList& args) {
+  // input: the standard input (a new user's password), closed afterwards.
+  Result run(const QStringList& args, const QByteArray& input = {}) {
     QProcess p;
     p.start(QDir::current().absoluteFilePath("bin/stationdb"), args);
+    p.write(input);
+    p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -659,6 +665,7 @@ TEST_F(StationDbTool, RefusesWithOneLineAndLeavesNothingBehind) {
   struct Case {
     QStringList args;
     QString file;  // must not exist afterwards
+    QByteArray input = {};
   } cases[] = {
       {{}, {}},
       {{"make", fresh}, fresh},
@@ -669,11 +676,25 @@ TEST_F(StationDbTool, RefusesWithOneLineAndLeavesNothingBehind) {
       {{"create", fresh, fresh + "2"}, fresh},
       {{"create", testsupport::tempDir() + "/no/such/folder/x.fdb"}, {}},
       {{"create", "127.0.0.1/1:/x.fdb"}, {}},
+      // Users: never a password on the command line, a known role, a server database.
+      {{"user", "add"}, {}},
+      {{"user", "add", "KASA1", "--role", "boss", "--database", "127.0.0.1/1:/x.fdb"}, {}},
+      {{"user", "add", "KASA1", "--role", "desk", "--password", "x", "--database",
+        "127.0.0.1/1:/x.fdb"},
+       {}},
+      {{"user", "add", "KASA1", "--role", "desk", "--database", fresh}, fresh},
+      {{"user", "add", "KA SA", "--role", "desk", "--database", "127.0.0.1/1:/x.fdb"}, {}},
+      // No password on the input; no server there.
+      {{"user", "add", "KASA1", "--role", "desk", "--database", "127.0.0.1/1:/x.fdb"}, {}},
+      {{"user", "add", "KASA1", "--role", "desk", "--database", "127.0.0.1/1:/x.fdb"},
+       {},
+       "Pw-of-kasa1\n"},
   };
   for (const Case& c : cases) {
-    const Result r = run(c.args);
+    const Result r = run(c.args, c.input);
     const std::string what = c.args.join(' ').toStdString();
     EXPECT_NE(r.code, 0) << what;
+    EXPECT_FALSE(r.errLines.join(' ').contains("Pw-of-kasa1")) << what;
     EXPECT_EQ(r.errLines.size(), 1) << what << ": " << r.errLines.join('|').toStdString();
     if (!c.file.isEmpty()) {
       EXPECT_FALSE(QFileInfo::exists(c.file)) << what;

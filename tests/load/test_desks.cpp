@@ -43,11 +43,12 @@ TEST(EightDesks, SellOnTheSameInstancesWithoutDoubleSeatsOrLostReceipts) {
     auto desk = std::make_unique<DeskProcess>();
     // Three trips of one route with four stops: every stretch of it, the proposed seat or
     // any seat of the bus.
-    desk->start({"--work", work, "--cashier", cashierNomer(d), "--password", cashierPassword(d),
-                 "--trips", "103,105,107", "--random-seats", "--seconds", QString::number(kSeconds),
-                 "--seed", QString::number(d)},
-                // A register that is merely slow under the load must not look silent.
-                deskEnvironment(server.credentials, reg->port(), 15000));
+    desk->start(
+        {"--work", work, "--cashier", cashierNomer(d), "--trips", "103,105,107", "--random-seats",
+         "--seconds", QString::number(kSeconds), "--seed", QString::number(d)},
+        // A register that is merely slow under the load must not look silent.
+        withCashierPassword(deskEnvironment(server.deskCredentials, reg->port(), 15000),
+                            cashierPassword(d)));
     registers.push_back(std::move(reg));
     desks.push_back(std::move(desk));
   }

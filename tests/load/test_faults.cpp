@@ -94,9 +94,9 @@ class SaleFaultTest : public ::testing::TestWithParam<Scenario> {
   std::unique_ptr<DeskProcess> startDesk() {
     auto d = std::make_unique<DeskProcess>();
     // Trip 105 to Чернівці, the seat the window proposes.
-    d->start({"--work", work, "--cashier", "101", "--password", "1111", "--trips", "105", "--to",
-              "8", "--stdin"},
-             deskEnvironment(server.credentials, reg.port(), 1500));
+    d->start({"--work", work, "--cashier", "101", "--trips", "105", "--to", "8", "--stdin"},
+             withCashierPassword(deskEnvironment(server.deskCredentials, reg.port(), 1500),
+                                 QStringLiteral("1111")));
     return d;
   }
 

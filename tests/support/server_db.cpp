@@ -16,6 +16,12 @@ std::optional<TestServer> testServer() {
   s.dir = qEnvironmentVariable("ST_FB_DIR");
   s.credentials.user = qEnvironmentVariable("ST_FB_USER");
   s.credentials.password = qEnvironmentVariable("ST_FB_PASSWORD");
+  s.deskCredentials = s.credentials;
+  if (!qEnvironmentVariable("ST_FB_DESK_USER").isEmpty()) {
+    s.deskCredentials.user = qEnvironmentVariable("ST_FB_DESK_USER");
+    s.deskCredentials.password = qEnvironmentVariable("ST_FB_DESK_PASSWORD");
+    s.deskCredentials.role = QStringLiteral("ST_DESK");
+  }
   return s;
 }
 
@@ -32,6 +38,10 @@ QString serverDatabase(db::DbKind kind, bool demo) {
   QFile::remove(path);
   if (!QFile::copy(tpl, path)) throw db::Error("cannot copy template database to " + path);
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  if (kind == db::DbKind::Station && s->deskCredentials.user != s->credentials.user) {
+    db::ScriptRunner run(s->location(file), s->credentials, 3);
+    run.execute("GRANT ST_DESK TO USER " + s->deskCredentials.user);
+  }
   return s->location(file);
 }
 

@@ -5,13 +5,16 @@ It accepts AUTH LOGIN/PLAIN without TLS for one user and password, refuses mail 
 has not logged in, and stores every message it receives in a folder: the raw message as
 <n>.eml and what the tests check as <n>.json (envelope, login, headers, parts).
 
-usage: smtp_server.py PORT FOLDER USER PASSWORD
+usage: smtp_server.py PORT FOLDER USER PASSWORD [CERT KEY]
+With CERT and KEY it offers STARTTLS and takes a login only after it; without them it has no
+TLS at all (a client that insists on TLS must refuse it).
 Prints "ready" once it listens and runs until its standard input is closed.
 """
 import base64
 import json
 import logging
 import os
+import ssl
 import sys
 import warnings
 from email import policy
@@ -79,9 +82,14 @@ def main():
     warnings.filterwarnings("ignore")
     logging.getLogger("mail.log").setLevel(logging.ERROR)
     port, folder, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+    tls = {}
+    if len(sys.argv) > 6:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(sys.argv[5], sys.argv[6])
+        tls = {"tls_context": context, "require_starttls": True}
     controller = Controller(Store(folder), hostname="127.0.0.1", port=port,
                             authenticator=Authenticator(user, password),
-                            auth_required=True, auth_require_tls=False)
+                            auth_required=True, auth_require_tls=bool(tls), **tls)
     controller.start()
     print("ready", flush=True)
     try:

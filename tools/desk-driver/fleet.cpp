@@ -181,9 +181,18 @@ QProcessEnvironment deskEnvironment(const db::Credentials& creds, int fiscalPort
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("ISC_USER", creds.user);
   env.insert("ISC_PASSWORD", creds.password);
+  if (creds.role.isEmpty())
+    env.remove("ST_DB_ROLE");
+  else
+    env.insert("ST_DB_ROLE", creds.role);
   env.insert("ST_FP_SERVICE_PORT", QString::number(fiscalPort));
   env.insert("ST_FP_TIMEOUT_MS", QString::number(fiscalTimeoutMs));
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
+
+QProcessEnvironment withCashierPassword(QProcessEnvironment env, const QString& password) {
+  env.insert("ST_CASHIER_PASSWORD", password);
   return env;
 }
 

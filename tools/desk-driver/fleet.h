@@ -79,9 +79,13 @@ class DeskProcess {
 
 // A desk's working folder: station.ini naming the database and the desk, station.fp.
 void prepareWorkDir(const QString& folder, const QString& database, int desk);
-// The environment of a desk process: the database user, the register's port and time-out.
+// The environment of a desk process: the database user (and its role), the register's port
+// and time-out.
 QProcessEnvironment deskEnvironment(const db::Credentials& creds, int fiscalPort,
                                     int fiscalTimeoutMs = 3000);
+// The cashier's password for desk-driver, which takes it from its environment and never
+// from its arguments.
+QProcessEnvironment withCashierPassword(QProcessEnvironment env, const QString& password);
 
 // Desks 1..count with one cashier each, as the station's administrator sets them up:
 // CHECKOUT rows that are missing, and cashier cashierNomer(d) with password

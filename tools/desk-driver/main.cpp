@@ -1,10 +1,13 @@
 // desk-driver: a cash desk without windows, for several desks selling at once.
 //
-//   desk-driver --work DIR --cashier NOMER --password PW [sale options] [run options]
+//   desk-driver --work DIR --cashier NOMER [--password-stdin] [sale options] [run options]
 //
 // The working folder holds the desk's station.ini (database, desk number) and station.fp,
-// as for the cashier program; the database user comes from ISC_USER/ISC_PASSWORD or
-// station.credentials, the driver service's port from ST_FP_SERVICE_PORT.
+// as for the cashier program; the database user comes from ISC_USER/ISC_PASSWORD (and
+// ST_DB_ROLE) or station.credentials, the driver service's port from ST_FP_SERVICE_PORT.
+// The cashier's password is never an argument (others on the machine can read those): it
+// comes from ST_CASHIER_PASSWORD, or with --password-stdin from the first line of standard
+// input (before the commands of --stdin).
 //
 // Sale options:
 //   --trips 105,107   trip numbers to sell on (default: any trip of the list)
@@ -42,6 +45,7 @@ namespace {
 
 struct Options {
   QString work, cashier, password;
+  bool passwordStdin = false;
   QStringList trips;
   int from = 0, to = 0, seat = 0;
   bool randomSeats = false;
@@ -56,7 +60,7 @@ struct Options {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: desk-driver --work DIR --cashier NOMER --password PW [--trips A,B]\n"
+               "usage: desk-driver --work DIR --cashier NOMER [--password-stdin] [--trips A,B]\n"
                "                   [--from ST --to ST] [--seat N | --random-seats]\n"
                "                   [--days-ahead N] [--days-spread N] [--sales N | --seconds S]\n"
                "                   [--seed N] [--stdin] [--no-close]\n");
@@ -72,8 +76,8 @@ bool parse(const QStringList& args, Options& o) {
       o.work = next();
     else if (a == "--cashier" && more)
       o.cashier = next();
-    else if (a == "--password" && more)
-      o.password = next();
+    else if (a == "--password-stdin")
+      o.passwordStdin = true;
     else if (a == "--trips" && more)
       o.trips = next().split(',', Qt::SkipEmptyParts);
     else if (a == "--from" && more)
@@ -102,7 +106,16 @@ bool parse(const QStringList& args, Options& o) {
       return false;
     if (!ok) return false;
   }
-  return !o.work.isEmpty() && !o.cashier.isEmpty() && !o.password.isEmpty();
+  return !o.work.isEmpty() && !o.cashier.isEmpty();
+}
+
+// ST_CASHIER_PASSWORD, or the first line of standard input; empty when neither gives one.
+QString readPassword(bool fromStdin) {
+  if (!fromStdin) return qEnvironmentVariable("ST_CASHIER_PASSWORD");
+  std::string line;
+  if (!std::getline(std::cin, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return QString::fromStdString(line);
 }
 
 class Runner {
@@ -179,6 +192,11 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(app.arguments(), o)) {
     usage();
+    return 2;
+  }
+  o.password = readPassword(o.passwordStdin);
+  if (o.password.isEmpty()) {
+    std::fprintf(stderr, "desk-driver: no password (ST_CASHIER_PASSWORD or --password-stdin)\n");
     return 2;
   }
   deskdriver::ConsoleMessages messages(stdout);

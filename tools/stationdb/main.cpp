@@ -2,12 +2,22 @@
 // program, optionally with the demo network.
 //
 //   stationdb create <path-or-host:path> [--report|--archive] [--demo]
+//   stationdb user add NAME --role desk|admin --database host[/port]:path
 //
-// Credentials come from ISC_USER/ISC_PASSWORD or the protected credentials file.
+// Credentials come from ISC_USER/ISC_PASSWORD or the protected credentials file. "user add"
+// needs the server's administrator there: it creates NAME in the server's security database
+// (Srp) and grants it the role ST_DESK or ST_ADMIN in the station database. The new user's
+// password is read from the terminal without echo, or as the first line of standard input;
+// never from the command line.
+
+#include <termios.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "db/schema.h"
 #include "tools/stationdb/options.h"
@@ -18,10 +28,63 @@ void fail(const QString& text) {
   std::fprintf(stderr, "stationdb: %s\n", qPrintable(text));
 }
 
+// One line of standard input; without echo when it is a terminal.
+QString readSecret(const char* prompt) {
+  const bool tty = isatty(STDIN_FILENO);
+  termios saved{};
+  if (tty) {
+    std::fprintf(stderr, "%s", prompt);
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (tty) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return QString::fromStdString(line);
+}
+
+int addUser(const QStringList& args) {
+  const tools::UserOptions opt = tools::parseUserOptions(args);
+  if (!opt.error.isEmpty()) {
+    fail(opt.error + QStringLiteral("; ") + tools::usage());
+    return 2;
+  }
+  const QString password = readSecret("Password of the new user: ");
+  if (password.isEmpty()) {
+    fail(QStringLiteral("no password given"));
+    return 2;
+  }
+  if (isatty(STDIN_FILENO) && readSecret("Once more: ") != password) {
+    fail(QStringLiteral("the two passwords differ"));
+    return 2;
+  }
+  try {
+    db::ScriptRunner run(opt.database, db::Credentials::fromEnvironment(), 3);
+    // DDL takes no parameters: the name is checked by the parser, the password quoted.
+    run.execute(QStringLiteral("CREATE USER %1 PASSWORD %2 USING PLUGIN Srp")
+                    .arg(opt.name, db::quoteLiteral(password)));
+    run.execute(QStringLiteral("GRANT %1 TO USER %2").arg(opt.role, opt.name));
+  } catch (const db::Error& e) {
+    fail(tools::oneLine(e.text()));
+    return 1;
+  }
+  std::printf("user %s created with role %s in %s\n", qPrintable(opt.name), qPrintable(opt.role),
+              qPrintable(opt.database));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (app.arguments().size() > 1 && app.arguments()[1] == QLatin1String("user"))
+    return addUser(app.arguments().mid(1));
   const tools::CreateOptions opt = tools::parseCreateOptions(app.arguments().mid(1));
   if (!opt.error.isEmpty()) {
     fail(opt.error + QStringLiteral("; ") + tools::usage());

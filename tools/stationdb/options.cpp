@@ -1,10 +1,13 @@
 #include "tools/stationdb/options.h"
 
+#include <QRegularExpression>
+
 namespace tools {
 
 QString usage() {
   return QStringLiteral(
-      "usage: stationdb create <path-or-host:path> [--report|--archive] [--demo]");
+      "usage: stationdb create <path-or-host:path> [--report|--archive] [--demo] | "
+      "stationdb user add NAME --role desk|admin --database host[/port]:path");
 }
 
 CreateOptions parseCreateOptions(const QStringList& args) {
@@ -41,6 +44,48 @@ CreateOptions parseCreateOptions(const QStringList& args) {
     o.error = QStringLiteral("--demo is for a station database only");
   }
   o.kind = report ? db::DbKind::Report : archive ? db::DbKind::Archive : db::DbKind::Station;
+  return o;
+}
+
+UserOptions parseUserOptions(const QStringList& args) {
+  UserOptions o;
+  if (args.size() < 3 || args[0] != QLatin1String("user") || args[1] != QLatin1String("add")) {
+    o.error = QStringLiteral("expected: user add NAME");
+    return o;
+  }
+  static const QRegularExpression name("^[A-Za-z][A-Za-z0-9_]{0,62}$");
+  o.name = args[2].toUpper();
+  if (!name.match(o.name).hasMatch()) {
+    o.error = QStringLiteral("a user name is letters, digits and _: %1").arg(args[2]);
+    return o;
+  }
+  for (int i = 3; i < args.size(); ++i) {
+    const QString a = args[i];
+    const bool more = i + 1 < args.size();
+    if (a == QLatin1String("--role") && more) {
+      const QString r = args[++i].toLower();
+      if (r == QLatin1String("desk"))
+        o.role = QStringLiteral("ST_DESK");
+      else if (r == QLatin1String("admin"))
+        o.role = QStringLiteral("ST_ADMIN");
+      else {
+        o.error = QStringLiteral("--role is desk or admin, not %1").arg(r);
+        return o;
+      }
+    } else if (a == QLatin1String("--database") && more) {
+      o.database = args[++i].trimmed();
+    } else if (a.startsWith(QLatin1String("--password"))) {
+      o.error = QStringLiteral("the password is read from the terminal or standard input");
+      return o;
+    } else {
+      o.error = QStringLiteral("unknown argument: %1").arg(a);
+      return o;
+    }
+  }
+  if (o.role.isEmpty())
+    o.error = QStringLiteral("--role desk|admin is required");
+  else if (o.database.isEmpty() || db::isLocalPath(o.database))
+    o.error = QStringLiteral("--database host[/port]:path of a station database on a server");
   return o;
 }
 

@@ -16,6 +16,15 @@ struct CreateOptions {
 };
 
 CreateOptions parseCreateOptions(const QStringList& args);
+
+// stationdb user add NAME --role desk|admin --database host[/port]:path
+struct UserOptions {
+  QString name;
+  QString role;  // "ST_DESK" or "ST_ADMIN"
+  QString database;
+  QString error;  // empty when the arguments are usable
+};
+UserOptions parseUserOptions(const QStringList& args);
 QString usage();
 // Joins the lines of a database error so that it fits one line.
 QString oneLine(const QString& text);
