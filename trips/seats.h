@@ -63,6 +63,14 @@ struct SeatCounts {
 };
 // RET_INF_SEAT; with save the counts are stored with the instance.
 SeatCounts RecountSeats(db::Database& db, int cruiseWork, bool save);
+// Counts and stores the seats of an instance after a sale, a return or a release has been
+// committed. Outside a transaction it runs in short transactions of its own and tries again
+// (up to attempts times) while another desk holds or has just changed the instance row (a
+// lock conflict or time-out); a fresh read committed transaction sees that desk's work.
+// Inside an open transaction it counts there once and leaves errors to the transaction's
+// owner. Shows nothing: nullopt when the counts could not be stored (the next count of the
+// instance stores them); other database errors (a lost connection) end the attempts too.
+std::optional<SeatCounts> RecountSeatsRetried(db::Database& db, int cruiseWork, int attempts = 5);
 
 // A hold on seat for the passenger of overflowSeat (INS_TICKET_BLK); desk: the cashier's code.
 void BlockSeat(db::Database& db, int cruiseWork, int seat, int overflowSeat, int cashier);

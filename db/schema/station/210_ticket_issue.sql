@@ -22,7 +22,8 @@ SET TERM ^ ;
 -- stretches are stop orders as TICKET_SEAT_CW reads them: the first stop of the departure,
 -- the last stop of the destination, the first or last stop of the trip when the station is
 -- not a stop; on a trip that has stops, an empty stretch counts as the whole trip.
--- Additional places (seat -99) are counted against the instance's DOP_SEAT instead.
+-- Additional places (seat -99) are counted against RET_DOP_SEAT instead: the instance's
+-- DOP_SEAT, else its bus model's SEAT_ST, as the trip list counts them.
 CREATE OR ALTER PROCEDURE INS_TICKET (ICRUISE_WORK INTEGER, ISEAT INTEGER, IPRICE DECIMAL(18,2),
   IST_TAKE DECIMAL(18,2), IKOMISSION DECIMAL(18,2), IBAGGAGE SMALLINT, IPRICE_BAG DECIMAL(18,2),
   IDISCOUNT SMALLINT, IDOC_DISCOUNT VARCHAR(80), ISUM_DISCOUNT DECIMAL(18,2), IITOGO DECIMAL(18,2),
@@ -79,9 +80,8 @@ BEGIN
   END
   ELSE IF (ISEAT = -99) THEN
   BEGIN
-    SELECT COUNT(*) FROM TICKET
-    WHERE CRUISE_WORK = :ICRUISE_WORK AND SEAT = -99 AND (RET_TICKET = 0 OR RET_TICKET IS NULL)
-    INTO :VCOUNT;
+    -- Counted as the trip list counts them (RET_DOP_SEAT), the instance row locked above.
+    SELECT RDOP_SEAT, RDOP_SOLD FROM RET_DOP_SEAT(:ICRUISE_WORK) INTO :VDOP, :VCOUNT;
     IF (VCOUNT >= COALESCE(VDOP, 0)) THEN EXCEPTION DOP_SEAT_FULL;
   END
 
