@@ -160,9 +160,34 @@ int CountInstanceTickets(db::Database& db, int cruiseWork) {
   return db.scalar("SELECT COUNT(*) FROM TICKET WHERE (CRUISE_WORK = ?)", {cruiseWork}).toInt();
 }
 
+namespace {
+
+// Desks that collided on a row would collide again at once; a short, uneven pause lets one
+// of them through first.
+void pauseAfterConflict() {
+  QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 25)));
+}
+
+}  // namespace
+
 SeatCounts RecountSeats(db::Database& db, int cruiseWork, bool save) {
+  // Storing the counts writes the instance row, which every sale on the instance locks too:
+  // the statement fails when another desk changed the row meanwhile. Under read committed
+  // the same statement run again, in the caller's transaction as well, counts that desk's
+  // committed work; a snapshot would only fail again, so there the caller decides.
+  const bool again = save && db.writeIsolation() == db::Database::Isolation::ReadCommitted;
+  const int attempts = again ? 4 : 1;
+  std::optional<db::Row> row;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      row = db.first("EXECUTE PROCEDURE RET_INF_SEAT(?, ?)", {cruiseWork, save ? 1 : 0});
+      break;
+    } catch (const db::Error& e) {
+      if (attempt >= attempts || e.kind() != db::ErrorKind::LockConflict) throw;
+      pauseAfterConflict();
+    }
+  }
   SeatCounts c;
-  auto row = db.first("EXECUTE PROCEDURE RET_INF_SEAT(?, ?)", {cruiseWork, save ? 1 : 0});
   if (row) {
     c.sold = row->toInt("RSEL");
     c.booked = row->toInt("RBRON");
@@ -181,10 +206,7 @@ std::optional<SeatCounts> RecountSeatsRetried(db::Database& db, int cruiseWork, 
     } catch (const db::Error& e) {
       if (e.kind() != db::ErrorKind::LockConflict && e.kind() != db::ErrorKind::LockTimeout)
         return std::nullopt;
-      // Desks that collided on the row would collide again at once; a short, uneven pause
-      // lets one of them through first.
-      if (attempt < attempts)
-        QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 25)));
+      if (attempt < attempts) pauseAfterConflict();
     }
   }
   return std::nullopt;

@@ -61,7 +61,10 @@ struct SeatCounts {
   int sold = 0;
   int booked = 0;
 };
-// RET_INF_SEAT; with save the counts are stored with the instance.
+// RET_INF_SEAT; with save the counts are stored with the instance. With save under read
+// committed a lock conflict on the instance row (another desk changed it) is met by running
+// the statement again, in the caller's transaction if one is open; other errors, and any
+// error under a snapshot, go to the caller.
 SeatCounts RecountSeats(db::Database& db, int cruiseWork, bool save);
 // Counts and stores the seats of an instance after a sale, a return or a release has been
 // committed. Outside a transaction it runs in short transactions of its own and tries again
