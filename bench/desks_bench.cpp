@@ -3,7 +3,11 @@
 // sale is the whole window flow (reset, trip list, trip, proposed seat, fare, confirmation).
 // The desks sell on the five trips of one route over ten dates, so they meet on the same
 // instances without running out of seats. Afterwards the database and the registers are
-// checked to agree, as the load test checks them.
+// checked to agree, as the load test checks them. Per phase it prints the sales per second,
+// the whole sale's median and 95th percentile, per sale the server process's CPU time
+// (/proc/<pid>/stat of the pid scripts/fbserver.sh keeps) and the statements, prepares and
+// transactions the desks issued after their login (desk-driver's COUNTS), and the attempts
+// that sold nothing with their reasons.
 //
 // Needs a server: the one ./test.sh starts, or
 //   scripts/fbserver.sh start /tmp/fb && . /tmp/fb/env && build/bin/desks_bench
@@ -11,9 +15,12 @@
 //
 //   bin/desks_bench [--seconds S]   (default 20 per phase)
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -37,7 +44,31 @@ struct Phase {
   double seconds = 0;
   std::vector<double> saleMs;  // whole flow of each sold ticket
   bool agree = false;
+  double serverCpuMs = -1;  // CPU time of the Firebird server process over the phase
+  long statements = 0, prepares = 0, transactions = 0;  // the desks' COUNTS lines
+  std::map<QString, int> failed;  // attempts that sold nothing: result and message
 };
+
+// The server's pid: scripts/fbserver.sh keeps it beside the data folder (ST_FB_DIR/../pid).
+qint64 serverPid() {
+  QFile f(QFileInfo(qEnvironmentVariable("ST_FB_DIR")).dir().filePath("pid"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return f.readAll().trimmed().toLongLong();
+}
+
+// User and system CPU time of a process in milliseconds (/proc/<pid>/stat); -1 when unknown.
+double cpuMs(qint64 pid) {
+  if (pid <= 0) return -1;
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray stat = f.readAll();
+  // Fields after the command name (which may hold spaces) in parentheses: utime is the 14th
+  // field of the line, stime the 15th.
+  const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  if (rest.size() < 13) return -1;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return (rest[11].toDouble() + rest[12].toDouble()) * 1000.0 / ticks;
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -67,6 +98,8 @@ bool run(int desks, int seconds, Phase& out) {
   const int afterTicket = db.scalar("SELECT MAX(TICKET) FROM TICKET").toInt();
 
   QTemporaryDir work(QDir::tempPath() + "/desks_bench-XXXXXX");
+  const qint64 pid = serverPid();
+  const double cpuBefore = cpuMs(pid);
   std::vector<std::unique_ptr<EmulatorProcess>> registers;
   std::vector<std::unique_ptr<DeskProcess>> procs;
   for (int d = 1; d <= desks; ++d) {
@@ -82,13 +115,20 @@ bool run(int desks, int seconds, Phase& out) {
     p->start({"--work", folder, "--cashier", cashierNomer(d), "--trips", "101,103,105,107,109",
               "--days-ahead", "1", "--days-spread", "10", "--seconds", QString::number(seconds),
               "--seed", QString::number(d)},
-             withCashierPassword(deskEnvironment(creds, reg->port()), cashierPassword(d)));
+             [&] {
+               QProcessEnvironment env =
+                   withCashierPassword(deskEnvironment(creds, reg->port()), cashierPassword(d));
+               env.insert("ST_DESK_COUNTS", "1");
+               return env;
+             }());
     registers.push_back(std::move(reg));
     procs.push_back(std::move(p));
   }
   std::map<int, QList<fiscal::Document>> journals;
   static const QRegularExpression ms(QStringLiteral(" ms=([0-9.]+)"));
   static const QRegularExpression took(QStringLiteral(" seconds=([0-9.]+)"));
+  static const QRegularExpression counts(
+      QStringLiteral("^COUNTS statements=([0-9]+) prepares=([0-9]+) transactions=([0-9]+)"));
   out.desks = desks;
   for (int d = 1; d <= desks; ++d) {
     DeskProcess& p = *procs[size_t(d - 1)];
@@ -97,12 +137,30 @@ bool run(int desks, int seconds, Phase& out) {
       std::fprintf(stderr, "desk %d did not finish:\n%s\n", d, qPrintable(p.lines().join('\n')));
       return false;
     }
+    if (d == desks) {
+      // Every desk has sold its last ticket: the server's work of the phase is done.
+      const double cpuAfter = cpuMs(pid);
+      if (cpuBefore >= 0 && cpuAfter >= 0) out.serverCpuMs = cpuAfter - cpuBefore;
+    }
     p.finish(30000);
-    for (const QString& l : p.linesStartingWith("SALE ")) {
+    // A failed attempt is named by its result and the last message the desk showed for it.
+    QString lastMessage;
+    for (const QString& l : p.lines()) {
+      if (l.startsWith("MSG: ")) lastMessage = l.mid(5).trimmed();
+      if (const auto m = counts.match(l); m.hasMatch()) {
+        out.statements += m.captured(1).toLong();
+        out.prepares += m.captured(2).toLong();
+        out.transactions += m.captured(3).toLong();
+      }
+      if (!l.startsWith("SALE ")) continue;
       ++out.attempts;
-      if (!l.startsWith("SALE Sold")) continue;
-      ++out.sold;
-      out.saleMs.push_back(ms.match(l).captured(1).toDouble());
+      if (l.startsWith("SALE Sold")) {
+        ++out.sold;
+        out.saleMs.push_back(ms.match(l).captured(1).toDouble());
+      } else {
+        ++out.failed[l.section(' ', 1, 1) + QStringLiteral(": ") + lastMessage];
+      }
+      lastMessage.clear();
     }
     out.seconds = std::max(out.seconds, took.match(done).captured(1).toDouble());
     if (auto j = registers[size_t(d - 1)]->journal()) journals[d] = *j;
@@ -124,6 +182,11 @@ void print(const Phase& p) {
       p.desks, p.desks == 1 ? "" : "s", p.sold, p.attempts, p.seconds,
       p.seconds > 0 ? p.sold / p.seconds : 0.0, percentile(p.saleMs, 0.5),
       percentile(p.saleMs, 0.95), p.agree ? "agree" : "DISAGREE");
+  const double sold = std::max(p.sold, 1);
+  std::printf("  per sale: server CPU %.1f ms, %.1f statements, %.2f prepares, %.1f transactions\n",
+              p.serverCpuMs >= 0 ? p.serverCpuMs / sold : -1.0, p.statements / sold,
+              p.prepares / sold, p.transactions / sold);
+  for (const auto& [reason, n] : p.failed) std::printf("  failed %d x %s\n", n, qPrintable(reason));
 }
 
 }  // namespace

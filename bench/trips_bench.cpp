@@ -35,8 +35,12 @@ db::Credentials credentials() {
 class BenchDatabase {
  public:
   BenchDatabase() {
-    path_ = QDir::tempPath() +
-            QStringLiteral("/trips_bench_%1.fdb").arg(QCoreApplication::applicationPid());
+    // ST_TRIPS_BENCH_DB names a database to build and keep (to look at plans afterwards).
+    keep_ = qEnvironmentVariableIsSet("ST_TRIPS_BENCH_DB");
+    path_ = keep_
+                ? qEnvironmentVariable("ST_TRIPS_BENCH_DB")
+                : QDir::tempPath() +
+                      QStringLiteral("/trips_bench_%1.fdb").arg(QCoreApplication::applicationPid());
     QFile::remove(path_);
     db::createDatabase(path_, credentials(), db::DbKind::Station);
     db_.open(path_, credentials());
@@ -44,6 +48,7 @@ class BenchDatabase {
   }
   ~BenchDatabase() {
     db_.close();
+    if (keep_) return;
     db::dropDatabase(path_, credentials());
     QFile::remove(path_);
   }
@@ -142,6 +147,7 @@ class BenchDatabase {
   }
 
   QString path_;
+  bool keep_ = false;
   db::Database db_{"bench"};
 };
 

@@ -168,7 +168,7 @@ struct Database::Impl {
   isc_tr_handle unit = 0;   // beginRead() .. endRead()
   int unitDepth = 0;
   int lockTimeout = 5;
-  Database::Isolation isolation = Database::Isolation::Snapshot;
+  Database::Isolation isolation = Database::Isolation::ReadCommitted;
   int writeWaitMs = 0;     // the lock time-out of the open write transaction
   quint64 generation = 0;  // definitionsGeneration the kept statements were prepared under
   QHash<QString, Stmt*> cache;
@@ -207,9 +207,8 @@ Database::Database(QString name) : d_(std::make_unique<Impl>()), name_(std::move
   bool ok = false;
   const int t = qEnvironmentVariableIntValue("ST_DB_LOCK_TIMEOUT_S", &ok);
   if (ok && t > 0) d_->lockTimeout = t;
-  if (qEnvironmentVariable("ST_DB_WRITE_ISOLATION")
-          .compare("read_committed", Qt::CaseInsensitive) == 0)
-    d_->isolation = Isolation::ReadCommitted;
+  if (qEnvironmentVariable("ST_DB_WRITE_ISOLATION").compare("snapshot", Qt::CaseInsensitive) == 0)
+    d_->isolation = Isolation::Snapshot;
 }
 
 Database::~Database() {

@@ -156,8 +156,8 @@ class Database {
   qlonglong generator(const QString& table, int step = 1);
 
   // The unit of work of writes: WAIT with a lock time-out (lockTimeout()), so a desk waits
-  // briefly for another desk's row and never freezes; SNAPSHOT, or READ COMMITTED
-  // RECORD_VERSION (writeIsolation()). When the time-out passes the statement fails with
+  // briefly for another desk's row and never freezes; READ COMMITTED RECORD_VERSION, or
+  // SNAPSHOT (writeIsolation()). When the time-out passes the statement fails with
   // LockTimeout; when the other desk rolls back, it goes through; when the other desk
   // commits the row, Firebird 3 fails it at once with LockConflict under either isolation.
   // Under READ COMMITTED the same statement run again (in the same transaction) then sees
@@ -172,10 +172,11 @@ class Database {
   int lockTimeout() const;
   void setLockTimeout(int seconds);
 
-  // The isolation of begin() and of a write outside it: ST_DB_WRITE_ISOLATION=read_committed
-  // as the Database is made, else Snapshot, the isolation the callers were written for (a
-  // desk inside begin() does not see the instance or ticket another desk commits meanwhile,
-  // and its update of that row fails with LockConflict).
+  // The isolation of begin() and of a write outside it: ReadCommitted (RECORD_VERSION), so a
+  // desk inside begin() sees the instance or ticket another desk has committed meanwhile;
+  // ST_DB_WRITE_ISOLATION=snapshot as the Database is made, or setWriteIsolation(), gives a
+  // SNAPSHOT instead (nothing committed after its start is seen; an update of such a row
+  // fails with LockConflict).
   enum class Isolation { Snapshot, ReadCommitted };
   Isolation writeIsolation() const;
   void setWriteIsolation(Isolation isolation);

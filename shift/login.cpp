@@ -209,6 +209,31 @@ LoginService::Step LoginService::loggedIn(Step step) {
   return step;
 }
 
+namespace {
+
+// Whether the database records which attachment holds a desk or a cashier in work
+// (CHECKOUT/CASHIER.IN_WORK_ATT); a database made before has only the flags.
+bool hasHolderColumns(db::Database& db) {
+  return db.scalar(
+               "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CHECKOUT' "
+               "AND RDB$FIELD_NAME = 'IN_WORK_ATT'")
+             .toInt() > 0;
+}
+
+// The condition under which a workstation may set IN_WORK on a row: nobody holds it, this
+// attachment holds it already, or it is held by an attachment that no longer exists. An
+// attachment of another database user is never judged gone: a user who is not an
+// administrator does not see other users' attachments in MON$ATTACHMENTS.
+QString freeForThisAttachment(const QString& table) {
+  return QStringLiteral(
+             "((IN_WORK IS DISTINCT FROM 'T') OR (IN_WORK_ATT = CURRENT_CONNECTION) OR "
+             "((IN_WORK_ATT IS NOT NULL) AND (IN_WORK_USER = CURRENT_USER) AND NOT EXISTS "
+             "(SELECT 1 FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID = %1.IN_WORK_ATT)))")
+      .arg(table);
+}
+
+}  // namespace
+
 LoginService::Step LoginService::completeLogin() {
   auto& msg = base::messages();
   const int desk = dm_.CurCheckOut;
@@ -243,28 +268,53 @@ LoginService::Step LoginService::completeLogin() {
       }
     }
 
+    // Each flag is tested and set in one statement, so two workstations cannot both find it
+    // free; the attachment that sets it is recorded, and a flag left by a workstation that
+    // died (its attachment is gone) counts as free.
+    const bool holders = hasHolderColumns(dm_.DbStation);
+    const QString setHolder = holders ? QStringLiteral(
+                                            ", IN_WORK_ATT = CURRENT_CONNECTION, "
+                                            "IN_WORK_USER = CURRENT_USER")
+                                      : QString();
+    const auto freeHere = [&](const QString& table) {
+      return holders ? freeForThisAttachment(table)
+                     : QStringLiteral("(IN_WORK IS DISTINCT FROM 'T')");
+    };
+    {
+      db::Database::Transaction t(dm_.DbStation);
+      const int claimed =
+          dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'T', CHECKOUT = ?" + setHolder +
+                                 " WHERE (CASHIER = ?) AND " + freeHere("CASHIER"),
+                             {desk, cashier_});
+      t.commit();
+      if (claimed != 1) {
+        // Another workstation logged the cashier in since the personnel number was checked.
+        const int at =
+            dm_.DbStation.scalar("SELECT CHECKOUT FROM CASHIER WHERE CASHIER = ?", {cashier_})
+                .toInt();
+        msg.showMessage(QStringLiteral(" Работает на кассе ") + dm_.GetCheckOutName(at));
+        return Step::StayOnNomer;
+      }
+    }
     dm_.CurCashier = cashier_;
     dm_.CashierNomer = nomer_;
     dm_.CashierName = name_;
-    {
-      db::Database::Transaction t(dm_.DbStation);
-      dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'T',CHECKOUT = ? WHERE CASHIER = ?",
-                         {desk, cashier_});
-      t.commit();
-    }
 
     if (registerInUse()) {
-      if (dm_.DbStation.scalar("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = ?", {desk})
-              .toString()
-              .trimmed() == "T") {
-        msg.showMessage(QStringLiteral(" Данный кассовый аппарат уже в работе "));
-        return Step::CloseWindow;
-      }
       {
         db::Database::Transaction t(dm_.DbStation);
-        dm_.DbStation.exec("UPDATE CHECKOUT SET IN_WORK = 'T' WHERE CHECKOUT = ?", {desk});
+        const int claimed =
+            dm_.DbStation.exec("UPDATE CHECKOUT SET IN_WORK = 'T'" + setHolder +
+                                   " WHERE (CHECKOUT = ?) AND " + freeHere("CHECKOUT"),
+                               {desk});
         t.commit();
-        deskFlagSet_ = true;
+        if (claimed != 1 &&
+            dm_.DbStation.scalar("SELECT COUNT(*) FROM CHECKOUT WHERE CHECKOUT = ?", {desk})
+                    .toInt() > 0) {
+          msg.showMessage(QStringLiteral(" Данный кассовый аппарат уже в работе "));
+          return Step::CloseWindow;
+        }
+        deskFlagSet_ = claimed == 1;
       }
       // Money is never recorded outside a register period: open one when the cashier has
       // none at this desk yet.
@@ -300,9 +350,13 @@ LoginService::Step LoginService::changePassword() {
 void LoginService::releaseCashier(const QString& nomer) {
   if (nomer.trimmed().isEmpty()) return;
   try {
+    const QString holder = hasHolderColumns(dm_.DbStation)
+                               ? QStringLiteral(", IN_WORK_ATT = NULL, IN_WORK_USER = NULL")
+                               : QString();
     db::Database::Transaction t(dm_.DbStation);
-    dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'F',CHECKOUT = 0 WHERE NOMER = ?",
-                       {nomer.trimmed()});
+    dm_.DbStation.exec(
+        "UPDATE CASHIER SET IN_WORK = 'F', CHECKOUT = 0" + holder + " WHERE NOMER = ?",
+        {nomer.trimmed()});
     t.commit();
     base::messages().showMessage(QStringLiteral(" Готово "));
   } catch (const db::Error& e) {
@@ -330,20 +384,29 @@ void LoginService::closeSequence() {
   if (closed_) return;
   closed_ = true;
   try {
+    // Only what this workstation holds is cleared: a second workstation started with the
+    // same desk number must not free the desk of the one at work. With the holder recorded
+    // that is the rows its attachment set (after a lost connection it holds nothing, and
+    // the flags it left are free anyway).
+    const bool holders = dm_.DbStation.isOpen() && hasHolderColumns(dm_.DbStation);
+    const QString mine =
+        holders ? QStringLiteral(" AND (IN_WORK_ATT = CURRENT_CONNECTION)") : QString();
+    const QString clearHolder =
+        holders ? QStringLiteral(", IN_WORK_ATT = NULL, IN_WORK_USER = NULL") : QString();
     if (dm_.CurCashier != 0) {
       db::Database::Transaction t(dm_.DbStation);
-      dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'F',CHECKOUT = 0 WHERE CASHIER = ?",
+      dm_.DbStation.exec("UPDATE CASHIER SET IN_WORK = 'F', CHECKOUT = 0" + clearHolder +
+                             " WHERE (CASHIER = ?)" + mine,
                          {dm_.CurCashier});
       t.commit();
     }
     if (registerInUse()) {
       reg_.ReleaseRegister();
-      // Only the desk flag this workstation set is cleared: a second workstation started
-      // with the same desk number must not free the desk of the one at work.
       if (deskFlagSet_) {
         db::Database::Transaction t(dm_.DbStation);
-        dm_.DbStation.exec("UPDATE CHECKOUT SET IN_WORK = 'F' WHERE CHECKOUT = ?",
-                           {dm_.CurCheckOut});
+        dm_.DbStation.exec(
+            "UPDATE CHECKOUT SET IN_WORK = 'F'" + clearHolder + " WHERE (CHECKOUT = ?)" + mine,
+            {dm_.CurCheckOut});
         t.commit();
       }
     }

@@ -1,5 +1,7 @@
 #include "trips/seats.h"
 
+#include <QRandomGenerator>
+#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 
@@ -158,14 +160,56 @@ int CountInstanceTickets(db::Database& db, int cruiseWork) {
   return db.scalar("SELECT COUNT(*) FROM TICKET WHERE (CRUISE_WORK = ?)", {cruiseWork}).toInt();
 }
 
+namespace {
+
+// Desks that collided on a row would collide again at once; a short, uneven pause lets one
+// of them through first.
+void pauseAfterConflict() {
+  QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 25)));
+}
+
+}  // namespace
+
 SeatCounts RecountSeats(db::Database& db, int cruiseWork, bool save) {
+  // Storing the counts writes the instance row, which every sale on the instance locks too:
+  // the statement fails when another desk changed the row meanwhile. Under read committed
+  // the same statement run again, in the caller's transaction as well, counts that desk's
+  // committed work; a snapshot would only fail again, so there the caller decides.
+  const bool again = save && db.writeIsolation() == db::Database::Isolation::ReadCommitted;
+  const int attempts = again ? 4 : 1;
+  std::optional<db::Row> row;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      row = db.first("EXECUTE PROCEDURE RET_INF_SEAT(?, ?)", {cruiseWork, save ? 1 : 0});
+      break;
+    } catch (const db::Error& e) {
+      if (attempt >= attempts || e.kind() != db::ErrorKind::LockConflict) throw;
+      pauseAfterConflict();
+    }
+  }
   SeatCounts c;
-  auto row = db.first("EXECUTE PROCEDURE RET_INF_SEAT(?, ?)", {cruiseWork, save ? 1 : 0});
   if (row) {
     c.sold = row->toInt("RSEL");
     c.booked = row->toInt("RBRON");
   }
   return c;
+}
+
+std::optional<SeatCounts> RecountSeatsRetried(db::Database& db, int cruiseWork, int attempts) {
+  if (db.inTransaction()) return RecountSeats(db, cruiseWork, true);
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    try {
+      db::Database::Transaction t(db);
+      const SeatCounts c = RecountSeats(db, cruiseWork, true);
+      t.commit();
+      return c;
+    } catch (const db::Error& e) {
+      if (e.kind() != db::ErrorKind::LockConflict && e.kind() != db::ErrorKind::LockTimeout)
+        return std::nullopt;
+      if (attempt < attempts) pauseAfterConflict();
+    }
+  }
+  return std::nullopt;
 }
 
 void BlockSeat(db::Database& db, int cruiseWork, int seat, int overflowSeat, int cashier) {
@@ -359,62 +403,85 @@ int MinutesToDeparture(const QTime& departure, const QTime& now, int days) {
   return std::abs(now.secsTo(dep) / 60);
 }
 
+namespace {
+
+// One try of ReleaseBookings; false when there was nothing to release.
+bool releaseOnce(db::Database& db, int cruiseWork, int days, const SeatSettings& s, int cashier,
+                 const QDateTime& now) {
+  UnitOfWork work(db);
+  const Instance inst = readInstance(db, cruiseWork);
+  auto dep = db.first(
+      "SELECT FIRST 1 STAY_TIME.OUT_TIME FROM STAY, STAY_TIME "
+      "WHERE (STAY_TIME.STAY = STAY.STAY) AND (STAY.CRUISE = ?) AND (STAY.STATION = ?) "
+      "ORDER BY STAY.ORD",
+      {inst.trip, s.station});
+  // Without a departure time from this station there is nothing to count down to.
+  if (!dep || dep->isNull("OUT_TIME")) return false;
+  const int minutes = MinutesToDeparture(dep->toTime("OUT_TIME"), now.time(), days);
+  const std::vector<int> kinds = ReleasedKinds(minutes);
+  if (kinds.empty()) return false;
+
+  QStringList kindList;
+  for (int k : kinds) kindList << QString::number(k);
+  // Every condition stays inside this instance: the holds given up with a booking are the
+  // ones of the same instance that stand for its seats.
+  const QString bookings = QStringLiteral(
+                               "(PREV_TICKET_KOD > 0) AND (PREV_TICKET_KOD IS NOT NULL) "
+                               "AND (PREV_TICKET IN (%1)) AND (SEAT > 0)")
+                               .arg(kindList.join(','));
+  const QString note = now.toString("dd.MM.yyyy hh:mm:ss") + QStringLiteral(" снято за ") +
+                       QString::number(minutes) + QStringLiteral(" мин ");
+  db.exec(
+      QStringLiteral("UPDATE TICKET SET SEAT = (-500 - SEAT), DOC_DISCOUNT = ? "
+                     "WHERE (CRUISE_WORK = ?) AND (BLK = 'T') AND (DOP_SEAT IS NOT NULL) "
+                     "AND (DOP_SEAT IN (SELECT SEAT FROM TICKET WHERE (CRUISE_WORK = ?) AND %1))")
+          .arg(bookings),
+      {note, cruiseWork, cruiseWork});
+  db.exec(QStringLiteral("UPDATE TICKET SET SEAT = (-500 - SEAT), DOC_DISCOUNT = ? "
+                         "WHERE (CRUISE_WORK = ?) AND %1")
+              .arg(bookings),
+          {note, cruiseWork});
+
+  // Passengers seated beyond the bus get the free seats that remain, highest first. The
+  // list is read after the release so that a cancelled booking is not given a seat.
+  const QString f = overflowFilter(false);
+  const db::Rows overflow =
+      db.query("SELECT SEAT FROM TICKET " + f + " ORDER BY SEAT", {cruiseWork, inst.seat});
+  if (!overflow.empty()) {
+    SeatTable t = BuildSeatTable(db, cruiseWork, inst.seat, s);
+    for (const db::Row& r : overflow) {
+      if (t.freeSeats.empty()) break;
+      BlockSeat(db, cruiseWork, t.freeSeats.back(), r.toInt("SEAT"), cashier);
+      t.freeSeats.pop_back();
+    }
+  }
+  work.commit();
+  return true;
+}
+
+}  // namespace
+
 bool ReleaseBookings(db::Database& db, int cruiseWork, int days, const SeatSettings& s, int cashier,
                      const QDateTime& now) {
-  try {
-    UnitOfWork work(db);
-    const Instance inst = readInstance(db, cruiseWork);
-    auto dep = db.first(
-        "SELECT FIRST 1 STAY_TIME.OUT_TIME FROM STAY, STAY_TIME "
-        "WHERE (STAY_TIME.STAY = STAY.STAY) AND (STAY.CRUISE = ?) AND (STAY.STATION = ?) "
-        "ORDER BY STAY.ORD",
-        {inst.trip, s.station});
-    // Without a departure time from this station there is nothing to count down to.
-    if (!dep || dep->isNull("OUT_TIME")) return true;
-    const int minutes = MinutesToDeparture(dep->toTime("OUT_TIME"), now.time(), days);
-    const std::vector<int> kinds = ReleasedKinds(minutes);
-    if (kinds.empty()) return true;
-
-    QStringList kindList;
-    for (int k : kinds) kindList << QString::number(k);
-    // Every condition stays inside this instance: the holds given up with a booking are the
-    // ones of the same instance that stand for its seats.
-    const QString bookings = QStringLiteral(
-                                 "(PREV_TICKET_KOD > 0) AND (PREV_TICKET_KOD IS NOT NULL) "
-                                 "AND (PREV_TICKET IN (%1)) AND (SEAT > 0)")
-                                 .arg(kindList.join(','));
-    const QString note = now.toString("dd.MM.yyyy hh:mm:ss") + QStringLiteral(" снято за ") +
-                         QString::number(minutes) + QStringLiteral(" мин ");
-    db.exec(
-        QStringLiteral("UPDATE TICKET SET SEAT = (-500 - SEAT), DOC_DISCOUNT = ? "
-                       "WHERE (CRUISE_WORK = ?) AND (BLK = 'T') AND (DOP_SEAT IS NOT NULL) "
-                       "AND (DOP_SEAT IN (SELECT SEAT FROM TICKET WHERE (CRUISE_WORK = ?) AND %1))")
-            .arg(bookings),
-        {note, cruiseWork, cruiseWork});
-    db.exec(QStringLiteral("UPDATE TICKET SET SEAT = (-500 - SEAT), DOC_DISCOUNT = ? "
-                           "WHERE (CRUISE_WORK = ?) AND %1")
-                .arg(bookings),
-            {note, cruiseWork});
-    RecountSeats(db, cruiseWork, true);
-
-    // Passengers seated beyond the bus get the free seats that remain, highest first. The
-    // list is read after the release so that a cancelled booking is not given a seat.
-    const QString f = overflowFilter(false);
-    const db::Rows overflow =
-        db.query("SELECT SEAT FROM TICKET " + f + " ORDER BY SEAT", {cruiseWork, inst.seat});
-    if (!overflow.empty()) {
-      SeatTable t = BuildSeatTable(db, cruiseWork, inst.seat, s);
-      for (const db::Row& r : overflow) {
-        if (t.freeSeats.empty()) break;
-        BlockSeat(db, cruiseWork, t.freeSeats.back(), r.toInt("SEAT"), cashier);
-        t.freeSeats.pop_back();
-      }
+  // Desks choosing the same trip release the same bookings at once: the one that waited gets
+  // an update conflict and, in a fresh transaction, finds them released. A transaction of
+  // the caller's is not tried again (its earlier work would be lost).
+  const bool joined = db.inTransaction();
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      const bool released = releaseOnce(db, cruiseWork, days, s, cashier, now);
+      // Counted once the release is committed, in transactions of their own, so that a
+      // desk counting the same instance cannot undo the release.
+      if (released) RecountSeatsRetried(db, cruiseWork);
+      return true;
+    } catch (const db::Error& e) {
+      const bool lock =
+          e.kind() == db::ErrorKind::LockConflict || e.kind() == db::ErrorKind::LockTimeout;
+      if (!joined && lock && attempt < kAttempts) continue;
+      base::messages().showMessage(blockErrorText());
+      return false;
     }
-    work.commit();
-    return true;
-  } catch (const db::Error&) {
-    base::messages().showMessage(blockErrorText());
-    return false;
   }
 }
 

@@ -61,8 +61,19 @@ struct SeatCounts {
   int sold = 0;
   int booked = 0;
 };
-// RET_INF_SEAT; with save the counts are stored with the instance.
+// RET_INF_SEAT; with save the counts are stored with the instance. With save under read
+// committed a lock conflict on the instance row (another desk changed it) is met by running
+// the statement again, in the caller's transaction if one is open; other errors, and any
+// error under a snapshot, go to the caller.
 SeatCounts RecountSeats(db::Database& db, int cruiseWork, bool save);
+// Counts and stores the seats of an instance after a sale, a return or a release has been
+// committed. Outside a transaction it runs in short transactions of its own and tries again
+// (up to attempts times) while another desk holds or has just changed the instance row (a
+// lock conflict or time-out); a fresh read committed transaction sees that desk's work.
+// Inside an open transaction it counts there once and leaves errors to the transaction's
+// owner. Shows nothing: nullopt when the counts could not be stored (the next count of the
+// instance stores them); other database errors (a lost connection) end the attempts too.
+std::optional<SeatCounts> RecountSeatsRetried(db::Database& db, int cruiseWork, int attempts = 5);
 
 // A hold on seat for the passenger of overflowSeat (INS_TICKET_BLK); desk: the cashier's code.
 void BlockSeat(db::Database& db, int cruiseWork, int seat, int overflowSeat, int cashier);

@@ -54,7 +54,7 @@ TEST(EightDesks, SellOnTheSameInstancesWithoutDoubleSeatsOrLostReceipts) {
   }
 
   std::map<int, QList<fiscal::Document>> journals;
-  int sold = 0, taken = 0;
+  int sold = 0, taken = 0, writeErrors = 0;
   for (int d = 1; d <= kDesks; ++d) {
     DeskProcess& desk = *desks[size_t(d - 1)];
     const QString done = desk.waitFor("DONE", (kSeconds + 90) * 1000);
@@ -65,6 +65,10 @@ TEST(EightDesks, SellOnTheSameInstancesWithoutDoubleSeatsOrLostReceipts) {
     EXPECT_EQ(desk.exitCode(), 0);
     sold += desk.linesStartingWith("SALE Sold").size();
     taken += desk.linesStartingWith("SALE SeatTaken").size();
+    // A desk that could not write a sale it was asked for shows this; under the load the
+    // writes wait for each other and are tried again instead.
+    for (const QString& line : desk.linesStartingWith("MSG:"))
+      if (line.contains(QStringLiteral("Ошибка при записе в ведомость билетов"))) ++writeErrors;
     // No sale may end without the register's word: nothing unknown, nothing unregistered.
     EXPECT_TRUE(desk.linesStartingWith("SALE Unknown").isEmpty()) << done.toStdString();
     EXPECT_TRUE(desk.linesStartingWith("SALE NotRegistered").isEmpty()) << done.toStdString();
@@ -75,6 +79,7 @@ TEST(EightDesks, SellOnTheSameInstancesWithoutDoubleSeatsOrLostReceipts) {
   std::printf("eight desks in %d s: %d sold, %d refused by the database as taken\n", kSeconds, sold,
               taken);
   EXPECT_GT(sold, kDesks);
+  EXPECT_EQ(writeErrors, 0);
 
   const Agreement a = checkAgreement(db, journals, afterTicket);
   EXPECT_TRUE(a.problems.isEmpty()) << a.problems.join('\n').toStdString();

@@ -672,8 +672,10 @@ TEST_F(TicketIssueTest, SecondDeskCannotSellASeatForAnOverlappingStretch) {
   b.close();
 }
 
-// Both desks inside open transactions: the second waits on the instance row, gets an update
-// conflict once the first commits, and in a fresh transaction sees the first desk's ticket.
+// Both desks inside open transactions: the second either waits on the instance row and gets
+// an update conflict once the first commits, or (read committed) starts its statement after
+// that commit and sees the ticket at once; either way it is refused, and tried again it sees
+// the first desk's ticket. The seat is sold once.
 TEST_F(TicketIssueTest, RacingDesksInOpenTransactionsSellTheSeatOnce) {
   const int cw = request(kChernivtsi, "101").cruiseWork;
   const QString file = path;
@@ -732,7 +734,8 @@ TEST_F(TicketIssueTest, RacingDesksInOpenTransactionsSellTheSeatOnce) {
   desk2.join();
   a.close();
 
-  EXPECT_TRUE(firstTry.contains("update conflicts") || firstTry.contains("deadlock"))
+  EXPECT_TRUE(firstTry.contains("update conflicts") || firstTry.contains("deadlock") ||
+              firstTry.contains("SEAT_TAKEN"))
       << firstTry.toStdString();
   EXPECT_TRUE(secondTry.contains("SEAT_TAKEN")) << secondTry.toStdString();
   EXPECT_EQ(liveTickets(cw, 44), 1);

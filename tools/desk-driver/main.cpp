@@ -27,6 +27,8 @@
 // Output: "MSG: <text>" for every message the desk shows, "LOGGED IN ..." after the login,
 // one "SALE <result> ticket=<id> check=<n> total=<amount> cw=<instance> seat=<n> ms=<time>"
 // line per sale and "DONE <result>=<count> ... sales=<n> seconds=<s>" at the end.
+// With ST_DESK_COUNTS=1 in the environment a "COUNTS statements=<n> prepares=<n>
+// transactions=<n>" line before "DONE" gives what the database was asked for since the login.
 // Exit status: 0 after the run, 2 on bad arguments, 3 when the start or login failed.
 
 #include <QCoreApplication>
@@ -210,6 +212,16 @@ int main(int argc, char** argv) {
   }
   std::printf("LOGGED IN desk=%d cashier=%d\n", desk.dm.CurCheckOut, desk.dm.CurCashier);
   std::fflush(stdout);
+  // Counted from here on: what the sales ask of the database, not the start and login.
+  long statements = 0, prepares = 0, transactions = 0;
+  const bool counting = qEnvironmentVariableIntValue("ST_DESK_COUNTS") == 1;
+  if (counting)
+    db::Database::tracer = [&](const db::Database&, db::Database::TraceStep step, const QString&,
+                               const db::Params&) {
+      if (step == db::Database::TraceStep::Statement) ++statements;
+      if (step == db::Database::TraceStep::Prepare) ++prepares;
+      if (step == db::Database::TraceStep::Begin) ++transactions;
+    };
   desk.openSale();
 
   Runner runner(desk, o);
@@ -232,6 +244,11 @@ int main(int argc, char** argv) {
       if (o.sales < 0 && o.seconds < 0 && n >= 1) break;
       runner.sellOnce();
     }
+  }
+  if (counting) {
+    db::Database::tracer = nullptr;
+    std::printf("COUNTS statements=%ld prepares=%ld transactions=%ld\n", statements, prepares,
+                transactions);
   }
   runner.done(clock.nsecsElapsed() / 1e9);
   if (o.close) desk.close();

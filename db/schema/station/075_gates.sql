@@ -12,14 +12,35 @@ CREATE EXCEPTION TICKET_NOT_SOLD ' Бронь или блокировка мес
 
 SET TERM ^ ;
 
+-- Additional places (seat -99) of an instance and how many of them live tickets hold. The
+-- instance's DOP_SEAT when it is set (0 included: none), else the bus model's SEAT_ST (the
+-- instance's model, else the trip's): the trip list shows these places and the sale
+-- counts against the same number.
+CREATE OR ALTER PROCEDURE RET_DOP_SEAT (ICRUISE_WORK INTEGER)
+RETURNS (RDOP_SEAT INTEGER,
+  RDOP_SOLD INTEGER)
+AS
+BEGIN
+  SELECT COALESCE(W.DOP_SEAT, M.SEAT_ST, 0) FROM CRUISE_WORK W
+  LEFT JOIN CRUISE C ON C.CRUISE = W.CRUISE
+  LEFT JOIN MARK_BUS M ON M.MARK_BUS = COALESCE(W.MARK_BUS, C.MARK_BUS)
+  WHERE W.CRUISE_WORK = :ICRUISE_WORK
+  INTO :RDOP_SEAT;
+  RDOP_SEAT = COALESCE(RDOP_SEAT, 0);
+  SELECT COUNT(*) FROM TICKET
+  WHERE CRUISE_WORK = :ICRUISE_WORK AND SEAT = -99 AND (RET_TICKET = 0 OR RET_TICKET IS NULL)
+  INTO :RDOP_SOLD;
+  SUSPEND;
+END^
+
 -- Takes seat ISEAT of an instance for the stretch IFROM_ST -> ITO_ST inside the caller's
 -- transaction. The instance row is locked first, so two desks taking seats of one instance
 -- pass here one after the other and the second sees the first one's ticket. Refused:
 -- a closed instance (INSTANCE_CLOSED); a seat above the instance's bus (SEAT_OUTSIDE_BUS);
 -- a seat above 0 while a live ticket of the instance (sale, booking, hold or group
 -- placeholder; cancelled bookings carry seat -500 - n and never match) rides on it over a part
--- of the new stretch (SEAT_TAKEN); an additional place (seat -99) beyond the instance's
--- DOP_SEAT (DOP_SEAT_FULL). IEXCEPT_TICKET is left out of the test (a placeholder being
+-- of the new stretch (SEAT_TAKEN); an additional place (seat -99) beyond RET_DOP_SEAT
+-- (DOP_SEAT_FULL). IEXCEPT_TICKET is left out of the test (a placeholder being
 -- filled). The stretches are stop orders as TICKET_SEAT_CW reads them: the first stop of the
 -- departure, the last stop of the destination, the first or last stop of the trip when the
 -- station is not a stop; on a trip that has stops, an empty stretch counts as the whole trip.
@@ -80,10 +101,11 @@ BEGIN
   END
   ELSE IF (ISEAT = -99) THEN
   BEGIN
-    SELECT COUNT(*) FROM TICKET
-    WHERE CRUISE_WORK = :ICRUISE_WORK AND SEAT = -99 AND (RET_TICKET = 0 OR RET_TICKET IS NULL)
-      AND TICKET IS DISTINCT FROM :IEXCEPT_TICKET
-    INTO :VCOUNT;
+    -- Counted as the trip list counts them; the instance row is locked above.
+    SELECT RDOP_SEAT, RDOP_SOLD FROM RET_DOP_SEAT(:ICRUISE_WORK) INTO :VDOP, :VCOUNT;
+    IF (IEXCEPT_TICKET IS NOT NULL AND EXISTS (SELECT 1 FROM TICKET WHERE TICKET = :IEXCEPT_TICKET
+                                              AND SEAT = -99)) THEN
+      VCOUNT = VCOUNT - 1;
     IF (VCOUNT >= COALESCE(VDOP, 0)) THEN EXCEPTION DOP_SEAT_FULL;
   END
 END^

@@ -76,21 +76,33 @@ END^
 CREATE OR ALTER FUNCTION TRIP_LENGTH (ICRUISE INTEGER, IFROM INTEGER, ITO INTEGER)
 RETURNS DOUBLE PRECISION
 AS
-DECLARE VARIABLE VSUM DOUBLE PRECISION = 0;
-DECLARE VARIABLE VA INTEGER;
-DECLARE VARIABLE VB INTEGER;
-DECLARE VARIABLE VLEN DOUBLE PRECISION;
+DECLARE VARIABLE VORD_FROM INTEGER;
+DECLARE VARIABLE VORD_TO INTEGER;
+DECLARE VARIABLE VSUM DOUBLE PRECISION;
 BEGIN
   IF (IFROM IS NOT DISTINCT FROM ITO) THEN RETURN 0;
-  FOR SELECT RPARENT, RST FROM FULL_CRUISE_BETWEEN_ST(:IFROM, :ITO, :ICRUISE) INTO :VA, :VB
-  DO BEGIN
-    VLEN = NULL;
-    SELECT FIRST 1 LEN FROM DISTANCE
-    WHERE ST1 IN (:VA, :VB) AND ST2 IN (:VA, :VB)
-    INTO :VLEN;
-    VSUM = VSUM + COALESCE(VLEN, 0);
-  END
-  RETURN VSUM;
+  -- The stop pairs of FULL_CRUISE_BETWEEN_ST, read in one statement: the trip list asks
+  -- this for every trip it shows.
+  IF (COALESCE(IFROM, 0) = 0) THEN
+    SELECT MIN(ORD) FROM STAY WHERE CRUISE = :ICRUISE INTO :VORD_FROM;
+  ELSE
+    VORD_FROM = TRIP_STOP_ORD(:ICRUISE, :IFROM);
+  IF (COALESCE(ITO, 0) = 0) THEN
+    SELECT MAX(ORD) FROM STAY WHERE CRUISE = :ICRUISE INTO :VORD_TO;
+  ELSE
+    VORD_TO = TRIP_STOP_ORD(:ICRUISE, :ITO);
+  IF (VORD_FROM IS NULL OR VORD_TO IS NULL OR VORD_TO <= VORD_FROM) THEN RETURN 0;
+  IF (COALESCE(IFROM, 0) <> 0 AND VORD_FROM = 0) THEN RETURN 0;
+  -- The four pairs of "ST1 IN (a, b) AND ST2 IN (a, b)" spelled out, so that each is one
+  -- probe of both columns of the index rather than a scan of every distance from a and b.
+  SELECT SUM(COALESCE((SELECT FIRST 1 LEN FROM DISTANCE
+                       WHERE (ST1 = P.VA AND ST2 = P.VB) OR (ST1 = P.VB AND ST2 = P.VA)
+                          OR (ST1 = P.VA AND ST2 = P.VA) OR (ST1 = P.VB AND ST2 = P.VB)), 0))
+  FROM (SELECT LAG(STATION) OVER (ORDER BY ORD) AS VA, STATION AS VB
+        FROM STAY WHERE CRUISE = :ICRUISE AND ORD >= :VORD_FROM AND ORD <= :VORD_TO) P
+  WHERE P.VA IS NOT NULL
+  INTO :VSUM;
+  RETURN COALESCE(VSUM, 0);
 END^
 
 -- Tariff calculation kind of a trip on a date: the instance's, else the trip's.
@@ -133,8 +145,10 @@ END^
 -- Carrier's fare (station fee not included) between two stops of a trip on a date:
 -- the instance's own fare table when it has a row for the pair; then, for trips whose fares
 -- are not calculated (calculation kind 0), the trip's fare table in force on the date;
--- otherwise fare per kilometre times the distance. 0 when the stops are not in that order.
-CREATE OR ALTER FUNCTION TRIP_FARE (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE)
+-- otherwise fare per kilometre times the distance (ILEN when the caller has measured it,
+-- else TRIP_LENGTH). 0 when the stops are not in that order.
+CREATE OR ALTER FUNCTION TRIP_FARE_LEN (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE,
+  ILEN DOUBLE PRECISION)
 RETURNS DECIMAL(18,2)
 AS
 DECLARE VARIABLE VORD_IN INTEGER;
@@ -160,9 +174,18 @@ BEGIN
     INTO :V;
     IF (V IS NOT NULL) THEN RETURN V;
   END
-  SELECT RTARIF FROM RET_TARIF_DISTANCE(:ICRUISE, TRIP_LENGTH(:ICRUISE, :IST_IN, :IST_OUT), :IDAT)
+  SELECT RTARIF FROM RET_TARIF_DISTANCE(:ICRUISE,
+    COALESCE(:ILEN, TRIP_LENGTH(:ICRUISE, :IST_IN, :IST_OUT)), :IDAT)
   INTO :V;
   RETURN COALESCE(V, 0);
+END^
+
+-- TRIP_FARE_LEN with the distance still to be measured.
+CREATE OR ALTER FUNCTION TRIP_FARE (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE)
+RETURNS DECIMAL(18,2)
+AS
+BEGIN
+  RETURN TRIP_FARE_LEN(:ICRUISE, :IST_IN, :IST_OUT, :IDAT, NULL);
 END^
 
 -- Every source of fee rates for a trip (or a trip kind) at a station on a date, most
@@ -292,12 +315,13 @@ RETURNS (RPRICE DECIMAL(18,2),
   RKOMISSION DOUBLE PRECISION)
 AS
 BEGIN
-  RFARE = TRIP_FARE(:ICRUISE, :IST_IN, :IST_OUT, :IDAT);
+  -- The distance is measured once and serves the fare per kilometre too.
+  RDISTANCE = TRIP_LENGTH(:ICRUISE, :IST_IN, :IST_OUT);
+  RFARE = TRIP_FARE_LEN(:ICRUISE, :IST_IN, :IST_OUT, :IDAT, :RDISTANCE);
   SELECT RST_TAKE, RKOMISSION FROM TRIP_RATES(:ICRUISE, NULL, :IST_IN, :IDAT)
   INTO :RST_TAKE, :RKOMISSION;
   RPRICE = ROUND(RFARE * (1 + RST_TAKE / 100), 2);
   RKOMIS = ROUND(RFARE * RKOMISSION / 100, 2);
-  RDISTANCE = TRIP_LENGTH(:ICRUISE, :IST_IN, :IST_OUT);
   SUSPEND;
 END^
 
@@ -577,9 +601,12 @@ BEGIN
   WHERE CRUISE_WORK = :ICRUISE_WORK AND (RET_TICKET = 0 OR RET_TICKET IS NULL)
     AND SEAT > 0 AND PREV_TICKET > 0 AND (BLK IS NULL OR BLK = 'F')
   INTO :RBRON;
+  -- Counts already stored are not written again: a desk counting right after another one
+  -- has nothing to change and so does not queue behind it on the instance row.
   IF (ISAVE = 1) THEN
     UPDATE CRUISE_WORK SET TICKET_SEL = :RSEL, TICKET_BRON = :RBRON
-    WHERE CRUISE_WORK = :ICRUISE_WORK;
+    WHERE CRUISE_WORK = :ICRUISE_WORK
+      AND (TICKET_SEL IS DISTINCT FROM :RSEL OR TICKET_BRON IS DISTINCT FROM :RBRON);
 END^
 
 -- Live ticket segments of an instance with the stop orders of their ends. A ticket whose
@@ -855,11 +882,17 @@ BEGIN
   VALL = IIF(IST < 0, 1, 0);
   VDEST = ABS(COALESCE(IST, 0));
 
+  -- Only the trips that reach the destination after the departure stop are read further
+  -- (one index probe each); the per-trip look-ups below run for the trips listed.
   FOR SELECT C.CRUISE, C.NOMER, C.VID, C.PERIOD, C.VID_PERIOD, C.INDAT, C.OUTDAT, C.MARK_BUS,
         C.CALC_TARIF, C.IN_SEAT, C.OUT_SEAT, C.ROUTE, C.CUR_DAT, C.SEAT, C.TRANSIT,
         S.ORD, S.STAY
       FROM STAY S JOIN CRUISE C ON C.CRUISE = S.CRUISE
       WHERE S.STATION = :VDEP_ST
+        AND ((:VDEST = 0 AND EXISTS (SELECT 1 FROM STAY D WHERE D.CRUISE = S.CRUISE
+                                       AND D.ORD > S.ORD))
+          OR (:VDEST > 0 AND EXISTS (SELECT 1 FROM STAY D WHERE D.STATION = :VDEST
+                                       AND D.CRUISE = S.CRUISE AND D.ORD > S.ORD)))
       INTO :RCRUISE, :RNOMER, :RVID, :RPERIOD, :RVID_PERIOD, :RINDAT, :ROUTDAT, :RMARK_BUS,
         :RCALC_TARIF, :RIN_SEAT, :ROUT_SEAT, :RROUTE, :RCUR_DAT, :VTRIP_SEAT, :VTRANSIT,
         :VDEP, :VDEP_STAY
@@ -937,10 +970,10 @@ BEGIN
           SELECT COUNT(DISTINCT T.SEAT) FROM TICKET T
           WHERE T.CRUISE_WORK = :VCW AND (T.RET_TICKET = 0 OR T.RET_TICKET IS NULL)
             AND T.SEAT >= :VLO AND T.SEAT <= :VHI
-            AND COALESCE((SELECT FIRST 1 ORD FROM STAY WHERE CRUISE = :RCRUISE AND STATION = T.FROM_ST
-                          ORDER BY ORD), 0) < :V_STATION
-            AND COALESCE((SELECT FIRST 1 ORD FROM STAY WHERE CRUISE = :RCRUISE AND STATION = T.TO_ST
-                          ORDER BY ORD DESC), 2147483647) > :VDEP
+            AND COALESCE((SELECT MIN(ORD) FROM STAY WHERE STATION = T.FROM_ST AND CRUISE = :RCRUISE),
+                         0) < :V_STATION
+            AND COALESCE((SELECT MAX(ORD) FROM STAY WHERE STATION = T.TO_ST AND CRUISE = :RCRUISE),
+                         2147483647) > :VDEP
           INTO :VTAKEN;
           SELECT COUNT(*) FROM TICKET
           WHERE CRUISE_WORK = :VCW AND SEAT = -99 AND (RET_TICKET = 0 OR RET_TICKET IS NULL)

@@ -12,7 +12,8 @@ SET TERM ^ ;
 -- Every desk sells through here, and the seat is taken through TAKE_SEAT, so the test and
 -- the insert are one step under the instance's lock (a second desk selling on the same
 -- instance waits there, then sees the first desk's ticket or, in a snapshot transaction, gets
--- an update conflict and tries again).
+-- an update conflict and tries again). Additional places are counted as the trip list counts
+-- them (RET_DOP_SEAT).
 CREATE OR ALTER PROCEDURE INS_TICKET (ICRUISE_WORK INTEGER, ISEAT INTEGER, IPRICE DECIMAL(18,2),
   IST_TAKE DECIMAL(18,2), IKOMISSION DECIMAL(18,2), IBAGGAGE SMALLINT, IPRICE_BAG DECIMAL(18,2),
   IDISCOUNT SMALLINT, IDOC_DISCOUNT VARCHAR(80), ISUM_DISCOUNT DECIMAL(18,2), IITOGO DECIMAL(18,2),
