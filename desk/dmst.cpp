@@ -1,5 +1,8 @@
 #include "desk/dmst.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -234,14 +237,48 @@ QString TDmSt::logFileName(int desk, const QDate& day) const {
       .filePath(QStringLiteral("St_%1_%2.log").arg(desk).arg(day.toString("ddMMyyyy")));
 }
 
+namespace {
+
+// A fixed date and time layout: the control tape reads these lines back.
+QByteArray logLine(const QDateTime& now, const QString& text) {
+  return (now.toString("dd.MM.yyyy") + ' ' + now.toString("HH:mm:ss") + ">-> " + text + '\n')
+      .toUtf8();
+}
+
+bool syncDirectory(const QString& dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
 void TDmSt::WriteLog(const QString& text, int desk) {
   const QDateTime now = QDateTime::currentDateTime();
   QDir().mkpath(local.logDir);
   QFile f(logFileName(desk, now.date()));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
-  // A fixed date and time layout: the control tape reads these lines back.
-  QTextStream out(&f);
-  out << now.toString("dd.MM.yyyy") << ' ' << now.toString("HH:mm:ss") << ">-> " << text << '\n';
+  f.write(logLine(now, text));
+}
+
+bool TDmSt::WriteMoneyLog(const QString& text, int desk) {
+  QString one = text;
+  for (const QChar c : {QChar('\r'), QChar('\n'), QChar(0x2028), QChar(0x2029), QChar(0x85),
+                        QChar('\v'), QChar('\f')})
+    one.replace(c, QLatin1Char(' '));
+  const QDateTime now = QDateTime::currentDateTime();
+  if (!QDir().mkpath(local.logDir)) return false;
+  const QString name = logFileName(desk, now.date());
+  const bool created = !QFileInfo::exists(name);
+  QFile f(name);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  const QByteArray line = logLine(now, one);
+  if (f.write(line) != line.size() || !f.flush()) return false;
+  if (::fsync(f.handle()) != 0) return false;
+  // A new day's file must survive a power cut too: its directory entry is synced as well.
+  return !created || syncDirectory(QFileInfo(name).absolutePath());
 }
 
 void TDmSt::SetTriggerActive(const QString& trigger, bool active) {

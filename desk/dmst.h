@@ -84,6 +84,11 @@ class TDmSt {
 
   // Appends a line to the desk's daily log; a log that cannot be written never stops a sale.
   void WriteLog(const QString& text, int desk);
+  // A money operation's line: its line breaks become blanks, and it is flushed and synced to
+  // the disk before this returns true. False when it could not be written whole; the
+  // operation then prints nothing (a receipt without its line cannot be settled after a
+  // crash).
+  bool WriteMoneyLog(const QString& text, int desk);
   QString logFileName(int desk, const QDate& day) const;
 
   // Disables or enables a trigger for this connection only, without schema rights: the

@@ -459,10 +459,36 @@ DocInfo FiscalClient::FpDocInfo() {
     show(kNotConnected);
     return info;
   }
-  info.lastNumber = StripLeadingZeros(ole_->GetDocumentsInfo().left(10)).toInt();
+  if (!ParseDocumentsInfo(ole_->GetDocumentsInfo(), &info.lastNumber, nullptr)) {
+    show(QStringLiteral(" Не удается прочитать номер документа "));
+    return info;
+  }
   info.cash = ParseCashInfo(ole_->GetCashInfo(), false);
   info.ok = true;
   return info;
+}
+
+bool FiscalClient::ParseDocumentsInfo(const QString& text, int* lastNumber, int* lastTextNumber) {
+  constexpr int kWidth = 10;
+  if (text.size() < 2 * kWidth) return false;
+  int numbers[2] = {0, 0};
+  for (int field = 0; field < 2; ++field) {
+    const QString f = text.mid(field * kWidth, kWidth);
+    bool digit = false;
+    for (const QChar c : f) {
+      if (c.isDigit() && c.unicode() < 128)
+        digit = true;
+      else if (c != QLatin1Char(' '))
+        return false;
+    }
+    if (!digit) return false;
+    bool ok = false;
+    numbers[field] = f.trimmed().toInt(&ok);
+    if (!ok) return false;  // blanks between the digits
+  }
+  if (lastNumber) *lastNumber = numbers[0];
+  if (lastTextNumber) *lastTextNumber = numbers[1];
+  return true;
 }
 
 QString FiscalClient::StripLeadingZeros(const QString& text) {

@@ -162,6 +162,11 @@ class FiscalClient {
   static Json zeroReceipt();
 
   static double ParseCashInfo(const QString& text, bool withExtras);
+  // The automation driver's documents information: the last document's number (characters
+  // 1-10) and the last text document's (11-20). False when the answer has not that layout
+  // (fewer than 20 characters, or a field that is not digits and blanks with a digit in it):
+  // such an answer says nothing about what printed.
+  static bool ParseDocumentsInfo(const QString& text, int* lastNumber, int* lastTextNumber);
   static QString StripLeadingZeros(const QString& text);
   static QString FpErrorText(const QByteArray& body);
   // "nal" and "lastNumDoc" of a "/cyclestate" answer; ok false when the answer is no such

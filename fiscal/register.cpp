@@ -10,6 +10,7 @@ const QString kNotConnected = QStringLiteral("Аппарат не подключ
 const QString kCannotOpen = QStringLiteral("Не удается открыть чек");
 const QString kKeyToX = QStringLiteral(" Установите ключ по положение X ");
 const QString kKeyToZ = QStringLiteral(" Поставьте ключ в положение Z ");
+const QString kNoNumbers = QStringLiteral(" Не удается прочитать номер документа ");
 
 // The automation driver's key positions.
 constexpr int kKeyX = 2;
@@ -17,9 +18,6 @@ constexpr int kKeyZ = 3;
 // The automation driver's modes the desk prints every receipt with.
 constexpr int kTaxesCalcMode = 1;
 constexpr int kCheckMessagesMode = 1;
-// The automation driver's documents information: the last document's number, then the last
-// text document's number, ten characters each.
-constexpr int kNumberWidth = 10;
 
 void show(const QString& text) {
   base::messages().showMessage(text);
@@ -34,10 +32,6 @@ Json serviceItem(const ReceiptItem& i, base::Kopecks kopecks) {
   item["taxNumber"] = i.tax;
   item["itemUnit"] = "";
   return item;
-}
-
-int documentNumber(const QString& info, int field) {
-  return FiscalClient::StripLeadingZeros(info.mid(field * kNumberWidth, kNumberWidth)).toInt();
 }
 
 }  // namespace
@@ -137,8 +131,11 @@ ReceiptNumbers AutomationRegister::numbers(const Receipt& r) {
   AutomationDriver* d = c_.OleDriver();
   if (d && isTextDocument(r)) {
     // A text document has numbers of its own; the log still names the last fiscal document.
-    const QString info = d->GetDocumentsInfo();
-    return {true, documentNumber(info, 0), documentNumber(info, 1)};
+    // An answer without its layout is no number: after printing, the outcome is unknown.
+    ReceiptNumbers n;
+    n.ok = FiscalClient::ParseDocumentsInfo(d->GetDocumentsInfo(), &n.last, &n.counter);
+    if (!n.ok) show(kNoNumbers);
+    return n;
   }
   const DocInfo i = docInfo();
   return {i.ok, i.lastNumber, i.lastNumber};

@@ -26,10 +26,11 @@ bool retried(db::Database& db, const std::function<void()>& work, int attempts,
 }
 
 void journal(db::Database& db, int cashier, int desk, const JournalEntry& e) {
-  db.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF) VALUES(?,?,?,?,?)",
+  db.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF,KOD) VALUES(?,?,?,?,?,?)",
           {cashier, desk, e.checkInf > 0 ? QVariant(e.checkInf) : db::nullInt(),
            e.ticket > 0 ? QVariant(e.ticket) : db::nullInt(),
-           e.inf.isEmpty() ? db::nullString() : QVariant(e.inf)});
+           e.inf.isEmpty() ? db::nullString() : QVariant(e.inf.left(100)),
+           e.kind > 0 ? QVariant(e.kind) : db::nullInt()});
 }
 
 bool journalRetried(db::Database& db, int cashier, int desk, const JournalEntry& entry) {

@@ -26,6 +26,7 @@ struct JournalEntry {
   int checkInf = 0;  // a receipt number the row keeps
   int ticket = 0;    // the ticket the row is about
   QString inf;       // what happened, in the cashier's words
+  int kind = 0;      // KOD: the log code of the operation whose receipt number the row keeps
 };
 
 // Writes the row in the caller's transaction; throws db::Error.

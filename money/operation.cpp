@@ -6,9 +6,12 @@
 namespace money {
 
 Desk deskOf(desk::TDmSt& dm, fiscal::Register& reg) {
-  return {dm.DbStation,   reg,
-          dm.CurCashier,  dm.CurCheckOut,
-          dm.Fp.writeLog, dm.QSetting.flag(QStringLiteral("CHECK_INF"))};
+  return {dm.DbStation,
+          reg,
+          dm.CurCashier,
+          dm.CurCheckOut,
+          [&dm](const QString& line) { return dm.WriteMoneyLog(line, dm.CurCheckOut); },
+          dm.QSetting.flag(QStringLiteral("CHECK_INF"))};
 }
 
 StepResult registerThenRecord(db::Database& db, int cashier, int desk,
@@ -25,8 +28,8 @@ Result runOperation(const Desk& desk, Operation& op) {
   Result out;
   db::Database& db = desk.db;
   const bool recordFirst = op.order() == Order::RecordFirst;
-  auto journalled = [&](int checkInf, const QString& text) {
-    journalRetried(db, desk.cashier, desk.checkout, {checkInf, op.journalTicket(), text});
+  auto journalled = [&](int checkInf, const QString& text, int kind = 0) {
+    journalRetried(db, desk.cashier, desk.checkout, {checkInf, op.journalTicket(), text, kind});
   };
 
   if (!desk.registerInUse) {
@@ -34,7 +37,7 @@ Result runOperation(const Desk& desk, Operation& op) {
     if (recordFirst && !op.record()) return out;
     out.recorded = true;
     if (desk.writeLog)
-      desk.writeLog(op.logText() + QStringLiteral(">Код:") + QString::number(op.logCode()));
+      desk.writeLog(op.logText() + logPiece(QStringLiteral("Код"), QString::number(op.logCode())));
     out.printed = false;
     out.outcome = Outcome::Registered;
     out.confirmed = recordFirst || retried(db, [&] { op.confirm(0); });
@@ -48,8 +51,9 @@ Result runOperation(const Desk& desk, Operation& op) {
   out.recorded = true;
 
   const fiscal::Receipt receipt = op.receipt();
-  const Registration reg = registerReceipt(desk.reg, receipt, op.logText(), op.logCode(),
-                                           desk.writeLog, op.readAgainWhenUnknown());
+  const Registration reg =
+      registerReceipt(desk.reg, receipt, op.logText(), op.logCode(), desk.writeLog,
+                      op.readAgainWhenUnknown(), op.journalTicket());
   out.outcome = reg.outcome;
   out.lastCheckNo = reg.lastCheckNo;
   out.newCheckNo = reg.newCheckNo;
@@ -58,8 +62,23 @@ Result runOperation(const Desk& desk, Operation& op) {
     case Outcome::Registered:
       // From here the operation stands whatever else fails; the number is journalled with
       // its ticket when it cannot be written, so nothing removes it as unregistered.
-      out.confirmed = retried(db, [&] { op.confirm(reg.newCheckNo); });
-      if (!out.confirmed) journalled(reg.newCheckNo, op.notConfirmedText(reg.newCheckNo));
+      try {
+        out.confirmed = retried(db, [&] { op.confirm(reg.newCheckNo); });
+      } catch (const RecordGone&) {
+        out.recordGone = true;
+      }
+      if (out.recordGone) {
+        // The receipt printed for a record someone removed meanwhile: what is known goes to
+        // the journal with the number, and the record comes back marked when it can.
+        journalled(reg.newCheckNo, op.goneText(reg.newCheckNo), op.logCode());
+        try {
+          out.recreated = retried(db, [&] { op.recreate(reg.newCheckNo); });
+        } catch (const RecordGone&) {
+          out.recreated = false;
+        }
+      } else if (!out.confirmed) {
+        journalled(reg.newCheckNo, op.notConfirmedText(reg.newCheckNo), op.logCode());
+      }
       break;
     case Outcome::NotRegistered:
       if (recordFirst) {

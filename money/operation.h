@@ -35,7 +35,9 @@ struct Desk {
   fiscal::Register& reg;
   int cashier = 0;
   int checkout = 0;
-  std::function<void(const QString&)> writeLog;  // the daily log
+  // The daily log's money line, written and synced before the receipt is sent; nothing is
+  // printed when it returns false.
+  LogWriter writeLog;
   bool registerInUse = true;  // false: debug mode, nothing is printed (SETTING.CHECK_INF)
 };
 
@@ -46,6 +48,13 @@ enum class Order {
   RecordFirst,    // recorded before the receipt (a ticket holds its seat while it prints)
   RegisterFirst,  // recorded once the register confirmed (a refund, a Z report)
 };
+
+// Thrown by a write that found its record gone.
+struct RecordGone {};
+// A write by the record's key must touch exactly that row.
+inline void requireOneRow(int rows) {
+  if (rows != 1) throw RecordGone{};
+}
 
 class Operation {
  public:
@@ -64,10 +73,20 @@ class Operation {
   virtual bool readAgainWhenUnknown() const { return false; }
 
   // (e) The receipt registered as `number`: write it (and a register-first operation's
-  // record). Runs inside a transaction and is tried again; throws db::Error.
+  // record). Runs inside a transaction and is tried again; throws db::Error, and RecordGone
+  // when its record is no longer there (requireOneRow on the write's row count).
   virtual void confirm(int number) = 0;
-  // REPORT_ER's text when confirm still failed; the row keeps the number and the ticket.
+  // REPORT_ER's text when confirm still failed; the row keeps the number and the ticket
+  // (and its kind, the operation's log code, by which the number is found again).
   virtual QString notConfirmedText(int number) const = 0;
+
+  // (e) The record vanished before its number was written (another desk removed it): the
+  // receipt printed all the same. goneText is REPORT_ER's text with what is known of the
+  // record (the row keeps the number, the key and the kind); recreate writes the record again
+  // with the number, marked for reconciliation, when it can (transaction, tried again;
+  // throws db::Error, or RecordGone when it cannot be written again, e.g. its seat is sold).
+  virtual QString goneText(int number) const { return notConfirmedText(number); }
+  virtual void recreate(int /*number*/) { throw RecordGone{}; }
 
   // (e) Not registered: remove this attempt's own record only, never one with a receipt
   // number or a reconciliation mark. Runs inside a transaction, tried again; throws.
@@ -79,15 +98,17 @@ class Operation {
   virtual void markForReconciliation() {}
   virtual QString reconcileText() const = 0;
 
-  // The ticket the journal rows name (0: none).
+  // The ticket the journal rows name (0: none); the log line names it too (">Билет:").
   virtual int journalTicket() const { return 0; }
 };
 
 struct Result {
   Outcome outcome = Outcome::NotRegistered;
-  bool recorded = false;   // the record stands or stood (record-first) — false: nothing done
-  bool confirmed = false;  // Registered and confirm() written (else journalled)
-  bool printed = true;     // false in debug mode: nothing went to the register
+  bool recorded = false;    // the record stands or stood (record-first) — false: nothing done
+  bool confirmed = false;   // Registered and confirm() written (else journalled)
+  bool recordGone = false;  // Registered, but the record had vanished (journalled)
+  bool recreated = false;   // ... and was written again, marked for reconciliation
+  bool printed = true;      // false in debug mode: nothing went to the register
   int lastCheckNo = 0;
   int newCheckNo = 0;
   bool registered() const { return outcome == Outcome::Registered; }

@@ -1,8 +1,8 @@
 #pragma once
 // Registering one receipt on the register, the same for every money operation of the desk:
 // read the number before, write the daily log line, print the receipt, read the number
-// again. The receipt counts as registered only when the number read after is above 0 and
-// differs from the one read before.
+// again. The receipt counts as registered only when the number read after is the one before
+// plus one; the number unchanged means not registered, any other number is unknown.
 //
 // A receipt that got no answer after it went out is not a refusal: it may have printed. The
 // number is read again and decides; when it cannot be read either, the outcome is Unknown
@@ -31,17 +31,27 @@ struct Registration {
   bool registered() const { return outcome == Outcome::Registered; }
 };
 
-// The daily log line of an operation: its own pieces, then ">Последний чек:" and the
-// register's number before, then ">Код:" and its code. Settling at the next login reads these
-// lines back (unfinished.h).
-QString registrationLogLine(const QString& logText, int lastCheckNo, int logCode);
+// Writes a money line to the daily log and makes it durable; false when it could not.
+using LogWriter = std::function<bool(const QString&)>;
 
-// Registers the receipt; writeLog receives the log line before the receipt is sent. With
-// readAgain an unreadable number after an unanswered receipt is read once more before the
-// outcome is Unknown. Shows what failed through base::messages(); never throws.
+// One piece of a log line, ">name:value". The value's line breaks and ">" become blanks: a
+// piece never splits the line nor adds a piece of its own.
+QString logPiece(const QString& name, const QString& value);
+
+// The daily log line of an operation: its own pieces, then ">Билет:" and the key of the
+// record it is about (when there is one), ">Последний чек:" and the register's number before,
+// and ">Код:" and its code. Settling at the next login reads these lines back
+// (sale/unfinished_sales.h) and finds a ticket's line by its key. No line break survives.
+QString registrationLogLine(const QString& logText, int lastCheckNo, int logCode, int key = 0);
+
+// Registers the receipt; writeLog receives the log line before the receipt is sent. When the
+// line cannot be written nothing is sent (NotRegistered, sent false): a receipt without its
+// line could not be settled after a crash. With readAgain an unreadable number after an
+// unanswered receipt is read once more before the outcome is Unknown. The receipt prints one
+// document: a number after that is neither the one before nor the next is Unknown. Shows what
+// failed through base::messages(); never throws.
 Registration registerReceipt(fiscal::Register& reg, const fiscal::Receipt& receipt,
-                             const QString& logText, int logCode,
-                             const std::function<void(const QString&)>& writeLog,
-                             bool readAgain = false);
+                             const QString& logText, int logCode, const LogWriter& writeLog,
+                             bool readAgain = false, int key = 0);
 
 }  // namespace money

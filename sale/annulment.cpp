@@ -41,10 +41,13 @@ class TicketIssue::Annulment : public money::Operation {
 
   money::Order order() const override { return money::Order::RegisterFirst; }
   QString logText() const override {
+    using money::logPiece;
     auto m = [](double v) { return base::moneyText(v); };
-    return QStringLiteral(">По чеку:") + QString::number(t_.check) + QStringLiteral(">Усл пер:") +
-           m(t_.price) + QStringLiteral(">Ст сбор:") + m(t_.stTake) + QStringLiteral(">Багаж:") +
-           m(t_.priceBag) + QStringLiteral(">Пред прод:") + m(t_.komission);
+    return logPiece(QStringLiteral("По чеку"), QString::number(t_.check)) +
+           logPiece(QStringLiteral("Усл пер"), m(t_.price)) +
+           logPiece(QStringLiteral("Ст сбор"), m(t_.stTake)) +
+           logPiece(QStringLiteral("Багаж"), m(t_.priceBag)) +
+           logPiece(QStringLiteral("Пред прод"), m(t_.komission));
   }
   int logCode() const override { return kAnnulLogCode; }
 

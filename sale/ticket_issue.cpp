@@ -63,7 +63,55 @@ class TicketIssue::SaleOperation : public money::Operation {
   bool readAgainWhenUnknown() const override { return true; }
 
   void confirm(int number) override {
-    db_.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.ticket});
+    money::requireOneRow(
+        db_.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.ticket}));
+  }
+  // What the cashier's receipt says, for the journal (REPORT_ER.INF holds 100 characters).
+  QString goneText(int number) const override {
+    return QStringLiteral("Чек %1 билет %2 удален: вед %3 м %4 %5-%6 %7")
+        .arg(number)
+        .arg(s_.ticket)
+        .arg(s_.r.cruiseWork)
+        .arg(s_.seat)
+        .arg(s_.departure)
+        .arg(s_.r.destination)
+        .arg(money(s_.total));
+  }
+  // The ticket comes back under its own key with its number, marked, when its seat is still
+  // free on the stretch; otherwise the journal row is all that is left of it.
+  void recreate(int number) override {
+    const auto taken = db_.first("EXECUTE PROCEDURE TAKE_SEAT(?, ?, ?, ?, ?)",
+                                 {s_.r.cruiseWork, s_.seat, s_.departure, s_.r.destination, 0});
+    const int cashier = s_.remote ? 0 : issue_.dm_.CurCashier;
+    db_.exec(
+        "INSERT INTO TICKET (TICKET, CRUISE_WORK, SEAT, PRICE, ST_TAKE, KOMISSION, BAGGAGE, "
+        "PRICE_BAG, DISCOUNT, DOC_DISCOUNT, SUM_DISCOUNT, ITOGO, NDS, NDS_BAG, TO_ST, CASHIER, "
+        "CHECKOUT, TIME_DEPT, TIME_ARR, CHECK_INF, FROM_ST, DAT_CW, NOMER_CRUISE, TERMINAL, "
+        "RECONCILE) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'T')",
+        {s_.ticket,
+         s_.r.cruiseWork,
+         s_.seat,
+         s_.fare.fare,
+         s_.fare.stTake,
+         s_.fare.komission,
+         s_.fare.baggage,
+         s_.fare.priceBag,
+         s_.fare.category,
+         s_.r.information.trimmed(),
+         s_.fare.discount,
+         s_.total,
+         s_.fare.nds,
+         s_.fare.ndsBag,
+         s_.r.destination,
+         cashier,
+         issue_.dm_.CurCheckOut,
+         s_.r.timeDept,
+         s_.r.timeArr,
+         number,
+         s_.departure,
+         taken ? taken->value("RDAT") : db::nullDate(),
+         taken ? taken->value("RNOMER") : db::nullString(),
+         s_.r.terminalReceipt > 0 ? QVariant(s_.r.terminalReceipt) : QVariant(0)});
   }
   QString notConfirmedText(int number) const override {
     return QStringLiteral("Чек %1 не записан в билет %2").arg(number).arg(s_.ticket);
@@ -297,15 +345,20 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
     }
     s.seatText = ReceiptSeatText(r.seatText, s.transit);
     s.departureName = dm_.GetStationName(s.departure).trimmed();
-    s.logText = QStringLiteral(">Ведомость:") + QString::number(r.cruiseWork) +
-                QStringLiteral(">Место:") + r.seatText.trimmed() + QStringLiteral(">Рейс:") +
-                r.tripNomer.trimmed() + QStringLiteral(">Отправление:") + s.departureName +
-                QStringLiteral(">Назначение:") + r.destinationText.trimmed() +
-                QStringLiteral(">Отправление:") + s.departureText(QStringLiteral("  ")) +
-                QStringLiteral(">Перевозчик:") + s.carrier.name + QStringLiteral(">Усл пер:") +
-                money(s.fare.fare) + QStringLiteral(">Багаж:") + money(s.fare.priceBag) +
-                QStringLiteral(">Ст сбор:") + money(s.fare.stTake) + QStringLiteral(">Пред прод:") +
-                money(s.fare.komission);
+    // Each piece is cleaned: a name with a line break or ">" must not split the line that
+    // settles this sale after a crash. The skeleton adds ">Билет:<key>" once it is recorded.
+    using money::logPiece;
+    s.logText = logPiece(QStringLiteral("Ведомость"), QString::number(r.cruiseWork)) +
+                logPiece(QStringLiteral("Место"), r.seatText.trimmed()) +
+                logPiece(QStringLiteral("Рейс"), r.tripNomer.trimmed()) +
+                logPiece(QStringLiteral("Отправление"), s.departureName) +
+                logPiece(QStringLiteral("Назначение"), r.destinationText.trimmed()) +
+                logPiece(QStringLiteral("Отправление"), s.departureText(QStringLiteral("  "))) +
+                logPiece(QStringLiteral("Перевозчик"), s.carrier.name) +
+                logPiece(QStringLiteral("Усл пер"), money(s.fare.fare)) +
+                logPiece(QStringLiteral("Багаж"), money(s.fare.priceBag)) +
+                logPiece(QStringLiteral("Ст сбор"), money(s.fare.stTake)) +
+                logPiece(QStringLiteral("Пред прод"), money(s.fare.komission));
   } catch (const db::Error&) {
     if (db.inTransaction()) db.rollback();
     show(out, kRecordError);
@@ -331,6 +384,10 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
   }
   if (res.outcome == money::Outcome::NotRegistered) {
     notRegistered(s, out);
+    return false;
+  }
+  if (res.recordGone) {
+    recordGone(s, out, res);
     return false;
   }
   registered(s, out, res);
@@ -469,6 +526,37 @@ void TicketIssue::keepForReconciliation(Sale& s, SaleOutcome& out) {
     t.commit();
   } catch (const db::Error& e) {
     qWarning() << "seats not counted again:" << e.text();
+  }
+  proposeNext(s, out);
+}
+
+void TicketIssue::recordGone(Sale& s, SaleOutcome& out, const money::Result& res) {
+  // The receipt printed, but the ticket was removed (by another desk) before its number was
+  // written: this is no sale the desk can stand by, nor one to annul. The journal holds the
+  // number and the ticket; the ticket is back, marked, when its seat was still free.
+  out.status = SaleStatus::Unknown;
+  out.checkInf = res.newCheckNo;
+  out.ticket = res.recreated ? s.ticket : 0;
+  out.total = s.total;
+  out.fare = s.fare;
+  last_ = {};
+  show(out, res.recreated
+                ? QStringLiteral(" Билет %1 был удален, чек %2 напечатан. Билет восстановлен для "
+                                 "сверки ")
+                      .arg(s.ticket)
+                      .arg(res.newCheckNo)
+                : QStringLiteral(" Билет %1 был удален, чек %2 напечатан. Сверьте с журналом "
+                                 "ошибок ")
+                      .arg(s.ticket)
+                      .arg(res.newCheckNo));
+  if (res.recreated) {
+    try {
+      db::Database::Transaction t(dm_.DbStation);
+      trips::RecountSeats(dm_.DbStation, s.r.cruiseWork, true);
+      t.commit();
+    } catch (const db::Error& e) {
+      qWarning() << "seats not counted again:" << e.text();
+    }
   }
   proposeNext(s, out);
 }

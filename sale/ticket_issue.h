@@ -87,7 +87,8 @@ enum class SaleStatus {
   SeatTaken,  // " Данное место продано ": nothing recorded; nextSeat is the proposal
   Refused,        // a check failed or the database refused; the message was shown
   NotRegistered,  // the register did not confirm the receipt; the ticket was removed
-  Unknown,        // the receipt went out, its number is unknown: kept and marked
+  Unknown,        // the receipt went out, its number is unknown: kept and marked; or it
+                  // printed for a ticket removed meanwhile: journalled, back marked if it can
 };
 
 struct SaleOutcome {
@@ -183,6 +184,7 @@ class TicketIssue {
   fiscal::Receipt saleReceipt(const Sale& s) const;
   void registered(Sale& s, SaleOutcome& out, const money::Result& res);
   void notRegistered(Sale& s, SaleOutcome& out);
+  void recordGone(Sale& s, SaleOutcome& out, const money::Result& res);
   void keepForReconciliation(Sale& s, SaleOutcome& out);
   void writeCashFigures(int ticket);
   void proposeNext(const Sale& s, SaleOutcome& out);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <algorithm>
 
 #include "base/messages.h"
 #include "desk/dmst.h"
@@ -17,6 +16,8 @@ namespace {
 
 // Logs further back than this are not searched: a desk is not left unfinished for weeks.
 constexpr int kLogDays = 7;
+// The daily log's code of a sale, also REPORT_ER.KOD of its journalled receipt number.
+constexpr int kSaleLogCode = 1;
 
 struct Unfinished {
   int ticket = 0;
@@ -54,19 +55,12 @@ std::vector<MoneyLine> moneyLines(desk::TDmSt& dm, int desk, QDate from, const Q
   return out;
 }
 
-// The sale's line starts with ">Ведомость:<instance>>Место:<seat as typed>>".
+// The sale's own line names its ticket (">Билет:<key>") and ends in the sale's code.
 bool isLineOf(const MoneyLine& l, const Unfinished& t) {
-  const QString head =
-      QStringLiteral(">-> >Ведомость:") + QString::number(t.cruiseWork) + QStringLiteral(">Место:");
-  const qsizetype at = l.text.indexOf(head);
-  if (at < 0) return false;
-  const qsizetype start = at + head.size();
-  const qsizetype end = l.text.indexOf('>', start);
-  bool ok = false;
-  const int typed = l.text.mid(start, end < 0 ? -1 : end - start).trimmed().toInt(&ok);
-  if (!ok) return false;
-  if (typed == 0) return t.seat == -99;
-  return std::abs(typed) == t.seat;
+  static const QRegularExpression sale(QStringLiteral(">Билет:(\\d+)>Последний чек:\\d+>Код:") +
+                                       QString::number(kSaleLogCode) + QStringLiteral("\\s*$"));
+  const auto m = sale.match(l.text);
+  return m.hasMatch() && m.captured(1).toInt() == t.ticket;
 }
 
 void journal(db::Database& db, desk::TDmSt& dm, int ticket, int checkInf, const QString& text) {
@@ -141,17 +135,18 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm) {
   // Sales of this desk waiting for their receipt number; bookings, holds, group placeholders
   // and tickets already marked are no sale in progress.
   std::vector<Unfinished> open;
-  for (const db::Row& r : db.query(
-           "SELECT T.TICKET, T.CRUISE_WORK, T.SEAT, T.ITOGO, T.DAT, "
-           "(SELECT MAX(E.CHECK_INF) FROM REPORT_ER E WHERE E.TICKET = T.TICKET) AS JOURNALLED "
-           "FROM TICKET T WHERE (T.CHECKOUT = ?) AND (T.CHECK_INF = 0) "
-           "AND ((T.RECONCILE IS NULL) OR (T.RECONCILE <> 'T')) "
-           "AND ((T.RET_TICKET IS NULL) OR (T.RET_TICKET = 0)) "
-           "AND ((T.PREV_TICKET_KOD IS NULL) OR (T.PREV_TICKET_KOD = 0)) "
-           "AND ((T.BAGGAGE IS NULL) OR (T.BAGGAGE <> -1)) "
-           "AND ((T.BLK IS NULL) OR (T.BLK = 'F')) AND (T.SEAT > -500) "
-           "ORDER BY T.TICKET",
-           {desk}))
+  for (const db::Row& r :
+       db.query("SELECT T.TICKET, T.CRUISE_WORK, T.SEAT, T.ITOGO, T.DAT, "
+                "(SELECT MAX(E.CHECK_INF) FROM REPORT_ER E WHERE (E.TICKET = T.TICKET) AND "
+                "(E.KOD = ?)) AS JOURNALLED "
+                "FROM TICKET T WHERE (T.CHECKOUT = ?) AND (T.CHECK_INF = 0) "
+                "AND ((T.RECONCILE IS NULL) OR (T.RECONCILE <> 'T')) "
+                "AND ((T.RET_TICKET IS NULL) OR (T.RET_TICKET = 0)) "
+                "AND ((T.PREV_TICKET_KOD IS NULL) OR (T.PREV_TICKET_KOD = 0)) "
+                "AND ((T.BAGGAGE IS NULL) OR (T.BAGGAGE <> -1)) "
+                "AND ((T.BLK IS NULL) OR (T.BLK = 'F')) AND (T.SEAT > -500) "
+                "ORDER BY T.TICKET",
+                {kSaleLogCode, desk}))
     open.push_back({r.toInt("TICKET"), r.toInt("CRUISE_WORK"), r.toInt("SEAT"), r.toDouble("ITOGO"),
                     r.toDateTime("DAT").date(), r.toInt("JOURNALLED")});
   if (open.empty()) return out;
@@ -178,19 +173,15 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm) {
     if (reg.ok && !lines.empty() && lines.back().lastCheckNo >= 0) {
       const MoneyLine& last = lines.back();
       const int n0 = last.lastCheckNo;
+      // Only the ticket's own line, the last money line of the desk, decides. No line at
+      // all is no proof that nothing printed (the line may be lost, the log unreadable):
+      // such a ticket waits for the cashier.
       if (isLineOf(last, t)) {
         if (reg.lastNumber == n0) {
           removeTicket(dm, t, out);
           decided = true;
         } else if (reg.lastNumber == n0 + 1) {
           registerTicket(dm, t, n0 + 1, out);
-          decided = true;
-        }
-      } else {
-        const bool anyLine = std::any_of(lines.begin(), lines.end(),
-                                         [&](const MoneyLine& l) { return isLineOf(l, t); });
-        if (!anyLine && (reg.lastNumber == n0 || reg.lastNumber == n0 + 1)) {
-          removeTicket(dm, t, out);
           decided = true;
         }
       }

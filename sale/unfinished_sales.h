@@ -5,19 +5,19 @@
 // would remove it even when its receipt did print. So, before the desk sells again, each one
 // is decided from what the desk itself wrote down and the register says:
 //
-// - a receipt number journalled in REPORT_ER for the ticket (the write after printing
-//   failed) is written into it;
-// - otherwise the daily log tells: every receipt's line, with the register's last number
-//   before it (">Последний чек:"), is written before the receipt is sent. When the ticket's
-//   line is the desk's last money line, a register still at that number printed nothing
-//   (the ticket is removed as unregistered) and a register one number further printed this
-//   receipt (its number is written). When the desk never wrote the ticket's line, the receipt
-//   was never sent: a register at the number of the last line's operation, or one further,
-//   printed nothing since (the ticket is removed);
-// - anything else (the register does not answer, numbers that do not fit, several unfinished
-//   tickets, a free ticket printed as a text document) cannot be decided here: the ticket is
-//   marked for reconciliation (TICKET.RECONCILE "T"), like a receipt whose number could not
-//   be read, and the cashier is shown it.
+// - a receipt number journalled in REPORT_ER as the sale's own (KOD 1, the write of its
+//   number after printing failed) is written into it — never a number of another operation
+//   on the same ticket, such as an annulment's refund;
+// - otherwise the daily log tells: every receipt's line, with the ticket's key (">Билет:")
+//   and the register's last number before it (">Последний чек:"), is written and synced
+//   before the receipt is sent. When the ticket's line is the desk's last money line, a
+//   register still at that number printed nothing (the ticket is removed as unregistered)
+//   and a register one number further printed this receipt (its number is written);
+// - anything else (no line of the ticket — it may be lost, so it proves nothing —, the register
+//   does not answer, numbers that do not fit, several unfinished tickets, a free ticket printed
+//   as a text document) cannot be decided here: the ticket is marked for reconciliation
+//   (TICKET.RECONCILE "T"), like a receipt whose number could not be read, and the cashier
+//   is shown it.
 
 #include <QDateTime>
 #include <vector>

@@ -29,6 +29,12 @@ void AutomationEmulator::keepDocNumberNext(int count) {
   keepNumber_ += count;
 }
 
+void AutomationEmulator::answerDocumentsInfoNext(const QString& answer, int skip, int count) {
+  docInfoAnswer_ = answer;
+  docInfoSkip_ = skip;
+  docInfoCount_ = count;
+}
+
 void AutomationEmulator::log(const QString& call) {
   calls_ << call;
 }
@@ -112,6 +118,14 @@ int AutomationEmulator::GetPrinterKeyPosition() {
 
 QString AutomationEmulator::GetDocumentsInfo() {
   log(QStringLiteral("GetDocumentsInfo()"));
+  if (docInfoCount_ > 0) {
+    if (docInfoSkip_ > 0) {
+      --docInfoSkip_;
+    } else {
+      --docInfoCount_;
+      return docInfoAnswer_;
+    }
+  }
   return digits(model_->lastDocNumber(), 10) + digits(model_->lastTextNumber(), 10) +
          digits(model_->shiftNumber(), 10);
 }

@@ -28,6 +28,9 @@ class AutomationEmulator : public AutomationDriver {
   void failNext(const QString& method, const QString& error, int count = 1);
   // The next `count` documents print without moving the document number.
   void keepDocNumberNext(int count = 1);
+  // GetDocumentsInfo answers `answer` instead, `count` times after `skip` true answers (a
+  // driver answering an empty or garbled text).
+  void answerDocumentsInfoNext(const QString& answer, int skip = 0, int count = 1);
   // Every call made, "Method(arg,arg,...)", in order.
   const QStringList& calls() const { return calls_; }
   RegisterModel& model() { return *model_; }
@@ -84,6 +87,9 @@ class AutomationEmulator : public AutomationDriver {
   QString error_;
   QHash<QString, QPair<QString, int>> faults_;
   int keepNumber_ = 0;
+  QString docInfoAnswer_;
+  int docInfoSkip_ = 0;
+  int docInfoCount_ = 0;
   bool initialised_ = false;
   bool locked_ = false;
   int showErrors_ = 1;

@@ -100,6 +100,14 @@ class FiscalTest : public ::testing::Test {
   std::unique_ptr<fiscal::ServiceEmulator> service;
   std::unique_ptr<fiscal::FiscalClient> client;
   QStringList logLines;
+  // The money log writer of an operation: collects the lines in logLines; failLog makes it
+  // report a line that could not be written.
+  bool failLog = false;
+  std::function<bool(const QString&)> moneyLog = [this](const QString& line) {
+    if (failLog) return false;
+    logLines << line;
+    return true;
+  };
 };
 
 // Expected request bodies are written here as text and compared as the bytes on the wire.

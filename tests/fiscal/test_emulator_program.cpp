@@ -76,7 +76,10 @@ TEST_F(EmulatorProgram, ServesADeskKeepsItsStateAndPrintsTheJournal) {
     ticket.cash = 9550;
     ticket.footer = {"--------------"};
     fiscal::DeskRegister reg(c);
-    const auto r = money::registerReceipt(reg, ticket, ">Рейс:101", 1, c.writeLog);
+    const auto r = money::registerReceipt(reg, ticket, ">Рейс:101", 1, [&c](const QString& line) {
+      if (c.writeLog) c.writeLog(line);
+      return true;
+    });
     EXPECT_EQ(r.outcome, money::Outcome::Registered);
     EXPECT_EQ(r.newCheckNo, 2);
     EXPECT_FALSE(c.FpServiceCash(true, 1000));

@@ -28,7 +28,10 @@ fiscal::Receipt feeReceipt(double amount = 25) {
 money::Registration registerOn(FiscalClient& c, const QString& logText, int code,
                                const fiscal::Receipt& receipt) {
   fiscal::DeskRegister reg(c);
-  return money::registerReceipt(reg, receipt, logText, code, c.writeLog);
+  return money::registerReceipt(reg, receipt, logText, code, [&c](const QString& line) {
+    if (c.writeLog) c.writeLog(line);
+    return true;
+  });
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // is marked for reconciliation and listed to the cashier at the login.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <memory>
 
@@ -33,6 +35,7 @@ enum class End {
   Sold,       // registered, the number in the ticket
   Undone,     // no receipt, no ticket
   Reconcile,  // the receipt printed, its number unknown: ticket marked and listed
+  Held,       // nothing printed, but nothing proves it: ticket marked and listed, kept
 };
 
 struct Scenario {
@@ -43,6 +46,7 @@ struct Scenario {
   const char* triggerPath;
   const char* answer;  // the SALE result when the desk answers
   End end;
+  bool loseLogLine = false;  // the desk's last log line is gone when it starts again
 };
 
 // Requests of one sale: /cyclestate (the register answers before anything is written),
@@ -55,6 +59,10 @@ const Scenario kScenarios[] = {
      Action::DropConnection, 1, "/cyclestate", "Refused", End::Undone},
     {"BeforeSendingTheDeskDies", R"({"path":"/connect","delayMs":8000})", Action::Kill, 3,
      "/connect", "", End::Undone},
+    // Killed after the log line, before the receipt; then the line is lost (a disk restored
+    // from a copy, a log removed by hand): no line proves nothing, the ticket waits.
+    {"AfterTheLogLineTheDeskDiesAndTheLineIsLost", R"({"path":"/connect","delayMs":8000})",
+     Action::Kill, 3, "/connect", "", End::Held, true},
     {"AfterPrintingNoAnswer", R"({"path":"/freceipt","dropAfterPrint":true})", Action::Answer, 0,
      "", "Sold", End::Sold},
     {"AfterPrintingNoAnswerAndNoNumber",
@@ -155,6 +163,23 @@ TEST_P(SaleFaultTest, DatabaseAndRegisterAgreeOnceTheDeskStartsAgain) {
   }
   // The register has done what it was doing when the desk died.
   QThread::msleep(200);
+  if (s.loseLogLine) {
+    // The desk's log (LOG/ of its folder) loses its last line: the one of the killed sale.
+    const QStringList logs = QDir(work + "/LOG").entryList({"St_*.log"}, QDir::Files, QDir::Time);
+    ASSERT_FALSE(logs.isEmpty());
+    QFile f(work + "/LOG/" + logs.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    f.close();
+    const int killed = check.scalar("SELECT MAX(TICKET) FROM TICKET").toInt();
+    ASSERT_GT(killed, afterFirst);
+    ASSERT_TRUE(lines.last().contains(QStringLiteral(">Билет:%1>").arg(killed)))
+        << lines.join('\n').toStdString();
+    lines.removeLast();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((lines.join('\n') + '\n').toUtf8());
+    f.close();
+  }
 
   // The desk starts again. One that died, or lost its connection and so could not clear
   // its in-work flags, is freed first, as the administrator does.
@@ -194,6 +219,16 @@ TEST_P(SaleFaultTest, DatabaseAndRegisterAgreeOnceTheDeskStartsAgain) {
       EXPECT_TRUE(a.unmatchedReceipts.empty());
       EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
       break;
+    case End::Held: {
+      ASSERT_EQ(a.marked.size(), 1u);
+      EXPECT_EQ(tickets, 1);
+      EXPECT_EQ(a.receipts, 1);  // only the first sale's
+      EXPECT_TRUE(a.unmatchedReceipts.empty());
+      ASSERT_EQ(listed.size(), 1) << again->lines().join('\n').toStdString();
+      EXPECT_TRUE(listed[0].contains(QStringLiteral("Билет %1 ").arg(a.marked[0])))
+          << listed[0].toStdString();
+      break;
+    }
     case End::Reconcile: {
       ASSERT_EQ(a.marked.size(), 1u);
       // Its receipt printed and waits in the journal for the cashier to match it.

@@ -71,11 +71,12 @@ class UnfinishedSalesTest : public ::testing::Test {
     return row->toInt("RTICKET");
   }
   // The daily log line of a receipt, as the registration helper writes it before sending.
-  void logReceipt(int seat, int lastCheckNo) {
-    dm->WriteLog(
-        money::registrationLogLine(
-            QStringLiteral(">Ведомость:%1>Место:%2>Рейс:105").arg(cw).arg(seat), lastCheckNo, 1),
-        kDesk);
+  void logReceipt(int ticket, int seat, int lastCheckNo) {
+    ASSERT_TRUE(
+        dm->WriteMoneyLog(money::registrationLogLine(
+                              QStringLiteral(">Ведомость:%1>Место:%2>Рейс:105").arg(cw).arg(seat),
+                              lastCheckNo, 1, ticket),
+                          kDesk));
   }
   void logOtherOperation(int lastCheckNo) {
     dm->WriteLog(
@@ -111,13 +112,16 @@ TEST_F(UnfinishedSalesTest, TheLogAndTheRegistersNumberDecide) {
     int lastCheckNo;
     int registerNow;
     Outcome outcome;
+    bool ownKey = true;  // the line names this ticket (else another one on the same seat)
   };
   const Case cases[] = {
       {"stopped before sending", true, true, 7, 7, Removed},
       {"stopped after printing", true, false, 7, 8, Registered},
       {"other documents printed since", true, false, 7, 9, Marked},
+      // A missing line proves nothing: it may have been lost.
       {"stopped before the line: nothing printed since the last operation", false, true, 7, 8,
-       Removed},
+       Marked},
+      {"the last line is another ticket's on the same seat", true, false, 7, 7, Marked, false},
       {"stopped before the line, a document printed since", false, true, 7, 9, Marked},
       {"no line at all", false, false, 0, 4, Marked},
   };
@@ -127,7 +131,7 @@ TEST_F(UnfinishedSalesTest, TheLogAndTheRegistersNumberDecide) {
     QFile::remove(dm->logFileName(kDesk, QDate::currentDate()));
     const int t = recordTicket(seat);
     if (c.otherLine) logOtherOperation(c.ownLine ? c.lastCheckNo - 1 : c.lastCheckNo);
-    if (c.ownLine) logReceipt(seat, c.lastCheckNo);
+    if (c.ownLine) logReceipt(c.ownKey ? t : t + 1000, seat, c.lastCheckNo);
     model->setLastDocNumber(c.registerNow);
 
     const sale::SettledSales s = sale::SettleUnfinishedSales(*dm);
@@ -163,8 +167,12 @@ TEST_F(UnfinishedSalesTest, TheLogAndTheRegistersNumberDecide) {
 
 TEST_F(UnfinishedSalesTest, AJournalledNumberIsWrittenWhateverTheLogSays) {
   const int t = recordTicket(3);
-  seed.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF) VALUES(1,1,12,?,?)",
+  seed.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF,KOD) VALUES(1,1,12,?,?,1)",
             {t, QStringLiteral("Чек 12 не записан в билет %1").arg(t)});
+  // A refund's number journalled for the same ticket is not the sale's.
+  seed.exec(
+      "INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF,KOD) VALUES(1,1,13,?,?,11)",
+      {t, QStringLiteral("Возврат 13 не записан, билет %1").arg(t)});
   model->setLastDocNumber(40);
   const sale::SettledSales s = sale::SettleUnfinishedSales(*dm);
   EXPECT_EQ(s.registered, std::vector<int>{t});
@@ -178,12 +186,12 @@ TEST_F(UnfinishedSalesTest, AJournalledNumberIsWrittenWhateverTheLogSays) {
 TEST_F(UnfinishedSalesTest, SeveralUnfinishedOrASilentRegisterAreLeftToTheCashier) {
   const int a = recordTicket(4);
   const int b = recordTicket(5);
-  logReceipt(5, 7);
+  logReceipt(b, 5, 7);
   model->setLastDocNumber(8);
   EXPECT_EQ(sale::SettleUnfinishedSales(*dm).marked, (std::vector<int>{a, b}));
 
   const int c = recordTicket(6);
-  logReceipt(6, 8);
+  logReceipt(c, 6, 8);
   fiscal::ServiceEmulator::Fault silent;
   silent.path = "/cyclestate";
   silent.status = 500;

@@ -90,7 +90,7 @@ class MoneyOperation : public FiscalTest {
   void TearDown() override { db.close(); }
 
   money::Result run(money::Operation& op) {
-    return money::runOperation({db, *reg, kCashier, kDesk, client->writeLog, true}, op);
+    return money::runOperation({db, *reg, kCashier, kDesk, moneyLog, true}, op);
   }
   int rows(int row) {
     return db.scalar("SELECT COUNT(*) FROM IN_MONEY WHERE IN_MONEY = ?", {row}).toInt();

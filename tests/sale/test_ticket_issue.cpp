@@ -383,6 +383,116 @@ TEST_F(TicketIssueTest, ReceiptNumberWriteIsRetriedThenJournalledAndTheTicketSta
   EXPECT_EQ(issue->lastTicket().checkInf, 2);
 }
 
+// The ticket is removed (by another desk) while its receipt prints; its seat may be sold
+// again meanwhile. The receipt did print: no sale is reported, the number is journalled with
+// the ticket, and the ticket comes back marked when its seat is still free.
+TEST_F(TicketIssueTest, TicketRemovedWhileItsReceiptPrintsIsJournalledAndRecreatedOrKept) {
+  struct Case {
+    const char* what;
+    bool seatSoldAgain;
+  } cases[] = {{"seat free", false}, {"seat sold again", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    msgs.shown.clear();
+    const sale::SaleRequest r = request(kChernivtsi, "101");
+    const int seat = r.seatText.toInt();
+    const int number = model->lastDocNumber() + 1;
+    emulator->addFault({.path = "/freceipt", .delayMs = 1500});
+    std::atomic<int> removed{0};
+    std::thread other([&] {
+      db::Database o{"other-desk"};
+      o.open(path, testsupport::testCredentials());
+      for (int i = 0; i < 2000 && removed == 0; ++i) {
+        const auto t = o.first(
+            "SELECT TICKET FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = ? AND "
+            "CHECK_INF = 0 AND (RET_TICKET IS NULL OR RET_TICKET = 0)",
+            {r.cruiseWork, seat});
+        if (!t) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        db::Database::Transaction tr(o);
+        o.exec("DELETE FROM TICKET WHERE TICKET = ?", {t->toInt("TICKET")});
+        if (c.seatSoldAgain)
+          o.first("EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  {r.cruiseWork, seat, 100, 0, 0, 0, 0, 0, QString(), 0, 100, kChernivtsi, 1, 2,
+                   r.timeDept, r.timeArr, 77, kHome});
+        tr.commit();
+        removed = t->toInt("TICKET");
+      }
+      o.close();
+    });
+    const auto out = issue->ConfirmSale(r);
+    other.join();
+    ASSERT_GT(removed.load(), 0);
+    EXPECT_EQ(out.status, SaleStatus::Unknown) << msgs.shown.join('|').toStdString();
+    EXPECT_EQ(out.checkInf, number);
+    EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).size(), n + 1);
+    // The journal keeps the number with the ticket, as the sale's own number.
+    const auto j =
+        seed.first("SELECT CHECK_INF, KOD, INF FROM REPORT_ER WHERE TICKET = ?", {removed.load()});
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->toInt("CHECK_INF"), number);
+    EXPECT_EQ(j->toInt("KOD"), 1);
+    EXPECT_TRUE(j->toString("INF").contains(QStringLiteral("м %1").arg(seat)))
+        << j->toString("INF").toStdString();
+    const auto back = seed.first("SELECT * FROM TICKET WHERE TICKET = ?", {removed.load()});
+    if (c.seatSoldAgain) {
+      EXPECT_FALSE(back);
+      EXPECT_EQ(out.ticket, 0);
+      EXPECT_EQ(liveTickets(r.cruiseWork, seat), 1);  // the other desk's, only
+    } else {
+      ASSERT_TRUE(back);
+      EXPECT_EQ(out.ticket, removed.load());
+      EXPECT_EQ(back->toInt("CHECK_INF"), number);
+      EXPECT_EQ(back->toString("RECONCILE"), "T");
+      EXPECT_EQ(back->toInt("SEAT"), seat);
+      EXPECT_DOUBLE_EQ(back->toDouble("ITOGO"), out.total);
+    }
+    EXPECT_TRUE(msgs.shown.join('|').contains(
+        QStringLiteral("Билет %1 был удален, чек %2 напечатан").arg(removed.load()).arg(number)))
+        << msgs.shown.join('|').toStdString();
+    EXPECT_EQ(issue->counterCount(), 0);
+    EXPECT_EQ(issue->lastTicket().ticket, 0);  // nothing to annul
+    ++n;
+  }
+}
+
+// A carrier's name with a line break and ">" still makes one line, which names the ticket;
+// a line that cannot be written stops the sale before anything prints.
+TEST_F(TicketIssueTest, MoneyLogLineIsOneCleanLineWithTheTicketAndNoLineNoReceipt) {
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  seed.exec(
+      "UPDATE CARRIER SET NAME = ? WHERE CARRIER = (SELECT CARRIER FROM CRUISE_WORK WHERE "
+      "CRUISE_WORK = ?)",
+      {QStringLiteral("ТОВ\n\"Авто>Лінія\"\r"), r.cruiseWork});
+  model->setLastDocNumber(40);
+  const auto out = issue->ConfirmSale(r);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  const QStringList log = logLines();
+  ASSERT_EQ(log.size(), 1) << log.join("\n|").toStdString();
+  EXPECT_TRUE(log[0].contains(QStringLiteral(">Перевозчик:ТОВ \"Авто Лінія\">Усл пер:")))
+      << log[0].toStdString();
+  EXPECT_TRUE(log[0].endsWith(QStringLiteral(">Билет:%1>Последний чек:40>Код:1").arg(out.ticket)))
+      << log[0].toStdString();
+
+  // The day's log cannot be written (its name is taken by a folder).
+  const QString file = dm->logFileName(1, QDate::currentDate());
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QDir().mkpath(file));
+  msgs.shown.clear();
+  const sale::SaleRequest next = request(kChernivtsi, "101");
+  const auto refused = issue->ConfirmSale(next);
+  EXPECT_EQ(refused.status, SaleStatus::NotRegistered);
+  EXPECT_TRUE(
+      msgs.contains(QStringLiteral(" Не удается записать журнал кассы. Чек не печатается ")))
+      << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Receipt).size(), 1);
+  EXPECT_EQ(liveTickets(next.cruiseWork, next.seatText.toInt()), 0);
+  QDir(file).removeRecursively();
+}
+
 TEST_F(TicketIssueTest, CardSaleGoesToCashfreeAndKeepsTheTerminalReceipt) {
   sale::SaleRequest r = request(kChernivtsi, "101");
   r.terminalReceipt = 5531;
@@ -867,4 +977,71 @@ TEST_F(AutomationIssueTest, FreeTicketIsATextDocumentWithItsOwnNumber) {
   EXPECT_TRUE(texts[0].text.contains("БЕСПЛАТНЫЙ"));
   EXPECT_TRUE(texts[0].text.contains("  СУММА  0,00 РУБ"));
   EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), texts[0].number);
+}
+
+// An answer of GetDocumentsInfo without its layout after printing says nothing about the
+// receipt: the ticket (or, for an annulment, the sold ticket) is kept and marked, never
+// removed. Also for the free ticket and its annulment, printed as text documents.
+TEST_F(AutomationIssueTest, UnreadableNumberAfterPrintingKeepsAndMarksTheTicket) {
+  struct Case {
+    const char* what;
+    QString answer;
+    bool free;
+  } cases[] = {
+      {"empty", QString(), false},
+      {"an error text", QStringLiteral("Принтер занят"), false},
+      {"short", QStringLiteral("00000003"), false},
+      {"free ticket, garbled", QStringLiteral("0000000000xx00000001"), true},
+  };
+  setSetting("YES_KOMISSION", "F");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sale::SaleRequest r = request(kChernivtsi, "101");
+    if (c.free) {
+      r.fareInput.category = sale::FreeTravel;
+      r.information = QStringLiteral("Дитина до 5 років");
+    }
+    const int printed = model->journal().size();
+    // Readings: before recording, before the receipt, after it and once more.
+    driver().answerDocumentsInfoNext(c.answer, 2, 2);
+    msgs.shown.clear();
+    const auto out = issue->ConfirmSale(r);
+    EXPECT_EQ(out.status, SaleStatus::Unknown) << msgs.shown.join('|').toStdString();
+    EXPECT_EQ(model->journal().size(), printed + 1);
+    ASSERT_GT(out.ticket, 0);
+    EXPECT_EQ(ticket(out.ticket).toString("RECONCILE"), "T");
+    EXPECT_EQ(liveTickets(r.cruiseWork, r.seatText.toInt()), 1);
+  }
+
+  // The annulment of a free ticket: a text document refunding nothing.
+  sale::SaleRequest r = request(kChernivtsi, "101");
+  r.fareInput.category = sale::FreeTravel;
+  r.information = QStringLiteral("Дитина до 5 років");
+  const QDateTime sold = QDateTime::currentDateTime();
+  const auto out = issue->ConfirmSale(r, sold);
+  ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  ASSERT_EQ(out.total, 0);
+  // Readings: before the refund, after it.
+  driver().answerDocumentsInfoNext(QString(), 1);
+  msgs.shown.clear();
+  const auto a = issue->AnnulLastTicket(sold.addSecs(10));
+  EXPECT_FALSE(a.done);
+  EXPECT_TRUE(msgs.contains(
+      QStringLiteral(" Неизвестно, напечатан ли возврат. Билет %1 сохранен для сверки ")
+          .arg(out.ticket)))
+      << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(ticket(out.ticket).toString("RECONCILE"), "T");
+}
+
+// A sale prints one document: a number after it that is not the one before plus one (another
+// document printed in between, a counter that jumped) cannot be told to be this receipt's.
+TEST_F(AutomationIssueTest, NumberAfterThatIsNotTheNextIsUnknown) {
+  model->setLastDocNumber(300);
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  driver().answerDocumentsInfoNext(QStringLiteral("0000000302000000000000000000001"), 2);
+  const auto out = issue->ConfirmSale(r);
+  EXPECT_EQ(out.status, SaleStatus::Unknown) << msgs.shown.join('|').toStdString();
+  ASSERT_GT(out.ticket, 0);
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 0);
+  EXPECT_EQ(ticket(out.ticket).toString("RECONCILE"), "T");
 }
