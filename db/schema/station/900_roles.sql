@@ -108,9 +108,10 @@ GRANT INSERT ON STORN TO ROLE ST_DESK;
 GRANT INSERT ON COR_TICKET TO ROLE ST_DESK;
 -- Seat counts and the sale state of an instance.
 GRANT UPDATE ON CRUISE_WORK TO ROLE ST_DESK;
--- The login and the close: the in-work flags, the cashier's own password.
-GRANT UPDATE (IN_WORK, CHECKOUT, PSW) ON CASHIER TO ROLE ST_DESK;
-GRANT UPDATE (IN_WORK) ON CHECKOUT TO ROLE ST_DESK;
+-- The login and the close: the in-work flags with the attachment holding them, the
+-- cashier's own password.
+GRANT UPDATE (IN_WORK, IN_WORK_ATT, IN_WORK_USER, CHECKOUT, PSW) ON CASHIER TO ROLE ST_DESK;
+GRANT UPDATE (IN_WORK, IN_WORK_ATT, IN_WORK_USER) ON CHECKOUT TO ROLE ST_DESK;
 -- The sale window keeps the desk's current instance there.
 GRANT UPDATE (CRUISE_WORK) ON CHECKOUT TO ROLE ST_DESK;
 -- The start-up marks trips without a working date.
