@@ -179,13 +179,7 @@ AnnulOutcome TicketIssue::AnnulLastTicket(const QDateTime& now) {
   out.retTicket = op.retTicket;
   out.done = true;
   ClearCounter();
-  try {
-    db::Database::Transaction tr(db);
-    trips::RecountSeats(db, last_.cruiseWork, true);
-    tr.commit();
-  } catch (const db::Error&) {
-    say(kRecountError);
-  }
+  if (!trips::RecountSeatsRetried(db, last_.cruiseWork)) say(kRecountError);
   return out;
 }
 

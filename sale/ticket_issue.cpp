@@ -202,14 +202,9 @@ SaleOutcome TicketIssue::ConfirmSale(const SaleRequest& r, const QDateTime& now)
     return out;
   }
 
-  // The sale stands from here on; what follows only brings counts and figures up to date.
-  try {
-    db::Database::Transaction t(db);
-    trips::RecountSeats(db, r.cruiseWork, true);
-    t.commit();
-  } catch (const db::Error&) {
-    show(out, kStatementError);
-  }
+  // The sale stands from here on; what follows only brings counts and figures up to date
+  // (the next sale on the instance counts again, so a count that fails shows nothing).
+  trips::RecountSeatsRetried(db, r.cruiseWork);
   if (s.fiscal && !s.remote && s.ticket > 0) writeCashFigures(s.ticket);
 
   ++count_;
@@ -329,13 +324,10 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
       s.carrier.kodRep = c->toInt("KOD_REP");
     }
     if (s.extra) {
-      const int extras =
-          db.scalar(
-                "SELECT COUNT(*) FROM TICKET WHERE (CRUISE_WORK = ?) AND (SEAT = -99) AND "
-                "((RET_TICKET IS NULL) OR (RET_TICKET = 0))",
-                {r.cruiseWork})
-              .toInt();
-      if (extras >= cw->toInt("DOP_SEAT")) {
+      // Counted as the trip list counts them (INS_TICKET decides in the end).
+      const auto extras =
+          db.first("SELECT RDOP_SEAT, RDOP_SOLD FROM RET_DOP_SEAT(?)", {r.cruiseWork});
+      if (!extras || extras->toInt("RDOP_SOLD") >= extras->toInt("RDOP_SEAT")) {
         show(out, kAllSold);
         return false;
       }
@@ -520,13 +512,7 @@ void TicketIssue::keepForReconciliation(Sale& s, SaleOutcome& out) {
   show(
       out,
       QStringLiteral(" Неизвестно, напечатан ли чек. Билет %1 сохранен для сверки ").arg(s.ticket));
-  try {
-    db::Database::Transaction t(db);
-    trips::RecountSeats(db, s.r.cruiseWork, true);
-    t.commit();
-  } catch (const db::Error& e) {
-    qWarning() << "seats not counted again:" << e.text();
-  }
+  trips::RecountSeatsRetried(db, s.r.cruiseWork);
   proposeNext(s, out);
 }
 
@@ -549,15 +535,7 @@ void TicketIssue::recordGone(Sale& s, SaleOutcome& out, const money::Result& res
                                  "ошибок ")
                       .arg(s.ticket)
                       .arg(res.newCheckNo));
-  if (res.recreated) {
-    try {
-      db::Database::Transaction t(dm_.DbStation);
-      trips::RecountSeats(dm_.DbStation, s.r.cruiseWork, true);
-      t.commit();
-    } catch (const db::Error& e) {
-      qWarning() << "seats not counted again:" << e.text();
-    }
-  }
+  if (res.recreated) trips::RecountSeatsRetried(dm_.DbStation, s.r.cruiseWork);
   proposeNext(s, out);
 }
 

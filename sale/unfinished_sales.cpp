@@ -70,18 +70,9 @@ void journal(db::Database& db, desk::TDmSt& dm, int ticket, int checkInf, const 
 }
 
 void recount(db::Database& db, int cruiseWork) {
-  // Another desk counting the same instance at the same moment makes the update conflict;
-  // counting again in a fresh transaction sees its work.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    try {
-      db::Database::Transaction t(db);
-      trips::RecountSeats(db, cruiseWork, true);
-      t.commit();
-      return;
-    } catch (const db::Error&) {
-      // The next sale on the instance counts again.
-    }
-  }
+  // Another desk counting the same instance at the same moment is waited for or tried again;
+  // the next sale on the instance counts again anyway.
+  trips::RecountSeatsRetried(db, cruiseWork);
 }
 
 void registerTicket(desk::TDmSt& dm, const Unfinished& t, int number, SettledSales& out) {
