@@ -35,6 +35,22 @@ int LoginService::readStoredPassword() {
   return row ? row->toInt("LOCKED_S") : 0;
 }
 
+namespace {
+bool hasHolderColumns(db::Database& db);
+QString freeForThisAttachment(const QString& table);
+
+// The cashier's in-work flag is set but the attachment that set it is gone.
+bool heldByADeadAttachment(db::Database& db, int cashier) {
+  if (!hasHolderColumns(db)) return false;
+  return db.scalar(QStringLiteral("SELECT COUNT(*) FROM CASHIER WHERE (CASHIER = ?) AND "
+                                  "(IN_WORK = 'T') AND (IN_WORK_ATT IS DISTINCT FROM "
+                                  "CURRENT_CONNECTION) AND ") +
+                       freeForThisAttachment(QStringLiteral("CASHIER")),
+                   {cashier})
+             .toInt() > 0;
+}
+}  // namespace
+
 LoginService::Step LoginService::checkNomer(const QString& nomer) {
   auto& msg = base::messages();
   cashier_ = 0;
@@ -53,7 +69,9 @@ LoginService::Step LoginService::checkNomer(const QString& nomer) {
       msg.showMessage(QStringLiteral(" Нет доступа для работы на кассе "));
       return Step::StayOnNomer;
     }
-    if (row->flag("IN_WORK")) {
+    // A flag whose holder died with its workstation does not lock the cashier out; the claim
+    // at the end of the login takes it over.
+    if (row->flag("IN_WORK") && !heldByADeadAttachment(dm_.DbStation, row->toInt("CASHIER"))) {
       refuse(nomer, QStringLiteral("уже работает на кассе %1").arg(row->toInt("CHECKOUT")));
       msg.showMessage(QStringLiteral(" Работает на кассе ") +
                       dm_.GetCheckOutName(row->toInt("CHECKOUT")));

@@ -84,11 +84,12 @@ TEST_F(DeskInWork, AKilledDeskDoesNotLockItsDeskOutAndASecondLiveOneIsRefused) {
   ASSERT_TRUE(attachmentGone(pid));
   EXPECT_EQ(flag("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = ?", kDesk), "T");
 
-  // Started again on the same desk number, without the administrator freeing anything.
-  auto again = startDesk(2);
+  // Started again on the same desk number by the same cashier, without the administrator
+  // freeing anything.
+  auto again = startDesk(1);
   ASSERT_FALSE(again->waitFor("READY", 30000).isEmpty()) << again->lines().join('\n').toStdString();
   EXPECT_EQ(again->linesStartingWith("LOGGED IN").value(0).toStdString(),
-            QStringLiteral("LOGGED IN desk=%1 cashier=702").arg(kDesk).toStdString());
+            QStringLiteral("LOGGED IN desk=%1 cashier=701").arg(kDesk).toStdString());
   const qint64 holder =
       check.scalar("SELECT IN_WORK_ATT FROM CHECKOUT WHERE CHECKOUT = ?", {kDesk}).toLongLong();
   EXPECT_EQ(check
@@ -110,7 +111,7 @@ TEST_F(DeskInWork, AKilledDeskDoesNotLockItsDeskOutAndASecondLiveOneIsRefused) {
   EXPECT_EQ(
       check.scalar("SELECT IN_WORK_ATT FROM CHECKOUT WHERE CHECKOUT = ?", {kDesk}).toLongLong(),
       holder);
-  EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 702), "T");
+  EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 701), "T");
   EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 703), "F");
 
   // The working desk's close frees the desk and its cashier.
@@ -118,5 +119,5 @@ TEST_F(DeskInWork, AKilledDeskDoesNotLockItsDeskOutAndASecondLiveOneIsRefused) {
   ASSERT_TRUE(again->finish(30000));
   EXPECT_EQ(again->exitCode(), 0);
   EXPECT_EQ(flag("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = ?", kDesk), "F");
-  EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 702), "F");
+  EXPECT_EQ(flag("SELECT IN_WORK FROM CASHIER WHERE CASHIER = ?", 701), "F");
 }
