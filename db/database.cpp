@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -647,7 +648,9 @@ Database::Transaction::~Transaction() {
   if (!done_) {
     try {
       db_.rollback();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // A destructor must not throw; the engine rolls back what a lost connection held.
+      qWarning() << "Rollback of" << db_.name() << "failed:" << e.what();
     }
   }
 }
@@ -664,7 +667,8 @@ Database::ReadTransaction::ReadTransaction(Database& db) : db_(db) {
 Database::ReadTransaction::~ReadTransaction() {
   try {
     db_.endRead();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    qWarning() << "End of a read unit on" << db_.name() << "failed:" << e.what();
   }
 }
 
