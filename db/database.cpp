@@ -1,3 +1,6 @@
+// The one database class: connections, the statement cache, transactions and the tracer. It
+// stays one file (a little over 600 lines) because those share one private state; the client
+// library's plumbing (errors, descriptor areas, conversions) is in firebird.cpp.
 #include "db/database.h"
 
 #include <ibase.h>

@@ -1,3 +1,7 @@
+// The sale of one ticket on the money-operation skeleton: its checks, its record, what confirming,
+// undoing and keeping it for reconciliation mean, the recount and the next seat. It stays one
+// file (a little over 600 lines) because each of those steps reads and writes the same Sale
+// state; the receipt (ticket_receipt.cpp) and the annulment (annulment.cpp) live apart.
 #include "sale/ticket_issue.h"
 
 #include <QDebug>
