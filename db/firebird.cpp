@@ -9,17 +9,6 @@ namespace {
 
 // ---- errors ----------------------------------------------------------------------------
 
-QString statusText(const ISC_STATUS* status) {
-  QString text;
-  char buf[1024];
-  const ISC_STATUS* p = status;
-  while (fb_interpret(buf, sizeof buf, &p)) {
-    if (!text.isEmpty()) text += "\n";
-    text += QString::fromUtf8(buf);
-  }
-  return text.isEmpty() ? QStringLiteral("database error") : text;
-}
-
 // The codes of a status vector, with the first string argument after each code.
 struct Code {
   ISC_STATUS code;
@@ -75,6 +64,17 @@ double scaled(qint64 v, int scale) {
 }
 
 }  // namespace
+
+QString statusText(const ISC_STATUS* status) {
+  QString text;
+  char buf[1024];
+  const ISC_STATUS* p = status;
+  while (fb_interpret(buf, sizeof buf, &p)) {
+    if (!text.isEmpty()) text += "\n";
+    text += QString::fromUtf8(buf);
+  }
+  return text.isEmpty() ? QStringLiteral("database error") : text;
+}
 
 // lockWaited: the failed statement ran in a transaction that waits for locks and waited
 // until its time-out lapsed (Firebird 3 reports a lapsed wait with the codes of a conflict).
@@ -132,7 +132,6 @@ Error notConnected() {
 }
 
 // ---- descriptor areas ------------------------------------------------------------------
-
 
 Sqlda makeSqlda(int n) {
   if (n < 1) n = 1;

@@ -19,6 +19,9 @@ namespace db::fb {
 
 constexpr short kCharsetUtf8 = 4;
 
+// The engine's text of a status vector, one line per message.
+QString statusText(const ISC_STATUS* status);
+
 // The error of a failed call, its kind decided from the engine's codes; lockWaited: the
 // statement waited for a lock at least the lock time-out (a lapsed wait reports the same codes
 // as a conflict).

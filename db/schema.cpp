@@ -8,26 +8,19 @@
 #include <QRegularExpression>
 #include <vector>
 
+#include "db/firebird.h"
+
 static void initSchemaResources() {
   Q_INIT_RESOURCE(schema);
 }
 
 namespace db {
 
+using fb::statusText;
+
 bool isLocalPath(const QString& location);
 
 namespace {
-
-QString statusText(const ISC_STATUS* status) {
-  QString text;
-  char buf[1024];
-  const ISC_STATUS* p = status;
-  while (fb_interpret(buf, sizeof buf, &p)) {
-    if (!text.isEmpty()) text += "\n";
-    text += QString::fromLocal8Bit(buf);
-  }
-  return text.isEmpty() ? QStringLiteral("database error") : text;
-}
 
 std::vector<char> buildDpb(const QString& location, const Credentials& creds, int dialect,
                            bool create) {
