@@ -31,12 +31,45 @@ bool Settings::load(db::Database& db) {
   values_.clear();
   loaded_ = false;
   key_ = 0;
-  if (!row) return false;
+  if (!row) {
+    retype();
+    return false;
+  }
   for (const QString& c : columns()) values_[c] = row->value(c);
   key_ = row->toInt("SETTING");
   loaded_ = true;
+  retype();
   calcFields(db);
   return true;
+}
+
+void Settings::set(const QString& column, const QVariant& v) {
+  values_[column] = v;
+  retype();
+}
+
+void Settings::retype() {
+  StationSettings t;
+  t.station = toInt("STATION");
+  t.stDest = toInt("ST_DEST");
+  t.checkInf = flag("CHECK_INF");
+  if (!isNull("DAY_ROLL")) t.dayRoll = toInt("DAY_ROLL");
+  if (!isNull("DISTANCE_SEAT")) t.distanceSeat = toInt("DISTANCE_SEAT");
+  t.contrSeat = toInt("CONTR_SEAT");
+  t.hideSeat = flag("HIDE_SEAT");
+  if (!isNull("INF_SEAT")) t.infSeat = str("INF_SEAT");
+  t.delZero = flag("DEL_ZERO");
+  t.kolBaggage = toInt("KOL_BAGGAGE");
+  t.kolChar = toInt("KOL_CHAR");
+  t.komission = toDouble("KOMISSION");
+  t.valKod = toInt("VAL_KOD");
+  if (!isNull("SUM_BG")) t.sumBg = toDouble("SUM_BG");
+  t.yesStTake = flag("YES_ST_TAKE");
+  t.yesKomission = flag("YES_KOMISSION");
+  t.dopStTake = toDouble("DOP_ST_TAKE");
+  t.nds = toDouble("NDS");
+  t.bagProc = toDouble("BAG_PROC");
+  typed_ = t;
 }
 
 void Settings::createDefault(db::Database& db) {

@@ -50,6 +50,18 @@ FareSettings FareSettings::read(db::Database& db) {
   return s;
 }
 
+FareSettings FareSettings::from(const desk::StationSettings& t) {
+  FareSettings s;
+  s.sumBg = t.sumBg;
+  s.kolBaggage = t.kolBaggage;
+  s.yesStTake = t.yesStTake;
+  s.yesKomission = t.yesKomission;
+  s.dopStTake = t.dopStTake;
+  s.nds = t.nds;
+  s.bagProc = t.bagProc;
+  return s;
+}
+
 FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareSettings& s) {
   FareOutcome out;
   FareRecord& f = out.fare;
@@ -124,7 +136,7 @@ FareOutcome ComputeFare(const FareInput& in, const FareRates& rates, const FareS
 }
 
 bool CalcFare(db::Database& db, const FareInput& in, const FareSettings& s, FareRecord& out) {
-  const FareRates rates = trips::TakeProcCruiseDat(db, in.trip, in.departure, in.date);
+  const FareRates rates = trips::TripRates(db, in.trip, in.departure, in.date);
   FareOutcome r = ComputeFare(in, rates, s);
   if (!r.ok) {
     base::messages().showMessage(r.refusal);

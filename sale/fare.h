@@ -13,6 +13,7 @@
 
 #include "base/money.h"
 #include "db/database.h"
+#include "desk/settings.h"
 #include "trips/tariffs.h"
 
 namespace sale {
@@ -42,6 +43,8 @@ struct FareSettings {
 
   int baggageLimit() const { return kolBaggage > 0 ? kolBaggage : 2; }
   static FareSettings read(db::Database& db);  // from the SETTING row
+  // From the data module's row, typed when it was read (no statement).
+  static FareSettings from(const desk::StationSettings& s);
 };
 
 // What the sale window holds when the fare is asked for.

@@ -24,7 +24,27 @@ SaleWindowSettings SaleWindowSettings::from(const desk::Settings& row) {
   s.delZero = row.flag("DEL_ZERO");
   if (row.toInt("KOL_BAGGAGE") > 0) s.baggageLimit = row.toInt("KOL_BAGGAGE");
   s.kolChar = row.toInt("KOL_CHAR");
+  s.seat = SeatSettingsOf(row.typed());
+  s.trip = TripSettingsOf(row.typed());
+  s.fare = FareSettings::from(row.typed());
   return s;
+}
+
+trips::SeatSettings SeatSettingsOf(const desk::StationSettings& s) {
+  trips::SeatSettings out;
+  out.station = s.station;
+  out.distanceSeat = s.distanceSeat;
+  out.contrSeat = s.contrSeat;
+  return out;
+}
+
+trips::TripSettings TripSettingsOf(const desk::StationSettings& s) {
+  trips::TripSettings out;
+  out.station = s.station;
+  out.checkInf = s.checkInf;
+  out.valKod = s.valKod;
+  out.dayRoll = s.dayRoll;
+  return out;
 }
 
 TripRow TripRow::from(const db::Row& r) {
@@ -166,11 +186,6 @@ std::vector<CategoryRow> SaleFlow::Categories(bool foc, const QString& typed, bo
   return out;
 }
 
-trips::SeatSettings SaleFlow::seatSettings() {
-  if (!seatSettings_) seatSettings_ = trips::SeatSettings::read(db_);
-  return *seatSettings_;
-}
-
 void SaleFlow::Reset(const QDate& today) {
   destination = settings_.stDest;
   destinationText = destination > 0 ? StationName(destination) : QString();
@@ -185,7 +200,7 @@ void SaleFlow::Reset(const QDate& today) {
   capacity = 0;
   routeName.clear();
   benefit = 0;
-  seats.clear();
+  seats.forget();
   SetDeskCruiseWork(0);
 }
 
@@ -212,17 +227,16 @@ SaleFlow::Choice SaleFlow::ChooseTrip(int row, const QDate& today,
   Choice c;
   if (row < 0 || row >= static_cast<int>(tripList.size())) return c;
   const TripRow& t = tripList[static_cast<size_t>(row)];
-  const bool mgd =
-      db_.scalar("SELECT VID FROM CRUISE WHERE CRUISE = ?", {t.cruise}).toString().trimmed() ==
-      QStringLiteral("МЖД");
+  // The list row carries the trip's kind (CRUISE.VID) and route name already.
+  const bool mgd = t.vid == QStringLiteral("МЖД");
 
   int cw = trips::FindCruise_Work(db_, t.cruise, date);
   if (cw != 0) {
     const int days = static_cast<int>(today.daysTo(date));
-    if (days <= 1) trips::ReleaseBookings(db_, cw, days, seatSettings(), cashier_);
+    if (days <= 1) trips::ReleaseBookings(db_, cw, days, settings_.seat, cashier_);
     if (settings_.delZero && !groupPending && settings_.checkInf && cleanUp) cleanUp(cw);
   } else {
-    cw = trips::FindOrCreateCruise_Work(db_, t.cruise, date, trips::TripSettings::read(db_));
+    cw = trips::FindOrCreateCruise_Work(db_, t.cruise, date, settings_.trip);
     if (cw == 0) {
       c.refusal = texts::kInstanceNotMade;
       return c;
@@ -232,29 +246,33 @@ SaleFlow::Choice SaleFlow::ChooseTrip(int row, const QDate& today,
   trip = t;
   passengerRequired = mgd;
   cruiseWork = cw;
-  auto inst = db_.first("SELECT SEAT, TRANSIT FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw});
-  capacity = inst ? inst->toInt("SEAT") : 0;
-  transit = inst && inst->flag("TRANSIT");
-  routeName = db_.scalar(
-                     "SELECT R.NAME FROM CRUISE C JOIN ROUTE R ON R.ROUTE = C.ROUTE "
-                     "WHERE C.CRUISE = ?",
-                     {t.cruise})
-                  .toString()
-                  .trimmed();
+  routeName = t.routeName;
   SetDeskCruiseWork(cw);
   if (groupMode) {
     destination = t.st;
     destinationText = t.stayName;
   }
   c.ok = true;
+  // A new choice reads the whole seat state; the rest of the step reads only the tickets.
+  seats.forget();
   c.seat = SuggestSeat(today);
+  // The seat state read the instance's bus and transit flag; without a state (the
+  // advance-sale limit stopped the proposal) they are read here.
+  if (seats.inputs().cruiseWork == cw) {
+    capacity = seats.inputs().capacity;
+    transit = seats.inputs().transit;
+  } else {
+    auto inst = db_.first("SELECT SEAT, TRANSIT FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw});
+    capacity = inst ? inst->toInt("SEAT") : 0;
+    transit = inst && inst->flag("TRANSIT");
+  }
   return c;
 }
 
 void SaleFlow::RebuildSeats() {
   if (!trip || cruiseWork == 0) return;
-  trips::BuildSeatState(db_, seats, cruiseWork, departure, destination, trip->choice(),
-                        seatSettings());
+  trips::RefreshSeatState(db_, seats, cruiseWork, departure, destination, trip->choice(),
+                          settings_.seat);
 }
 
 int SaleFlow::SuggestSeat(const QDate& today) {
@@ -266,7 +284,7 @@ int SaleFlow::SuggestSeat(const QDate& today) {
   r.trip = trip->choice();
   r.date = date;
   r.today = today;
-  return trips::SuggestSeat(db_, seats, r, seatSettings());
+  return trips::SuggestSeat(db_, seats, r, settings_.seat);
 }
 
 QStringList SaleFlow::SeatMap(bool freeView, QString* refusal) {
@@ -318,7 +336,7 @@ std::optional<FareRecord> SaleFlow::AmountDue(const QString& baggageText, int ca
                                               const QDate& today) {
   if (!trip) return std::nullopt;
   FareRecord rec;
-  if (!CalcFare(db_, BuildFareInput(baggageText, category, today), FareSettings::read(db_), rec))
+  if (!CalcFare(db_, BuildFareInput(baggageText, category, today), settings_.fare, rec))
     return std::nullopt;
   return rec;
 }

@@ -16,6 +16,7 @@
 #include "db/database.h"
 #include "desk/settings.h"
 #include "sale/ticket_issue.h"
+#include "trips/instances.h"
 #include "trips/seat_state.h"
 #include "trips/seats.h"
 
@@ -35,9 +36,17 @@ struct SaleWindowSettings {
   bool delZero = false;       // SETTING.DEL_ZERO "T"
   int baggageLimit = 2;       // SETTING.KOL_BAGGAGE; 0, negative or null mean 2
   int kolChar = 0;            // SETTING.KOL_CHAR: width of the statement number
-  // From the settings row the data module keeps.
+  trips::SeatSettings seat;   // what the seat rules read
+  trips::TripSettings trip;   // what making an instance reads
+  FareSettings fare;          // what the fare reads
+  // From the settings row the data module keeps (typed when it was read): the window's
+  // steps never read SETTING themselves.
   static SaleWindowSettings from(const desk::Settings& row);
 };
+
+// The seat and instance rules' settings from the data module's typed row.
+trips::SeatSettings SeatSettingsOf(const desk::StationSettings& s);
+trips::TripSettings TripSettingsOf(const desk::StationSettings& s);
 
 // One row of the trip list (RET_CRUISE_ST) with the carrier's name.
 struct TripRow {
@@ -179,7 +188,8 @@ class SaleFlow {
   Choice ChooseTrip(int row, const QDate& today, const std::function<void(int)>& cleanUp,
                     bool groupPending = false);
 
-  // Rebuilds the seat state of the chosen instance.
+  // Rebuilds the seat state of the chosen instance (within the step: the tickets are read
+  // again, what stays put for the trip choice is kept from ChooseTrip).
   void RebuildSeats();
   // Proposes the next seat (SuggestSeat), rebuilding the seat state.
   int SuggestSeat(const QDate& today);
@@ -221,13 +231,10 @@ class SaleFlow {
   QString BaggageCheck(const QString& piecesText) const;
 
  private:
-  trips::SeatSettings seatSettings();
-
   db::Database& db_;
   SaleWindowSettings settings_;
   int desk_;
   int cashier_;
-  std::optional<trips::SeatSettings> seatSettings_;
 };
 
 }  // namespace sale

@@ -13,6 +13,7 @@
 #include "money/journal.h"
 #include "money/operation.h"
 #include "money/zperiod.h"
+#include "sale/sale_flow.h"
 #include "sale/ticket_sale.h"
 #include "trips/instances.h"
 #include "trips/seats.h"
@@ -69,6 +70,7 @@ class TicketIssue::SaleOperation : public money::Operation {
   void confirm(int number) override {
     money::requireOneRow(
         db_.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.ticket}));
+    issue_.foldIntoConfirm(s_, number);
   }
   // What the cashier's receipt says, for the journal (REPORT_ER.INF holds 100 characters).
   QString goneText(int number) const override {
@@ -208,8 +210,9 @@ SaleOutcome TicketIssue::ConfirmSale(const SaleRequest& r, const QDateTime& now)
 
   // The sale stands from here on; what follows only brings counts and figures up to date
   // (the next sale on the instance counts again, so a count that fails shows nothing).
-  trips::RecountSeatsRetried(db, r.cruiseWork);
-  if (s.fiscal && !s.remote && s.ticket > 0) writeCashFigures(s.ticket);
+  // Usually both went with the receipt number already (foldIntoConfirm).
+  if (!s.recounted) trips::RecountSeatsRetried(db, r.cruiseWork);
+  if (s.fiscal && !s.remote && s.ticket > 0 && !s.cashWritten) writeCashFigures(s.ticket);
 
   ++count_;
   sum_ += s.total;
@@ -230,10 +233,11 @@ void TicketIssue::proposeNext(const Sale& s, SaleOutcome& out) {
   try {
     trips::SeatState local;
     trips::SeatState& state = s.r.seatState ? *s.r.seatState : local;
+    // The window's state was built for this trip choice: only its tickets are read again.
     const int next = trips::SuggestSeat(
         dm_.DbStation, state,
-        {s.r.cruiseWork, s.departure, s.r.destination, s.r.trip, s.r.date, s.r.today},
-        trips::SeatSettings::read(dm_.DbStation));
+        {s.r.cruiseWork, s.departure, s.r.destination, s.r.trip, s.r.date, s.r.today, true},
+        SeatSettingsOf(dm_.QSetting.typed()));
     out.nextSeat = next;
     if (out.status == SaleStatus::Sold && next == 0)
       out.resetWindow = true;
@@ -285,30 +289,20 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
     }
     const int n = typed < 0 ? -typed : typed;
 
-    // The seat once more, right before recording (INS_TICKET decides in the end).
-    if (r.placeholder == 0 && n != 0) {
-      const auto sold = db.first(
-          "SELECT TICKET FROM TICKET WHERE (CRUISE_WORK = ?) AND (SEAT = ?) AND (FROM_ST = ?) "
-          "AND ((RET_TICKET IS NULL) OR (RET_TICKET = 0))",
-          {r.cruiseWork, n, s.departure});
-      if (sold) {
-        show(out, kSeatSold);
-        out.status = SaleStatus::SeatTaken;
-        proposeNext(s, out);
-        return false;
-      }
-    }
+    // Whether the seat is still free is decided by INS_TICKET (TAKE_SEAT) under the
+    // instance's lock; a seat sold meanwhile is refused there as " Данное место продано ".
     if (n > r.trip.rseat) {
       show(out, QStringLiteral(" Превышение допустимого к-ва мест "));
       return false;
     }
 
-    if (!CalcFare(db, r.fareInput, FareSettings::read(db), s.fare)) return false;
+    if (!CalcFare(db, r.fareInput, FareSettings::from(dm_.QSetting.typed()), s.fare)) return false;
     s.total = s.fare.total();
 
     const auto cw = db.first(
-        "SELECT CLOSED,CARRIER,DOP_SEAT,TRANSIT FROM CRUISE_WORK "
-        "WHERE CRUISE_WORK = ?",
+        "SELECT W.CLOSED, W.CARRIER, W.DOP_SEAT, W.TRANSIT, C.NAME, C.PHONE, C.ADRES, C.KOD_REP "
+        "FROM CRUISE_WORK W LEFT JOIN CARRIER C ON C.CARRIER = W.CARRIER "
+        "WHERE W.CRUISE_WORK = ?",
         {r.cruiseWork});
     if (!cw) {
       show(out, QStringLiteral(" Отсутствует информация о ведомости "));
@@ -320,13 +314,10 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
       return false;
     }
     s.transit = r.transit || cw->flag("TRANSIT");
-    if (const auto c = db.first("SELECT NAME,PHONE,ADRES,KOD_REP FROM CARRIER WHERE CARRIER = ?",
-                                {cw->toInt("CARRIER")})) {
-      s.carrier.name = c->toString("NAME").trimmed();
-      s.carrier.address = c->toString("ADRES").trimmed();
-      s.carrier.phone = c->toString("PHONE").trimmed();
-      s.carrier.kodRep = c->toInt("KOD_REP");
-    }
+    s.carrier.name = cw->toString("NAME").trimmed();
+    s.carrier.address = cw->toString("ADRES").trimmed();
+    s.carrier.phone = cw->toString("PHONE").trimmed();
+    s.carrier.kodRep = cw->toInt("KOD_REP");
     if (s.extra) {
       // Counted as the trip list counts them (INS_TICKET decides in the end).
       const auto extras =
@@ -423,17 +414,17 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
              cashier, dm_.CurCheckOut, r.timeDept, r.timeArr, db::nullInt(), s.departure});
         s.ticket = row ? row->toInt("RTICKET") : 0;
         if (s.ticket <= 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
-        db.exec("UPDATE TICKET SET NDS = ?, NDS_BAG = ? WHERE TICKET = ?",
-                {s.fare.nds, s.fare.ndsBag, s.ticket});
       }
       if (r.benefit > 0)
         db.exec("UPDATE TICKET SET INF_DISCOUNT = ? WHERE TICKET = ?", {r.benefit, s.ticket});
       if (s.remote)
         db.exec("UPDATE TICKET SET STATION = ? WHERE TICKET = ?", {dm_.ReportCode, s.ticket});
-      db.exec("UPDATE TICKET SET TERMINAL = ? WHERE TICKET = ?", {terminal, s.ticket});
-      db.exec("UPDATE TICKET SET DOC = ?, FIO = ?, INF_DOC = ?, BIRTH = ? WHERE TICKET = ?",
-              {r.documentName.trimmed(), r.surname.trimmed(), r.documentData.trimmed(), birth,
-               s.ticket});
+      // What INS_TICKET does not take, in one statement (a placeholder has its taxes already).
+      db.exec(
+          "UPDATE TICKET SET NDS = ?, NDS_BAG = ?, TERMINAL = ?, DOC = ?, FIO = ?, INF_DOC = ?, "
+          "BIRTH = ? WHERE TICKET = ?",
+          {s.fare.nds, s.fare.ndsBag, terminal, r.documentName.trimmed(), r.surname.trimmed(),
+           r.documentData.trimmed(), birth, s.ticket});
       t.commit();
       return true;
     } catch (const db::Error& e) {
@@ -481,16 +472,11 @@ void TicketIssue::registered(Sale& s, SaleOutcome& out, const money::Result& res
   last_ = {s.ticket, s.r.cruiseWork, n1, s.r.terminalReceipt, s.total, s.now, false};
   if (!res.confirmed)
     show(out, QStringLiteral(" Номер чека %1 не записан в билет %2 ").arg(n1).arg(s.ticket));
-  if (s.r.seatState) {
-    try {
-      trips::BuildSeatState(db, *s.r.seatState, s.r.cruiseWork, s.departure, s.r.destination,
-                            s.r.trip, trips::SeatSettings::read(db));
-    } catch (const db::Error& e) {
-      qWarning() << "seat state not rebuilt:" << e.text();
-    }
-  }
-  // The register period's last receipt number: the period the ticket joined when recorded.
-  if (!s.remote) {
+  // The window's seat state is rebuilt with the next proposed seat (proposeNext), or cleared
+  // with the window.
+  // The register period's last receipt number: the period the ticket joined when recorded
+  // (written with the ticket's number unless that failed).
+  if (!s.remote && !s.periodWritten) {
     money::retried(db, [&] {
       int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {s.ticket}).toInt();
       if (period <= 0) period = money::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
@@ -565,6 +551,49 @@ void TicketIssue::SaleFailed(Sale& s, SaleOutcome& out) {
   out.status = SaleStatus::Refused;
   if (s.r.placeholder > 0) return;
   if (!out.resetWindow) proposeNext(s, out);
+}
+
+void TicketIssue::foldIntoConfirm(Sale& s, int number) {
+  // Inside the transaction that writes the receipt number, after it: the period's last
+  // number, the cash figures and the seat counts. Each is one statement; one that fails is
+  // undone alone by the engine, the number stays, and the step is taken again on its own
+  // after the commit. The recount comes last: it may wait for another desk on the
+  // instance row, and nothing else of this transaction is wanted by anyone.
+  db::Database& db = dm_.DbStation;
+  s.periodWritten = s.cashWritten = s.recounted = false;
+  if (s.remote) return;
+  try {
+    db.exec(
+        "UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = COALESCE("
+        "(SELECT IIF(Z_OTCH > 0, Z_OTCH, NULL) FROM TICKET WHERE TICKET = ?), "
+        "(SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)))",
+        {number, s.ticket, dm_.CurCashier, dm_.CurCheckOut});
+    s.periodWritten = true;
+  } catch (const db::Error& e) {
+    qWarning() << "period's receipt number left for later:" << e.text();
+  }
+  if (s.fiscal) {
+    if (!s.drawer) s.drawer = reg_.drawerCash();
+    if (!*s.drawer) {
+      s.cashWritten = true;  // the register did not say: no figures, as on their own
+    } else {
+      try {
+        db.exec(
+            "UPDATE TICKET SET M_CASHBOX = ?, "
+            "M_COMP = (SELECT RCASH FROM Z_PERIOD_CASH(?, ?, 0)) WHERE TICKET = ?",
+            {base::moneyRounded(**s.drawer), dm_.CurCashier, dm_.CurCheckOut, s.ticket});
+        s.cashWritten = true;
+      } catch (const db::Error& e) {
+        qWarning() << "cash figures left for later:" << e.text();
+      }
+    }
+  }
+  try {
+    trips::RecountSeats(db, s.r.cruiseWork, true);
+    s.recounted = true;
+  } catch (const db::Error& e) {
+    qWarning() << "seat count left for later:" << e.text();
+  }
 }
 
 void TicketIssue::writeCashFigures(int ticket) {

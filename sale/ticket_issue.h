@@ -187,6 +187,7 @@ class TicketIssue {
   void recordGone(Sale& s, SaleOutcome& out, const money::Result& res);
   void keepForReconciliation(Sale& s, SaleOutcome& out);
   void writeCashFigures(int ticket);
+  void foldIntoConfirm(Sale& s, int number);
   void proposeNext(const Sale& s, SaleOutcome& out);
   void show(SaleOutcome& out, const QString& text);
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "sale/ticket_issue.h"
 
@@ -32,6 +33,12 @@ struct TicketIssue::Sale {
   bool remote = false;
   bool notRegistered = false;  // the register answered, without a new document number
   QString logText;
+  // Written in the transaction of the receipt number (TicketIssue::foldIntoConfirm); what is
+  // not is written on its own after it.
+  bool periodWritten = false;
+  bool cashWritten = false;
+  bool recounted = false;
+  std::optional<std::optional<double>> drawer;  // the register's cash, asked for once
 
   explicit Sale(const SaleRequest& req) : r(req) {}
   bool card() const { return r.terminalReceipt > 0; }

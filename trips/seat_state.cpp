@@ -34,8 +34,14 @@ void SeatState::clear() {
   capacity = 0;
 }
 
+void SeatState::forget() {
+  clear();
+  inputs_ = SeatInputs();
+}
+
 void SeatState::build(const SeatInputs& in) {
   clear();
+  inputs_ = in;
   depOrd = in.depOrd;
   destOrd = in.destOrd;
   ownStation = in.ownStation;

@@ -51,10 +51,22 @@ struct TripChoice {
   int rfreedopSeat = 0;  // free additional places
 };
 
+// A stop of the trip: its station and its order.
+struct TripStop {
+  int station = 0;
+  int ord = 0;
+};
+
 // Everything the computation needs.
 struct SeatInputs {
-  int depOrd = 0;   // stop order of the departure (0 when not a stop)
-  int destOrd = 0;  // stop order of the destination
+  // Where the rows came from: a later build for the same instance and stretch reads only the
+  // tickets again (trips/seats.h, RefreshSeatState).
+  int cruiseWork = 0;
+  int destination = 0;
+  bool transit = false;         // CRUISE_WORK.TRANSIT
+  std::vector<TripStop> stops;  // the trip's stops in order
+  int depOrd = 0;               // stop order of the departure (0 when not a stop)
+  int destOrd = 0;              // stop order of the destination
   int departureStation = 0;
   int ownStation = 0;               // SETTING.STATION
   std::optional<int> distanceSeat;  // SETTING.DISTANCE_SEAT; null counts as 0
@@ -92,9 +104,13 @@ class SeatState {
   // of this bus.
   bool allotted = false;
 
-  // Rebuilds everything from in.
+  // Rebuilds everything from in, and keeps in (inputs()).
   void build(const SeatInputs& in);
+  // Empties the sets; the inputs of the last build stay.
   void clear();
+  // Empties the sets and drops the inputs of the last build: the next build reads everything.
+  void forget();
+  const SeatInputs& inputs() const { return inputs_; }
 
   bool IsTaken(int seat, int freeDop) const;
   bool IsOtherBooked(int seat) const;
@@ -108,6 +124,9 @@ class SeatState {
 
   // Cells of the free-seat view: blank cells, then FreeMas from its second element on.
   std::vector<int> freeView() const;
+
+ private:
+  SeatInputs inputs_;
 };
 
 bool contains(const std::vector<int>& v, int x);

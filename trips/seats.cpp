@@ -42,13 +42,6 @@ Instance readInstance(db::Database& db, int cruiseWork) {
   return i;
 }
 
-std::vector<int> seatsOf(const db::Rows& rows) {
-  std::vector<int> v;
-  v.reserve(rows.size());
-  for (const db::Row& r : rows) v.push_back(r.toInt("RSEAT"));
-  return v;
-}
-
 }  // namespace
 
 SeatSettings SeatSettings::read(db::Database& db) {
@@ -80,30 +73,80 @@ double TripLength(db::Database& db, int trip, int from, int to) {
   return sum;
 }
 
+namespace {
+
+// Stop order of a station on the trip: the first (or last) stop at it, else the trip's first
+// (or last) stop, else 0, as TICKET_SEAT_CW and TAKE_SEAT read a ticket's stretch.
+int firstOrdOf(const std::vector<TripStop>& stops, int station) {
+  for (const TripStop& st : stops)
+    if (st.station == station) return st.ord;
+  return stops.empty() ? 0 : stops.front().ord;
+}
+int lastOrdOf(const std::vector<TripStop>& stops, int station) {
+  for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+    if (it->station == station) return it->ord;
+  return stops.empty() ? 0 : stops.back().ord;
+}
+// Stop order of a station; 0 when the trip does not stop there.
+int stopOrdOf(const std::vector<TripStop>& stops, int station) {
+  for (const TripStop& st : stops)
+    if (st.station == station) return st.ord;
+  return 0;
+}
+
+// The live tickets of the instance in one statement: the segments (seats above 0, with the
+// stop orders of their ends taken from the trip's stops) in the order they were sold, and
+// the tickets in seat order.
+void readTickets(db::Database& db, SeatInputs& in) {
+  in.segments.clear();
+  in.tickets.clear();
+  for (const db::Row& r :
+       db.query(QStringLiteral("SELECT TICKET, SEAT, FROM_ST, TO_ST, PREV_TICKET, DISCOUNT "
+                               "FROM TICKET WHERE (CRUISE_WORK = ?) AND %1 AND (SEAT <> 0) "
+                               "ORDER BY TICKET")
+                    .arg(kLive),
+                {in.cruiseWork})) {
+    const int seat = r.toInt("SEAT");
+    if (seat > 0)
+      in.segments.push_back({r.toInt("TICKET"), seat, firstOrdOf(in.stops, r.toInt("FROM_ST")),
+                             lastOrdOf(in.stops, r.toInt("TO_ST"))});
+    in.tickets.push_back({seat, r.toInt("PREV_TICKET"), r.toInt("DISCOUNT"), r.toInt("FROM_ST")});
+  }
+  std::stable_sort(in.tickets.begin(), in.tickets.end(),
+                   [](const LiveTicket& a, const LiveTicket& b) { return a.seat < b.seat; });
+}
+
+}  // namespace
+
 SeatInputs ReadSeatInputs(db::Database& db, int cruiseWork, int departure, int destination,
                           const TripChoice& trip, const SeatSettings& s) {
   SeatInputs in;
   const Instance inst = readInstance(db, cruiseWork);
+  in.cruiseWork = cruiseWork;
+  in.destination = destination;
+  in.transit = inst.transit;
   in.trip = trip;
   in.capacity = inst.seat;
   in.ownStation = s.station;
   in.distanceSeat = s.distanceSeat;
   in.departureStation = departure;
-  in.depOrd = StopOrd(db, inst.trip, departure);
-  in.destOrd = StopOrd(db, inst.trip, destination);
-
   for (const db::Row& r :
-       db.query("SELECT RTICKET, RSEAT, RORD_FROM, RORD_TO FROM TICKET_SEAT_CW(?)", {cruiseWork}))
-    in.segments.push_back(
-        {r.toInt("RTICKET"), r.toInt("RSEAT"), r.toInt("RORD_FROM"), r.toInt("RORD_TO")});
-  in.otherBefore = seatsOf(db.query("SELECT RSEAT FROM CRUISE_TIME_BRON_SEAT(?, ?) ORDER BY RSEAT",
-                                    {inst.trip, in.destOrd - 1}));
-  in.otherAfter =
-      seatsOf(db.query("SELECT RSEAT FROM CRUISE_TIME_BRON_SEAT_AFTER(?, ?) ORDER BY RSEAT",
-                       {inst.trip, in.destOrd}));
+       db.query("SELECT STATION, ORD FROM STAY WHERE CRUISE = ? ORDER BY ORD", {inst.trip}))
+    in.stops.push_back({r.toInt("STATION"), r.toInt("ORD")});
+  in.depOrd = stopOrdOf(in.stops, departure);
+  in.destOrd = stopOrdOf(in.stops, destination);
+
+  readTickets(db, in);
+  // Other stations' reservations: every one with its stop (CRUISE_TIME_BRON_ALL); those at
+  // stops before the destination and those from it on are the same rows split by their stop
+  // (CRUISE_TIME_BRON_SEAT, CRUISE_TIME_BRON_SEAT_AFTER).
   for (const db::Row& r : db.query(
            "SELECT RSEAT, RORD, RSTATION FROM CRUISE_TIME_BRON_ALL(?) ORDER BY RSEAT", {inst.trip}))
     in.otherAll.push_back({r.toInt("RSEAT"), r.toInt("RORD"), r.toInt("RSTATION")});
+  for (const OtherBooking& b : in.otherAll) {
+    if (b.ord <= in.destOrd - 1) in.otherBefore.push_back(b.seat);
+    if (b.ord >= in.destOrd) in.otherAfter.push_back(b.seat);
+  }
   for (const db::Row& r :
        db.query("SELECT IN_SEAT, OUT_SEAT FROM CRUISE_SEAT WHERE CRUISE = ? ORDER BY CRUISE_SEAT",
                 {inst.trip})) {
@@ -112,13 +155,6 @@ SeatInputs ReadSeatInputs(db::Database& db, int cruiseWork, int departure, int d
     if (!r.isNull("OUT_SEAT")) a.outSeat = r.toInt("OUT_SEAT");
     in.allotments.push_back(a);
   }
-  for (const db::Row& r :
-       db.query(QStringLiteral("SELECT SEAT, PREV_TICKET, DISCOUNT, FROM_ST FROM TICKET "
-                               "WHERE (CRUISE_WORK = ?) AND %1 AND (SEAT <> 0) ORDER BY SEAT")
-                    .arg(kLive),
-                {cruiseWork}))
-    in.tickets.push_back(
-        {r.toInt("SEAT"), r.toInt("PREV_TICKET"), r.toInt("DISCOUNT"), r.toInt("FROM_ST")});
   return in;
 }
 
@@ -127,13 +163,31 @@ void BuildSeatState(db::Database& db, SeatState& state, int cruiseWork, int depa
   state.build(ReadSeatInputs(db, cruiseWork, departure, destination, trip, s));
 }
 
+void RefreshSeatState(db::Database& db, SeatState& state, int cruiseWork, int departure,
+                      int destination, const TripChoice& trip, const SeatSettings& s) {
+  const SeatInputs& last = state.inputs();
+  if (cruiseWork == 0 || last.cruiseWork != cruiseWork || last.departureStation != departure ||
+      last.destination != destination || last.trip.trip != trip.trip) {
+    BuildSeatState(db, state, cruiseWork, departure, destination, trip, s);
+    return;
+  }
+  SeatInputs in = last;
+  in.trip = trip;
+  in.ownStation = s.station;
+  in.distanceSeat = s.distanceSeat;
+  readTickets(db, in);
+  state.build(in);
+}
+
 int SuggestSeat(db::Database& db, SeatState& state, const SuggestRequest& r,
                 const SeatSettings& s) {
   if (s.contrSeat > 0 && r.date > r.today && CountSoldSeats(db, r.cruiseWork) >= s.contrSeat)
     return 0;
-  BuildSeatState(db, state, r.cruiseWork, r.departure, r.destination, r.trip, s);
-  const Instance inst = readInstance(db, r.cruiseWork);
-  return state.suggest(r.trip.rseat, r.trip.rfreedopSeat, inst.transit);
+  if (r.sameStep)
+    RefreshSeatState(db, state, r.cruiseWork, r.departure, r.destination, r.trip, s);
+  else
+    BuildSeatState(db, state, r.cruiseWork, r.departure, r.destination, r.trip, s);
+  return state.suggest(r.trip.rseat, r.trip.rfreedopSeat, state.inputs().transit);
 }
 
 int CountSoldSeats(db::Database& db, int cruiseWork) {

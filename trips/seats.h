@@ -38,6 +38,12 @@ SeatInputs ReadSeatInputs(db::Database& db, int cruiseWork, int departure, int d
 // Rebuilds state from the database.
 void BuildSeatState(db::Database& db, SeatState& state, int cruiseWork, int departure,
                     int destination, const TripChoice& trip, const SeatSettings& s);
+// Rebuilds state within one step on a trip choice: when state was last built for the same
+// instance, trip and stretch, only the instance's tickets are read again (the stops, the
+// other stations' reservations, the allotments and the bus are kept for the step);
+// otherwise as BuildSeatState.
+void RefreshSeatState(db::Database& db, SeatState& state, int cruiseWork, int departure,
+                      int destination, const TripChoice& trip, const SeatSettings& s);
 
 // What SuggestSeat needs besides the state.
 struct SuggestRequest {
@@ -47,6 +53,8 @@ struct SuggestRequest {
   TripChoice trip;
   QDate date;   // chosen date
   QDate today;  // the desk's date
+  // The same step as state's last build (the next seat after a sale): RefreshSeatState.
+  bool sameStep = false;
 };
 // Proposes a seat: 0 when the advance-sale limit is reached or nothing is free; negative on
 // a transit instance. Rebuilds state on the way.

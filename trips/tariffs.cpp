@@ -16,6 +16,22 @@ FareRates TakeProcCruiseDat(db::Database& db, int trip, int station, const QDate
   return r;
 }
 
+FareRates TripRates(db::Database& db, int trip, int station, const QDate& date) {
+  FareRates r;
+  auto row = db.first(
+      "SELECT RST_TAKE, RST_TAKE_FIX, RKOMISSION, RBAGGAGE, RBAGGAGE_FIX, RRET_PRICE "
+      "FROM TRIP_RATES(?, NULL, ?, ?)",
+      {trip, station, date});
+  if (!row) return r;
+  r.stTake = row->toDouble("RST_TAKE");
+  r.stTakeFix = row->flag("RST_TAKE_FIX");
+  r.komission = row->toDouble("RKOMISSION");
+  r.baggage = row->toDouble("RBAGGAGE");
+  r.baggageFix = row->flag("RBAGGAGE_FIX");
+  r.retPrice = row->toDouble("RRET_PRICE");
+  return r;
+}
+
 std::optional<BaggageRate> BaggageRateOf(db::Database& db, int ticket) {
   auto t = db.first(
       "SELECT TICKET.FROM_ST AS ST, CRUISE.CRUISE AS CRUISE, CRUISE_WORK.DAT AS DEPT_DAT "

@@ -22,6 +22,9 @@ struct FareRates {
   double retPrice = 0;
 };
 FareRates TakeProcCruiseDat(db::Database& db, int trip, int station, const QDate& date);
+// The same rates without the price to the last stop (price stays 0): what a sale's fare
+// needs, read from TRIP_RATES alone rather than pricing the whole trip on the server too.
+FareRates TripRates(db::Database& db, int trip, int station, const QDate& date);
 
 // Baggage rate of the trip a ticket belongs to, at its departure station and date.
 struct BaggageRate {

@@ -232,3 +232,50 @@ TEST_F(DmStTest, RefusedServerIsNamedAndNotConnected) {
   EXPECT_TRUE(msgs.shown[0].contains("192.0.2.66"));
   EXPECT_THROW(dm.ConnectStationBase("192.0.2.66:/srv/station.fdb"), db::Error);
 }
+
+// The rules read the settings row from memory: typed when it is read, and read again only
+// when it is reopened, so that a link to another station's database sees that station's row.
+TEST_F(DmStTest, SettingsAreTypedOnceAndReadAgainWhenTheRowIsReopened) {
+  setting(
+      "STATION = 5, DAY_ROLL = 20, NDS = 20, DISTANCE_SEAT = NULL, HIDE_SEAT = 'T', "
+      "INF_SEAT = 'Любе', SUM_BG = 12.5, CHECK_INF = 'F'");
+  ASSERT_EQ(start({dbPath, "0"}), TDmSt::StartResult::Ready);
+  const desk::StationSettings& t = dm.QSetting.typed();
+  EXPECT_EQ(t.station, 5);
+  EXPECT_EQ(t.dayRoll, 20);
+  EXPECT_DOUBLE_EQ(t.nds, 20);
+  EXPECT_FALSE(t.distanceSeat.has_value());
+  EXPECT_TRUE(t.hideSeat);
+  EXPECT_EQ(t.infSeat, std::optional<QString>(QStringLiteral("Любе")));
+  EXPECT_EQ(t.sumBg, std::optional<double>(12.5));
+  EXPECT_FALSE(t.checkInf);
+
+  // Changed behind the desk's back: the desk keeps what it read.
+  setting("DAY_ROLL = 30, NDS = 0");
+  EXPECT_EQ(dm.QSetting.typed().dayRoll, 20);
+  EXPECT_DOUBLE_EQ(dm.QSetting.typed().nds, 20);
+
+  // Linked to another station: its row; back home: the home row as it is now.
+  const QString otherPath = testsupport::freshDatabase();
+  {
+    db::Database other("other");
+    other.open(otherPath, testsupport::testCredentials());
+    other.exec(
+        "INSERT INTO SETTING (KOL_CHAR, VAL_KOD, STATION, DAY_ROLL, DISTANCE_SEAT) "
+        "VALUES (6, 1, 9, 7, 250)");
+  }
+  dm.ConnectStationBase(otherPath);
+  ASSERT_TRUE(dm.LinkedToRemote());
+  EXPECT_EQ(dm.QSetting.typed().station, 9);
+  EXPECT_EQ(dm.QSetting.typed().dayRoll, 7);
+  EXPECT_EQ(dm.QSetting.typed().distanceSeat, std::optional<int>(250));
+  EXPECT_FALSE(dm.QSetting.typed().hideSeat);
+  dm.EndRemoteLink();
+  EXPECT_EQ(dm.QSetting.typed().station, 5);
+  EXPECT_EQ(dm.QSetting.typed().dayRoll, 30);
+  EXPECT_DOUBLE_EQ(dm.QSetting.typed().nds, 0);
+
+  // A value the desk sets itself is typed at once.
+  dm.QSetting.set("DAY_ROLL", 11);
+  EXPECT_EQ(dm.QSetting.typed().dayRoll, 11);
+}

@@ -137,6 +137,35 @@ TEST_F(Line, StopReservationsOfOtherStationsAreClampedAndResoldAfterTheDestinati
   EXPECT_FALSE(toC.IsFirstFree(10));
 }
 
+// Within one step on a trip choice the seat state reads only the tickets again; what stays
+// put for the choice (here another station's reservation) is kept until a new build.
+TEST_F(Line, RefreshReadsTheTicketsAgainAndKeepsTheRestOfTheStep) {
+  SeatState s;
+  RefreshSeatState(net.db(), s, cw, net.here, c, choice(), settings);  // nothing kept yet
+  EXPECT_FALSE(s.IsTaken(7, 0));
+  EXPECT_FALSE(s.IsTaken(10, 0));
+  net.ticket(cw, {.seat = 7, .from = net.here, .to = c});
+  net.db().exec(
+      "UPDATE STAY_TIME SET IN_BRON = 10, OUT_BRON = 10 WHERE STAY = "
+      "(SELECT STAY FROM STAY WHERE CRUISE = ? AND STATION = ?)",
+      {trip, b});
+
+  RefreshSeatState(net.db(), s, cw, net.here, c, choice(), settings);
+  EXPECT_TRUE(s.IsTaken(7, 0));
+  EXPECT_FALSE(s.IsTaken(10, 0));
+  EXPECT_EQ(SuggestSeat(net.db(), s, {cw, net.here, c, choice(), day, day, true}, settings), 1);
+  EXPECT_FALSE(s.IsTaken(10, 0));
+
+  // Another stretch, or a build, reads everything.
+  RefreshSeatState(net.db(), s, cw, net.here, b, choice(100), settings);
+  EXPECT_TRUE(s.IsTaken(7, 0));
+  BuildSeatState(net.db(), s, cw, net.here, c, choice(), settings);
+  EXPECT_TRUE(s.IsTaken(10, 0));
+  s.forget();
+  RefreshSeatState(net.db(), s, cw, net.here, c, choice(), settings);
+  EXPECT_TRUE(s.IsTaken(10, 0));
+}
+
 TEST_F(Line, CountsAndRecount) {
   net.ticket(cw, {.seat = 1, .from = net.here, .to = c, .checkInf = 12});
   net.ticket(cw, {.seat = 2, .from = net.here, .to = c, .checkInf = 0});

@@ -151,7 +151,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
     // Baggage left blank: the amount due is shown, then confirmed.
     sale::FareRecord fare;
     const sale::FareInput in = f.BuildFareInput(QString(), sale::Full, day);
-    if (!sale::CalcFare(f.db(), in, sale::FareSettings::read(f.db()), fare)) {
+    if (!sale::CalcFare(f.db(), in, f.settings().fare, fare)) {
       rep.result = Result::Refused;
       return false;
     }

@@ -28,17 +28,22 @@
 // one "SALE <result> ticket=<id> check=<n> total=<amount> cw=<instance> seat=<n> ms=<time>"
 // line per sale and "DONE <result>=<count> ... sales=<n> seconds=<s>" at the end.
 // With ST_DESK_COUNTS=1 in the environment a "COUNTS statements=<n> prepares=<n>
-// transactions=<n>" line before "DONE" gives what the database was asked for since the login.
+// transactions=<n>" line before "DONE" gives what the database was asked for since the login;
+// with ST_DESK_TRACE=<file> as well, each statement's text and how often it ran go to
+// <file>.<pid>, the most frequent first (what to look at when a sale asks too much).
 // Exit status: 0 after the run, 2 on bad arguments, 3 when the start or login failed.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sale/fare.h"
 #include "tools/desk-driver/desk.h"
@@ -215,10 +220,15 @@ int main(int argc, char** argv) {
   // Counted from here on: what the sales ask of the database, not the start and login.
   long statements = 0, prepares = 0, transactions = 0;
   const bool counting = qEnvironmentVariableIntValue("ST_DESK_COUNTS") == 1;
+  const QString traceFile = qEnvironmentVariable("ST_DESK_TRACE");
+  std::map<QString, long> perStatement;
   if (counting)
-    db::Database::tracer = [&](const db::Database&, db::Database::TraceStep step, const QString&,
-                               const db::Params&) {
-      if (step == db::Database::TraceStep::Statement) ++statements;
+    db::Database::tracer = [&](const db::Database&, db::Database::TraceStep step,
+                               const QString& sql, const db::Params&) {
+      if (step == db::Database::TraceStep::Statement) {
+        ++statements;
+        if (!traceFile.isEmpty()) ++perStatement[sql.simplified()];
+      }
       if (step == db::Database::TraceStep::Prepare) ++prepares;
       if (step == db::Database::TraceStep::Begin) ++transactions;
     };
@@ -249,6 +259,15 @@ int main(int argc, char** argv) {
     db::Database::tracer = nullptr;
     std::printf("COUNTS statements=%ld prepares=%ld transactions=%ld\n", statements, prepares,
                 transactions);
+    if (!traceFile.isEmpty()) {
+      std::vector<std::pair<long, QString>> byCount;
+      for (const auto& [sql, n] : perStatement) byCount.push_back({n, sql});
+      std::sort(byCount.begin(), byCount.end(), std::greater<>());
+      QFile f(traceFile + '.' + QString::number(QCoreApplication::applicationPid()));
+      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        for (const auto& [n, sql] : byCount)
+          f.write(QString::number(n).toUtf8() + '\t' + sql.toUtf8() + '\n');
+    }
   }
   runner.done(clock.nsecsElapsed() / 1e9);
   if (o.close) desk.close();

@@ -79,6 +79,9 @@ AS
 DECLARE VARIABLE VORD_FROM INTEGER;
 DECLARE VARIABLE VORD_TO INTEGER;
 DECLARE VARIABLE VSUM DOUBLE PRECISION;
+DECLARE VARIABLE VPREV INTEGER;
+DECLARE VARIABLE VST INTEGER;
+DECLARE VARIABLE VLEN DOUBLE PRECISION;
 BEGIN
   IF (IFROM IS NOT DISTINCT FROM ITO) THEN RETURN 0;
   -- The stop pairs of FULL_CRUISE_BETWEEN_ST, read in one statement: the trip list asks
@@ -93,16 +96,31 @@ BEGIN
     VORD_TO = TRIP_STOP_ORD(:ICRUISE, :ITO);
   IF (VORD_FROM IS NULL OR VORD_TO IS NULL OR VORD_TO <= VORD_FROM) THEN RETURN 0;
   IF (COALESCE(IFROM, 0) <> 0 AND VORD_FROM = 0) THEN RETURN 0;
-  -- The four pairs of "ST1 IN (a, b) AND ST2 IN (a, b)" spelled out, so that each is one
-  -- probe of both columns of the index rather than a scan of every distance from a and b.
-  SELECT SUM(COALESCE((SELECT FIRST 1 LEN FROM DISTANCE
-                       WHERE (ST1 = P.VA AND ST2 = P.VB) OR (ST1 = P.VB AND ST2 = P.VA)
-                          OR (ST1 = P.VA AND ST2 = P.VA) OR (ST1 = P.VB AND ST2 = P.VB)), 0))
-  FROM (SELECT LAG(STATION) OVER (ORDER BY ORD) AS VA, STATION AS VB
-        FROM STAY WHERE CRUISE = :ICRUISE AND ORD >= :VORD_FROM AND ORD <= :VORD_TO) P
-  WHERE P.VA IS NOT NULL
-  INTO :VSUM;
-  RETURN COALESCE(VSUM, 0);
+  -- The pairs of "ST1 IN (a, b) AND ST2 IN (a, b)" one probe of both columns of the index
+  -- at a time, the stored direction first: the trip list and every fare ask this for each
+  -- trip, and a pair is nearly always found by the first probe.
+  VSUM = 0;
+  VPREV = NULL;
+  FOR SELECT STATION FROM STAY
+      WHERE CRUISE = :ICRUISE AND ORD >= :VORD_FROM AND ORD <= :VORD_TO
+      ORDER BY ORD
+      INTO :VST
+  DO BEGIN
+    IF (VPREV IS NOT NULL) THEN
+    BEGIN
+      VLEN = NULL;
+      SELECT FIRST 1 LEN FROM DISTANCE WHERE ST1 = :VPREV AND ST2 = :VST INTO :VLEN;
+      IF (ROW_COUNT = 0) THEN
+        SELECT FIRST 1 LEN FROM DISTANCE WHERE ST1 = :VST AND ST2 = :VPREV INTO :VLEN;
+      IF (ROW_COUNT = 0) THEN
+        SELECT FIRST 1 LEN FROM DISTANCE
+        WHERE (ST1 = :VPREV AND ST2 = :VPREV) OR (ST1 = :VST AND ST2 = :VST)
+        INTO :VLEN;
+      VSUM = VSUM + COALESCE(VLEN, 0);
+    END
+    VPREV = VST;
+  END
+  RETURN VSUM;
 END^
 
 -- Tariff calculation kind of a trip on a date: the instance's, else the trip's.
@@ -876,35 +894,47 @@ DECLARE VARIABLE VHI INTEGER;
 DECLARE VARIABLE VTAKEN INTEGER;
 DECLARE VARIABLE VDOP_SOLD INTEGER;
 DECLARE VARIABLE VRUNS INTEGER;
+DECLARE VARIABLE VCHECK CHAR(1);
+DECLARE VARIABLE VLAST_TAKEN INTEGER;
+DECLARE VARIABLE TSEAT INTEGER;
+DECLARE VARIABLE TPREV INTEGER;
+DECLARE VARIABLE TBLK CHAR(1);
+DECLARE VARIABLE TCHECK INTEGER;
+DECLARE VARIABLE TFROM INTEGER;
+DECLARE VARIABLE TTO INTEGER;
 BEGIN
   VDEP_ST = ABS(COALESCE(IDEP, 0));
   IF (VDEP_ST = 0) THEN SELECT FIRST 1 STATION FROM SETTING ORDER BY SETTING INTO :VDEP_ST;
   VALL = IIF(IST < 0, 1, 0);
   VDEST = ABS(COALESCE(IST, 0));
+  -- Whether only registered sales count as sold (as RET_INF_SEAT counts them).
+  SELECT FIRST 1 CHECK_INF FROM SETTING ORDER BY SETTING INTO :VCHECK;
 
-  -- Only the trips that reach the destination after the departure stop are read further
-  -- (one index probe each); the per-trip look-ups below run for the trips listed.
+  -- Trips that reach the destination after the departure stop. With a destination the
+  -- trips are found from its stops (a few) rather than from the departure's (every trip of
+  -- a station stops there), one row per departure stop followed by the destination, with
+  -- the first such destination stop. The branch not taken looks up a NULL key: no rows.
   FOR SELECT C.CRUISE, C.NOMER, C.VID, C.PERIOD, C.VID_PERIOD, C.INDAT, C.OUTDAT, C.MARK_BUS,
         C.CALC_TARIF, C.IN_SEAT, C.OUT_SEAT, C.ROUTE, C.CUR_DAT, C.SEAT, C.TRANSIT,
-        S.ORD, S.STAY
+        S.ORD, S.STAY, CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER)
       FROM STAY S JOIN CRUISE C ON C.CRUISE = S.CRUISE
-      WHERE S.STATION = :VDEP_ST
-        AND ((:VDEST = 0 AND EXISTS (SELECT 1 FROM STAY D WHERE D.CRUISE = S.CRUISE
-                                       AND D.ORD > S.ORD))
-          OR (:VDEST > 0 AND EXISTS (SELECT 1 FROM STAY D WHERE D.STATION = :VDEST
-                                       AND D.CRUISE = S.CRUISE AND D.ORD > S.ORD)))
+      WHERE S.STATION = IIF(:VDEST = 0, :VDEP_ST, NULL)
+        AND EXISTS (SELECT 1 FROM STAY D WHERE D.CRUISE = S.CRUISE AND D.ORD > S.ORD)
+      UNION ALL
+      SELECT C.CRUISE, C.NOMER, C.VID, C.PERIOD, C.VID_PERIOD, C.INDAT, C.OUTDAT, C.MARK_BUS,
+        C.CALC_TARIF, C.IN_SEAT, C.OUT_SEAT, C.ROUTE, C.CUR_DAT, C.SEAT, C.TRANSIT,
+        S.ORD, S.STAY, D.STATION, D.ORD, D.STAY
+      FROM STAY D
+      JOIN STAY S ON S.CRUISE = D.CRUISE AND S.STATION = :VDEP_ST AND S.ORD < D.ORD
+      JOIN CRUISE C ON C.CRUISE = D.CRUISE
+      WHERE D.STATION = IIF(:VDEST > 0, :VDEST, NULL)
+        AND NOT EXISTS (SELECT 1 FROM STAY D2 WHERE D2.CRUISE = D.CRUISE
+                          AND D2.STATION = D.STATION AND D2.ORD > S.ORD AND D2.ORD < D.ORD)
       INTO :RCRUISE, :RNOMER, :RVID, :RPERIOD, :RVID_PERIOD, :RINDAT, :ROUTDAT, :RMARK_BUS,
         :RCALC_TARIF, :RIN_SEAT, :ROUT_SEAT, :RROUTE, :RCUR_DAT, :VTRIP_SEAT, :VTRANSIT,
-        :VDEP, :VDEP_STAY
+        :VDEP, :VDEP_STAY, :RST, :V_STATION, :VDEST_STAY
   DO BEGIN
-    RST = NULL;
-    V_STATION = NULL;
-    VDEST_STAY = NULL;
-    IF (VDEST > 0) THEN
-      SELECT FIRST 1 STATION, ORD, STAY FROM STAY
-      WHERE CRUISE = :RCRUISE AND STATION = :VDEST AND ORD > :VDEP ORDER BY ORD
-      INTO :RST, :V_STATION, :VDEST_STAY;
-    ELSE
+    IF (VDEST = 0) THEN
       SELECT FIRST 1 STATION, ORD, STAY FROM STAY
       WHERE CRUISE = :RCRUISE AND ORD > :VDEP ORDER BY ORD DESC
       INTO :RST, :V_STATION, :VDEST_STAY;
@@ -966,18 +996,34 @@ BEGIN
         VHI = IIF(COALESCE(ROUT_SEAT, 0) > 0 AND ROUT_SEAT < VCAP, ROUT_SEAT, VCAP);
         IF (VCW IS NOT NULL) THEN
         BEGIN
-          EXECUTE PROCEDURE RET_INF_SEAT (:VCW, 0) RETURNING_VALUES :RSEL_TICKET, :VBRON;
-          SELECT COUNT(DISTINCT T.SEAT) FROM TICKET T
-          WHERE T.CRUISE_WORK = :VCW AND (T.RET_TICKET = 0 OR T.RET_TICKET IS NULL)
-            AND T.SEAT >= :VLO AND T.SEAT <= :VHI
-            AND COALESCE((SELECT MIN(ORD) FROM STAY WHERE STATION = T.FROM_ST AND CRUISE = :RCRUISE),
-                         0) < :V_STATION
-            AND COALESCE((SELECT MAX(ORD) FROM STAY WHERE STATION = T.TO_ST AND CRUISE = :RCRUISE),
-                         2147483647) > :VDEP
-          INTO :VTAKEN;
-          SELECT COUNT(*) FROM TICKET
-          WHERE CRUISE_WORK = :VCW AND SEAT = -99 AND (RET_TICKET = 0 OR RET_TICKET IS NULL)
-          INTO :VDOP_SOLD;
+          -- One pass over the instance's live tickets, in seat order: sold and booked as
+          -- RET_INF_SEAT counts them, the seats taken on a ride overlapping this one (each
+          -- seat once; the stop orders of a ticket's ends are looked up only for seats in
+          -- range not yet counted), and the additional places sold.
+          VLAST_TAKEN = NULL;
+          FOR SELECT SEAT, PREV_TICKET, BLK, CHECK_INF, FROM_ST, TO_ST FROM TICKET
+              WHERE CRUISE_WORK = :VCW AND (RET_TICKET = 0 OR RET_TICKET IS NULL)
+              ORDER BY SEAT
+              INTO :TSEAT, :TPREV, :TBLK, :TCHECK, :TFROM, :TTO
+          DO BEGIN
+            IF (TSEAT <> 0 AND TSEAT > -500 AND COALESCE(TPREV, 0) = 0
+                AND (TBLK IS NULL OR TBLK = 'F')
+                AND (COALESCE(TRIM(VCHECK), 'F') <> 'T' OR TCHECK > 0)) THEN
+              RSEL_TICKET = RSEL_TICKET + 1;
+            IF (TSEAT > 0 AND TPREV > 0 AND (TBLK IS NULL OR TBLK = 'F')) THEN
+              VBRON = VBRON + 1;
+            IF (TSEAT = -99) THEN
+              VDOP_SOLD = VDOP_SOLD + 1;
+            IF (TSEAT >= VLO AND TSEAT <= VHI AND TSEAT IS DISTINCT FROM VLAST_TAKEN) THEN
+              IF (COALESCE((SELECT MIN(ORD) FROM STAY WHERE STATION = :TFROM AND CRUISE = :RCRUISE),
+                           0) < V_STATION
+                  AND COALESCE((SELECT MAX(ORD) FROM STAY WHERE STATION = :TTO
+                                AND CRUISE = :RCRUISE), 2147483647) > VDEP) THEN
+              BEGIN
+                VTAKEN = VTAKEN + 1;
+                VLAST_TAKEN = TSEAT;
+              END
+          END
         END
         RFREE_SEAT = MAXVALUE(0, VHI - VLO + 1 - VTAKEN);
         RFREEDOP_SEAT = MAXVALUE(0, COALESCE(VCW_DOP, VMODEL_ST, 0) - VDOP_SOLD);
