@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include "desk/dmst.h"
+#include "desk/rights.h"
+#include "dispatch/deletions.h"
 #include "shift/login.h"
 #include "shift/password.h"
 #include "tests/support/scripted_messages.h"
@@ -408,4 +410,25 @@ TEST_F(LoginTest, ReleaseChangePasswordAndKeyWait) {
   msgs.answer(false);  // the way out
   EXPECT_FALSE(s.waitForKey(1, " Установите ключ в положение Р"));
   EXPECT_TRUE(msgs.unexpected.isEmpty());
+}
+
+// Deleting instances or trips is the administrator's: a cashier is refused before anything is
+// looked at, and nothing goes.
+TEST_F(LoginTest, DeletingInstancesAndTripsNeedsTheAdministratorsRight) {
+  start(false);
+  seed.exec("INSERT INTO CRUISE (CRUISE, NOMER) VALUES (500, '500')");
+  seed.exec("INSERT INTO CRUISE_WORK (CRUISE_WORK, CRUISE, DAT) VALUES (900, 500, ?)",
+            {QDate(2026, 1, 5)});
+  LoginService s(dm, reg);
+  ASSERT_EQ(login(s, "101", "1111"), Step::Menu);
+  msgs.shown.clear();
+  EXPECT_EQ(dispatch::DeleteInstances(dm, {500, {}, {}}), -1);
+  EXPECT_EQ(dispatch::DeleteTrips(dm, {500}), -1);
+  EXPECT_EQ(msgs.shown, (QStringList{desk::noRightMessage(), desk::noRightMessage()}));
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM CRUISE_WORK WHERE CRUISE = 500").toInt(), 1);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM CRUISE WHERE CRUISE = 500").toInt(), 1);
+
+  seed.exec("UPDATE CASHIER SET ADM = 'T' WHERE CASHIER = 10");
+  EXPECT_EQ(dispatch::DeleteInstances(dm, {500, {}, {}}), 1);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM CRUISE_WORK WHERE CRUISE = 500").toInt(), 0);
 }
