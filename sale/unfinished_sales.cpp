@@ -78,7 +78,18 @@ void recount(db::Database& db, int cruiseWork) {
 void registerTicket(desk::TDmSt& dm, const Unfinished& t, int number, SettledSales& out) {
   db::Database& db = dm.DbStation;
   db::Database::Transaction tr(db);
-  db.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ? AND CHECK_INF = 0", {number, t.ticket});
+  // The number belongs to exactly this ticket while it still waits for one; a ticket that
+  // changed meanwhile (gone, numbered by someone else) is not settled here but kept, marked,
+  // with the number journalled.
+  if (db.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ? AND CHECK_INF = 0",
+              {number, t.ticket}) != 1) {
+    db.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {t.ticket});
+    journal(db, dm, t.ticket, number,
+            QStringLiteral("Чек %1 не записан в билет %2 после сбоя").arg(number).arg(t.ticket));
+    tr.commit();
+    out.marked.push_back(t.ticket);
+    return;
+  }
   int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt();
   if (period <= 0) period = money::ZPeriodOf(db, dm.CurCashier, dm.CurCheckOut).period;
   if (period > 0)
@@ -124,14 +135,14 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm) {
   if (desk == 0 || !dm.QSetting.flag(QStringLiteral("CHECK_INF"))) return out;
 
   // Sales of this desk waiting for their receipt number; bookings, holds, group placeholders
-  // and tickets already marked are no sale in progress.
+  // and tickets already marked (or decided at reconciliation) are no sale in progress.
   std::vector<Unfinished> open;
   for (const db::Row& r :
        db.query("SELECT T.TICKET, T.CRUISE_WORK, T.SEAT, T.ITOGO, T.DAT, "
                 "(SELECT MAX(E.CHECK_INF) FROM REPORT_ER E WHERE (E.TICKET = T.TICKET) AND "
                 "(E.KOD = ?)) AS JOURNALLED "
                 "FROM TICKET T WHERE (T.CHECKOUT = ?) AND (T.CHECK_INF = 0) "
-                "AND ((T.RECONCILE IS NULL) OR (T.RECONCILE <> 'T')) "
+                "AND (T.RECONCILE IS NULL) "
                 "AND ((T.RET_TICKET IS NULL) OR (T.RET_TICKET = 0)) "
                 "AND ((T.PREV_TICKET_KOD IS NULL) OR (T.PREV_TICKET_KOD = 0)) "
                 "AND ((T.BAGGAGE IS NULL) OR (T.BAGGAGE <> -1)) "
