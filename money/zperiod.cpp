@@ -1,5 +1,6 @@
 #include "money/zperiod.h"
 
+#include <QDebug>
 #include <cmath>
 
 namespace money {
@@ -82,8 +83,24 @@ ZTotals ZPeriodSums(db::Database& db, int cashier, int desk, TerminalFilter filt
 
 double ZPeriodCash(db::Database& db, int desk, int cashier, int period) {
   // Summed on the server (Z_PERIOD_CASH): the period grows with every sale, and a sale
-  // writes this figure.
-  return db.scalar("SELECT RCASH FROM Z_PERIOD_CASH(?, ?, ?)", {cashier, desk, period}).toDouble();
+  // writes this figure. A database made before that procedure sums the rows here.
+  try {
+    return db.scalar("SELECT RCASH FROM Z_PERIOD_CASH(?, ?, ?)", {cashier, desk, period})
+        .toDouble();
+  } catch (const db::Error& e) {
+    if (e.kind() != db::ErrorKind::Other) throw;
+    qWarning() << "cash of the period summed row by row:" << e.text();
+  }
+  double rest = 0;
+  if (period == 0) {
+    const ZPeriod z = ZPeriodOf(db, cashier, desk);
+    period = z.period;
+    rest = z.restSumma;
+  } else {
+    rest = db.scalar("SELECT REST_SUMMA FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toDouble();
+  }
+  return ZPeriodSums(db, cashier, desk, TerminalFilter::Cash, period).revenue +
+         ZInMoneySum(db, cashier, desk, period) + rest;
 }
 
 namespace {

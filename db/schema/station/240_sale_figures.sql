@@ -1,5 +1,8 @@
 -- Figures a sale writes with its receipt number, summed on the server in one statement
 -- rather than read row by row: a register period grows with every sale of the shift.
+-- A database made before this procedure keeps working (the desk then sums the rows itself,
+-- money/zperiod.cpp). To add it to such a database run this script on it (isql), then
+-- GRANT EXECUTE ON PROCEDURE Z_PERIOD_CASH TO ROLE ST_DESK.
 
 SET TERM ^ ;
 
