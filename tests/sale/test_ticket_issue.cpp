@@ -345,8 +345,12 @@ TEST_F(TicketIssueTest, UnknownOutcomeKeepsAndMarksTheTicketAndTheCleanUpSparesI
   EXPECT_EQ(pending[0].seat, seat);
   EXPECT_EQ(sale::ReconcileText(pending).size(), 2);
   EXPECT_TRUE(sale::TicketsToReconcile(seed, 2).empty());
-  sale::MarkReconciled(seed, out.ticket, 1);
-  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 1);
+  const int periodNumber =
+      seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toInt();
+  sale::MarkReconciled(seed, out.ticket, periodNumber + 3);
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), periodNumber + 3);
+  EXPECT_EQ(seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toInt(),
+            periodNumber + 3);
   EXPECT_TRUE(sale::TicketsToReconcile(seed, 1).empty());
 
   // Nothing to annul: the receipt's number is not known.
@@ -1166,6 +1170,10 @@ TEST_F(TicketIssueTest, UnknownRefundIsMarkedAsTheRefundAndReconciledAsOne) {
   ASSERT_TRUE(ret);
   EXPECT_EQ(ret->toInt("CHECK_INF"), out.checkInf + 5);
   EXPECT_EQ(after.toInt("RET_TICKET"), ret->toInt("RET_TICKET"));
+  // The number found is the last the register printed in the refund's period.
+  EXPECT_EQ(
+      seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {ret->toInt("Z_OTCH")}).toInt(),
+      out.checkInf + 5);
   EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE TICKET = ? AND CHECK_INF = ? AND "
                         "KOD = 11",
                         {out.ticket, out.checkInf + 5})
