@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "base/messages.h"
+#include "desk/rights.h"
+#include "sale/ui/fm_reconcile.h"
 #include "sale/ui/remote_station.h"
 #include "ui/filters.h"
 #include "ui/formbase.h"
@@ -40,6 +42,7 @@ const char* kSecondMenu[] = {"1-ПРОВЕРКА ПЕЧАТАЮЩЕГО УСТР
                              "6-СПРАВКА О РЕЙСАХ",
                              "7-ВЫДАЧА X-ОТЧЕТА",
                              "8-КОПИЯ ЧЕКА",
+                             "9-СВЕРКА С ЖУРНАЛОМ КАССОВОГО АППАРАТА",
                              "F4 - Пред меню"};
 
 const QString kNomerHint = QStringLiteral("F10-ВЫХОД");
@@ -61,6 +64,10 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
   login_ = std::make_unique<shift::LoginService>(dm_, *ops_);
   service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
   chooseRemoteStation = [this] { return sale::ChooseRemoteStation(dm_); };
+  openReconcile = [this] {
+    sale::TFmReconcile w(dm_, ui::dialogParent());
+    w.exec();
+  };
   askCopyReceipt = [](bool& last, QString& number) {
     TFmCopyReceipt dlg(ui::dialogParent());
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -342,6 +349,14 @@ void TFmCashier_Place::secondMenu(int item) {
       if (askCopyReceipt && askCopyReceipt(last, number)) service_->copyReceipt(last, number);
       break;
     }
+    case 9:
+      // Deciding what became of a receipt in doubt is the accountant's work: it can remove a
+      // ticket or record a refund, so a cashier's KASSA right alone does not open it.
+      if (!desk::requireRight(dm_, desk::Right::Buh,
+                              QStringLiteral("сверка с журналом кассового аппарата")))
+        break;
+      if (openReconcile) openReconcile();
+      break;
     default:
       break;
   }

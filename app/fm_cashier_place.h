@@ -45,6 +45,8 @@ class TFmCashier_Place : public QMainWindow {
   // Unset entries do nothing (their windows come with later work).
   std::function<void(int remoteStation)> openSale, openReturn, openBaggage;
   std::function<void()> openFees, openTripInfo, openCashInOut, openStationServices;
+  // "Сверка с журналом кассового аппарата" (second menu, 9; the BUH right).
+  std::function<void()> openReconcile;
   // The chooser of "Удаленные автостанции"; replaced in tests.
   std::function<RemoteChoice()> chooseRemoteStation;
   // The copy-of-receipt dialog: (last receipt?, number) or nothing when cancelled.

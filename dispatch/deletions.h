@@ -12,9 +12,9 @@ namespace dispatch {
 
 // -1 without the right (the message shown and logged) or on error; else as
 // trips::DelCruise_Works / trips::DelCruises.
-int DeleteInstances(desk::TDmSt& dm, const QString& where, const db::Params& params,
+int DeleteInstances(desk::TDmSt& dm, const trips::InstanceRange& range,
                     const trips::DeleteProgress& progress = {});
-int DeleteTrips(desk::TDmSt& dm, const QString& where, const db::Params& params,
+int DeleteTrips(desk::TDmSt& dm, const std::vector<int>& tripKeys,
                 const trips::DeleteProgress& progress = {});
 
 }  // namespace dispatch

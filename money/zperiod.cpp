@@ -93,4 +93,40 @@ double ZPeriodCash(db::Database& db, int desk, int cashier, int period) {
          ZInMoneySum(db, cashier, desk, period) + rest;
 }
 
+namespace {
+bool hasFloatState(db::Database& db) {
+  return db.scalar(
+               "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'Z_OTCH' "
+               "AND RDB$FIELD_NAME = 'FLOAT_STATE'")
+             .toInt() > 0;
+}
+}  // namespace
+
+FloatState FloatStateOf(db::Database& db, int period) {
+  if (!hasFloatState(db)) return FloatState::Unsupported;
+  const QString s =
+      db.scalar("SELECT FLOAT_STATE FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toString().trimmed();
+  if (s == QLatin1String("T")) return FloatState::PutIn;
+  if (s == QLatin1String("P")) return FloatState::Pending;
+  return FloatState::None;
+}
+
+bool MarkFloatPending(db::Database& db, int period) {
+  if (!hasFloatState(db)) return false;
+  if (db.inTransaction()) db.commit();
+  db::Database::Transaction t(db);
+  const int rows = db.exec(
+      "UPDATE Z_OTCH SET FLOAT_STATE = 'P' WHERE Z_OTCH = ? AND FLOAT_STATE IS NULL", {period});
+  t.commit();
+  return rows == 1;
+}
+
+void SetFloatState(db::Database& db, int period, FloatState state) {
+  if (!hasFloatState(db)) return;
+  QVariant value = db::nullString();
+  if (state == FloatState::PutIn) value = QStringLiteral("T");
+  if (state == FloatState::Pending) value = QStringLiteral("P");
+  db.exec("UPDATE Z_OTCH SET FLOAT_STATE = ? WHERE Z_OTCH = ?", {value, period});
+}
+
 }  // namespace money

@@ -41,4 +41,20 @@ ZTotals ZPeriodSums(db::Database& db, int cashier, int desk, TerminalFilter filt
 // the amount carried over. period 0: the cashier's open period at the desk.
 double ZPeriodCash(db::Database& db, int desk, int cashier, int period = 0);
 
+// The float of a register period (Z_OTCH.FLOAT_STATE): a record that it is pending or put in,
+// written before the register is asked, so that the float is never put in twice.
+enum class FloatState {
+  Unsupported,  // the database has no such column: the balance alone decides, as it did
+  None,         // not put in yet
+  Pending,      // asked of the register; not known to be recorded (journalled, shown)
+  PutIn,        // put in and recorded
+};
+// Throws db::Error.
+FloatState FloatStateOf(db::Database& db, int period);
+// Records the float of the period as pending, in a transaction of its own, committed; false
+// when it was not free any more (another login took it) or the column is missing. Throws.
+bool MarkFloatPending(db::Database& db, int period);
+// Sets the state inside the caller's transaction (None: the register refused). Throws.
+void SetFloatState(db::Database& db, int period, FloatState state);
+
 }  // namespace money

@@ -7,6 +7,7 @@
 #include "base/money.h"
 #include "desk/dmst.h"
 #include "money/operation.h"
+#include "money/reconcile.h"
 #include "sale/ticket_issue.h"
 #include "trips/seats.h"
 
@@ -112,11 +113,13 @@ class TicketIssue::Annulment : public money::Operation {
   QString notConfirmedText(int number) const override {
     return QStringLiteral("Возврат %1 не записан, билет %2").arg(number).arg(t_.ticket);
   }
-  // The refund may have printed: the ticket is kept as sold and marked, so the cashier settles
-  // it against the register's journal.
+  // The refund may have printed: the ticket stays sold (its sale is registered) and carries
+  // the refund's own mark, so reconciliation records the refund, never a number into the sale.
   void markForReconciliation() override {
-    db_.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {t_.ticket});
-    if (home_) home_->exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {homeTicket_});
+    db_.exec("UPDATE TICKET SET RECONCILE = ? WHERE TICKET = ?", {money::kMarkRefund, t_.ticket});
+    if (home_)
+      home_->exec("UPDATE TICKET SET RECONCILE = ? WHERE TICKET = ?",
+                  {money::kMarkRefund, homeTicket_});
   }
   QString reconcileText() const override {
     return QStringLiteral("Сверить возврат билета %1").arg(t_.ticket);
@@ -168,8 +171,11 @@ AnnulOutcome TicketIssue::AnnulLastTicket(const QDateTime& now) {
     say(QStringLiteral(" Билет уже анулирован "));
     return out;
   }
+  // The refund refers to the sale's receipt: its number in the ticket or, when that write
+  // failed after printing, the number the window kept from the sale.
+  const int saleReceipt = row->toInt("CHECK_INF") > 0 ? row->toInt("CHECK_INF") : last_.checkInf;
   const Sold t{last_.ticket,
-               row->toInt("CHECK_INF"),
+               saleReceipt,
                row->toDouble("PRICE"),
                row->toDouble("ST_TAKE"),
                row->toDouble("KOMISSION"),

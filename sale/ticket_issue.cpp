@@ -237,7 +237,7 @@ SaleOutcome TicketIssue::ConfirmSale(const SaleRequest& r, const QDateTime& now)
 
   if (!RecordSale(s, out)) {
     if (out.status == SaleStatus::SeatTaken || out.status == SaleStatus::Unknown ||
-        out.status == SaleStatus::NotRegistered)
+        out.status == SaleStatus::NotRegistered || out.fareChanged)
       return out;
     SaleFailed(s, out);
     return out;
@@ -342,6 +342,22 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
 
     if (!CalcFare(db, r.fareInput, FareSettings::read(db), s.fare)) return false;
     s.total = s.fare.total();
+    // The receipt is what the cashier saw and asked for: a fare that changed since it was
+    // shown (a tariff edited meanwhile) is said and asked about, never printed silently.
+    const std::optional<double> shown = base::parseMoney(r.amountText);
+    if (!shown || base::moneyKopecks(*shown) != base::moneyKopecks(s.total)) {
+      const bool agreed = base::messages().askYesNo(
+          QStringLiteral(" Стоимость изменилась: было %1, стало %2. Продать за %2? ")
+              .arg(r.amountText.trimmed(), money(s.total)),
+          false);
+      if (!agreed) {
+        show(out, QStringLiteral(" Продажа отменена. Новая стоимость %1 ").arg(money(s.total)));
+        out.fareChanged = true;
+        out.fare = s.fare;
+        out.total = s.total;
+        return false;
+      }
+    }
 
     const auto cw = db.first(
         "SELECT CLOSED,CARRIER,DOP_SEAT,TRANSIT FROM CRUISE_WORK "
@@ -507,7 +523,7 @@ bool TicketIssue::recordHomeCopy(Sale& s, SaleOutcome& out) {
   const bool removed = money::retried(db, [&] {
     db.exec(
         "DELETE FROM TICKET WHERE (TICKET = ?) AND (CHECK_INF = 0) AND "
-        "((RECONCILE IS NULL) OR (RECONCILE <> 'T'))",
+        "(RECONCILE IS NULL)",
         {s.ticket});
   });
   if (removed) trips::RecountSeatsRetried(db, s.r.cruiseWork);
@@ -536,6 +552,13 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
     try {
       db::Database::Transaction t(db);
       if (r.placeholder > 0) {
+        // The placeholder's seat passes the same gate as any sale's: the instance locked and
+        // open, the seat inside the bus and free over the stretch but for the placeholder.
+        const auto held =
+            db.first("SELECT SEAT FROM TICKET WHERE TICKET = ? AND BAGGAGE = -1", {r.placeholder});
+        if (!held) throw db::Error(QStringLiteral("the placeholder of the seat is gone"));
+        db.first("EXECUTE PROCEDURE TAKE_SEAT(?, ?, ?, ?, ?)",
+                 {r.cruiseWork, held->toInt("SEAT"), s.departure, r.destination, r.placeholder});
         const int rows = db.exec(
             "UPDATE TICKET SET CRUISE_WORK = ?, PRICE = ?, ST_TAKE = ?, KOMISSION = ?, "
             "BAGGAGE = ?, PRICE_BAG = ?, DISCOUNT = ?, DOC_DISCOUNT = ?, SUM_DISCOUNT = ?, "

@@ -101,7 +101,10 @@ struct SaleOutcome {
   int checkInf = 0;  // the receipt number (0 when not known)
   double total = 0;  // the ticket's total
   FareRecord fare;   // the amounts of the ticket (for the four amount labels)
-  QString message;   // the last text shown
+  // The fare computed at confirmation differed from the amount shown and the cashier did not
+  // take the new one: nothing was recorded; fare and total hold the new amounts to show.
+  bool fareChanged = false;
+  QString message;  // the last text shown
   // What the window does next. resetWindow: the window's reset. Otherwise, when
   // proposeSeat is set, nextSeat goes into the seat field (negative on a transit instance;
   // 0 when nothing could be proposed), the field is made editable and focused, and after a

@@ -125,7 +125,18 @@ void registerTicket(desk::TDmSt& dm, const Unfinished& t, int number, SettledSal
     }
   }
   db::Database::Transaction tr(db);
-  db.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ? AND CHECK_INF = 0", {number, t.ticket});
+  // The number belongs to exactly this ticket while it still waits for one; a ticket that
+  // changed meanwhile (gone, numbered by someone else) is not settled here but kept, marked,
+  // with the number journalled.
+  if (db.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ? AND CHECK_INF = 0",
+              {number, t.ticket}) != 1) {
+    db.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {t.ticket});
+    journal(db, dm, t.ticket, number,
+            QStringLiteral("Чек %1 не записан в билет %2 после сбоя").arg(number).arg(t.ticket));
+    tr.commit();
+    out.marked.push_back(t.ticket);
+    return;
+  }
   int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt();
   if (period <= 0) period = money::ZPeriodOf(db, dm.CurCashier, dm.CurCheckOut).period;
   if (period > 0)
@@ -150,9 +161,9 @@ void removeTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out) {
       markTicket(dm, t, out);
       return;
     }
-    remote->exec("DELETE FROM TICKET WHERE " + kRemoteRow +
-                     " AND (CHECK_INF = 0) AND ((RECONCILE IS NULL) OR (RECONCILE <> 'T'))",
-                 {t.remoteTicket, dm.ReportCode});
+    remote->exec(
+        "DELETE FROM TICKET WHERE " + kRemoteRow + " AND (CHECK_INF = 0) AND (RECONCILE IS NULL)",
+        {t.remoteTicket, dm.ReportCode});
     if (remote->first("SELECT TICKET FROM TICKET WHERE " + kRemoteRow,
                       {t.remoteTicket, dm.ReportCode})) {
       markTicket(dm, t, out);
@@ -208,16 +219,16 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork) {
     return out;
 
   // Sales of this desk waiting for their receipt number; bookings, holds, group placeholders
-  // and tickets already marked are no sale in progress. A row without a cashier, or with
-  // another station's code, was written by a desk of another station working here: it is
-  // never this desk's, whatever its desk number says. Copies of tickets this desk sold while
-  // linked to another station are settled with that station's row.
+  // and tickets already marked (or decided at reconciliation) are no sale in progress. A row
+  // without a cashier, or with another station's code, was written by a desk of another station
+  // working here: it is never this desk's, whatever its desk number says. Copies of tickets this
+  // desk sold while linked to another station are settled with that station's row.
   const QString common = QStringLiteral(
       "SELECT T.TICKET, T.CRUISE_WORK, T.SEAT, T.SEAT_R, T.ITOGO, T.DAT, T.STATION, T.TICKET_ST, "
       "(SELECT MAX(E.CHECK_INF) FROM REPORT_ER E WHERE (E.TICKET = T.TICKET) AND "
       "(E.KOD = ?)) AS JOURNALLED "
       "FROM TICKET T WHERE (T.CHECKOUT = ?) AND (T.CHECK_INF = 0) AND (T.CASHIER <> 0) "
-      "AND ((T.RECONCILE IS NULL) OR (T.RECONCILE <> 'T')) "
+      "AND (T.RECONCILE IS NULL) "
       "AND ((T.RET_TICKET IS NULL) OR (T.RET_TICKET = 0)) "
       "AND ((T.PREV_TICKET_KOD IS NULL) OR (T.PREV_TICKET_KOD = 0)) "
       "AND ((T.BAGGAGE IS NULL) OR (T.BAGGAGE <> -1)) "

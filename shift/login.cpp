@@ -1,10 +1,12 @@
 #include "shift/login.h"
 
+#include <QDebug>
 #include <cmath>
 
 #include "base/messages.h"
 #include "base/money.h"
 #include "desk/rights.h"
+#include "money/journal.h"
 #include "money/operation.h"
 #include "money/zperiod.h"
 #include "shift/password.h"
@@ -185,41 +187,74 @@ LoginService::Step LoginService::setNewPassword(const QString& password,
   return loggedIn(completeLogin());
 }
 
-bool LoginService::putFloat(int period, bool registerFirst) {
+QString LoginService::floatPendingText(int period) const {
+  return QStringLiteral(
+             " Внос остатка периода %1 не подтвержден. Сверьте с журналом кассового аппарата ")
+      .arg(period);
+}
+
+LoginService::FloatResult LoginService::putFloat(int period) {
   auto& msg = base::messages();
+  db::Database& db = dm_.DbStation;
+  const int desk = dm_.CurCheckOut;
   const double amount = dm_.CheckboxRest();
+  const QString amountText = base::moneyText(amount);
+  const money::FloatState state = money::FloatStateOf(db, period);
+  if (state == money::FloatState::PutIn) return FloatResult::Skipped;
+  if (state == money::FloatState::Pending) {
+    msg.showMessage(floatPendingText(period));
+    return FloatResult::Skipped;
+  }
+  // The record first: from here no login puts this period's float in again until the
+  // register refused it.
+  const bool guarded = state == money::FloatState::None;
+  if (guarded && !money::MarkFloatPending(db, period)) return FloatResult::Skipped;
+
+  bool unanswered = false;
   auto cashIn = [&]() {
     if (!reg_.FpConnected()) return true;
     msg.showMessage(QStringLiteral("Внос денег в кассовый аппарат Mars "));
     if (reg_.FpServiceCash(false, amount)) return true;
+    unanswered = reg_.LastCashUnanswered();
     msg.showMessage(QStringLiteral("Ошибка при внесении суммы в кассу"));
     return false;
   };
   auto record = [&]() {
-    dm_.DbStation.exec(
-        "INSERT INTO IN_MONEY(CASHIER,CHECKOUT,SUMMA,INF,CHECK_INF,Z_OTCH) VALUES(?,?,?,?,1,?)",
-        {cashier_, dm_.CurCheckOut, base::moneyText(amount).toDouble(),
-         QStringLiteral("Автоматический внос остатка"), period});
+    db.exec("INSERT INTO IN_MONEY(CASHIER,CHECKOUT,SUMMA,INF,CHECK_INF,Z_OTCH) VALUES(?,?,?,?,1,?)",
+            {cashier_, desk, amountText.toDouble(), QStringLiteral("Автоматический внос остатка"),
+             period});
+    if (guarded) money::SetFloatState(db, period, money::FloatState::PutIn);
   };
-  if (registerFirst) {
-    // The register first, the database second (money/operation.h).
-    QString error;
-    switch (money::registerThenRecord(
-        dm_.DbStation, cashier_, dm_.CurCheckOut, cashIn, record,
-        QStringLiteral("Внос остатка %1 не записан").arg(base::moneyText(amount)), &error)) {
-      case money::StepResult::Recorded:
-        return true;
-      case money::StepResult::NotRecorded:
-        throw db::Error(error);
-      case money::StepResult::Refused:
-        break;
-    }
-    return false;
+  // The register first, the database second (money/operation.h).
+  QString error;
+  switch (money::registerThenRecord(
+      db, cashier_, desk, cashIn, record,
+      QStringLiteral("Внос остатка %1 периода %2 не записан").arg(amountText).arg(period),
+      &error)) {
+    case money::StepResult::Recorded:
+      return FloatResult::PutIn;
+    case money::StepResult::NotRecorded:
+      // The register holds the float; its record stays pending and the journal has it.
+      msg.showMessage(
+          QStringLiteral(" Внос остатка %1 не записан в базу: %2 ").arg(amountText, error));
+      return FloatResult::Unknown;
+    case money::StepResult::Refused:
+      break;
   }
-  // Taking over a desk: the new period, the float's record and the cash put in stand or fall
-  // together, so the record waits in the caller's transaction until the register took it.
-  record();
-  return cashIn();
+  if (unanswered) {
+    money::journalRetried(db, cashier_, desk,
+                          {0, 0,
+                           QStringLiteral("Внос остатка %1 периода %2: нет ответа, сверить")
+                               .arg(amountText)
+                               .arg(period)});
+    msg.showMessage(floatPendingText(period));
+    return FloatResult::Unknown;
+  }
+  // Refused by the register: nothing was put in, the next login may try again.
+  if (guarded &&
+      !money::retried(db, [&] { money::SetFloatState(db, period, money::FloatState::None); }))
+    qWarning() << "the float of period" << period << "stays pending after a refusal";
+  return FloatResult::Refused;
 }
 
 LoginService::Step LoginService::loggedIn(Step step) {
@@ -272,16 +307,18 @@ LoginService::Step LoginService::completeLogin() {
                           name);
           return Step::StayOnNomer;
         }
+        // The new period stands before its float is asked of the register, so the float's
+        // record is written first here too; a refused float leaves the period empty.
         db::Database::Transaction t(dm_.DbStation);
         const int period =
             dm_.DbStation.scalar("EXECUTE PROCEDURE INS_Z_OTCH(?, ?)", {cashier_, desk}).toInt();
+        t.commit();
         if (dm_.CheckboxRest() > 0) {
-          if (!putFloat(period, false)) return Step::StayOnNomer;  // rolled back
-          t.commit();
-          msg.showMessage(QStringLiteral("Внесен остаток ") + base::moneyText(dm_.CheckboxRest()) +
-                          QStringLiteral(" руб "));
-        } else {
-          t.commit();
+          const FloatResult put = putFloat(period);
+          if (put == FloatResult::Refused) return Step::StayOnNomer;
+          if (put == FloatResult::PutIn)
+            msg.showMessage(QStringLiteral("Внесен остаток ") +
+                            base::moneyText(dm_.CheckboxRest()) + QStringLiteral(" руб "));
         }
       }
     }
@@ -343,11 +380,17 @@ LoginService::Step LoginService::completeLogin() {
             dm_.DbStation.scalar("EXECUTE PROCEDURE INS_Z_OTCH(?, ?)", {cashier_, desk}).toInt();
         t.commit();
       }
+      // The float's record decides whether it went in; an empty period (the amount carried
+      // over after a Z report counts as money) is where it goes.
+      const money::FloatState floatState = money::FloatStateOf(dm_.DbStation, period);
       const double balance = money::ZPeriodCash(dm_.DbStation, desk, cashier_, period);
-      if (dm_.CheckboxRest() > 0 && std::llround(balance * 100) == 0) {
-        if (!putFloat(period, true)) return Step::Menu;
-        msg.showMessage(QStringLiteral("Внесен остаток ") + base::moneyText(dm_.CheckboxRest()) +
-                        QStringLiteral(" руб "));
+      if (floatState == money::FloatState::Pending) {
+        msg.showMessage(floatPendingText(period));
+      } else if (floatState != money::FloatState::PutIn && dm_.CheckboxRest() > 0 &&
+                 std::llround(balance * 100) == 0) {
+        if (putFloat(period) == FloatResult::PutIn)
+          msg.showMessage(QStringLiteral("Внесен остаток ") + base::moneyText(dm_.CheckboxRest()) +
+                          QStringLiteral(" руб "));
       }
     }
     return Step::Menu;

@@ -19,6 +19,9 @@ class RegisterOps {
   // True once the driver service answered; false while the automation driver is used.
   virtual bool FpConnected() const = 0;
   virtual bool FpServiceCash(bool out, double amount) = 0;
+  // After FpServiceCash failed: true when the register gave no answer (it may have taken the
+  // cash), false when it refused.
+  virtual bool LastCashUnanswered() const { return false; }
   virtual bool ReinitRegister() = 0;
   virtual void ReleaseRegister() = 0;
   // Position of the register's key (automation driver only): 1 "Р", 2 X, 3 Z.
@@ -32,6 +35,9 @@ class FiscalRegisterOps : public RegisterOps {
   bool ConnectRegister() override { return fp_.ConnectRegister(); }
   bool FpConnected() const override { return fp_.FpConnected; }
   bool FpServiceCash(bool out, double amount) override { return fp_.FpServiceCash(out, amount); }
+  bool LastCashUnanswered() const override {
+    return fp_.lastPost() == fiscal::PostResult::NoAnswer;
+  }
   bool ReinitRegister() override { return fp_.ReinitRegister(); }
   void ReleaseRegister() override { fp_.ReleaseRegister(); }
   int GetPrinterKeyPosition() override {
@@ -94,7 +100,16 @@ class LoginService {
   // stays locked (0: not locked, storedPsw_ then holds the value). Throws db::Error.
   int readStoredPassword();
   Step loggedIn(Step step);
-  bool putFloat(int period, bool registerFirst);
+  // The float of a register period, guarded by the period's float record (money/zperiod.h):
+  // recorded as pending, then the register, then the IN_MONEY row with the record "put in".
+  enum class FloatResult {
+    PutIn,    // in the register and recorded
+    Refused,  // the register refused it: nothing stands, the float may be put in again
+    Unknown,  // the register may have taken it: kept pending, journalled and shown
+    Skipped,  // already put in or pending (shown), or another login is putting it in
+  };
+  FloatResult putFloat(int period);
+  QString floatPendingText(int period) const;
 
   desk::TDmSt& dm_;
   RegisterOps& reg_;

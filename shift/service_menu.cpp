@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "base/money.h"
+#include "money/journal.h"
 #include "money/operation.h"
 #include "money/zperiod.h"
 #include "shift/login.h"
@@ -143,7 +144,9 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
             .toDouble();
 
     // Each step is the register's first and the database's second; a record that fails after
-    // the register did its part is journalled and stops the report.
+    // the register did its part is journalled and stops the report. A step the register did
+    // not answer may have been done all the same: it is journalled and shown too, never
+    // taken for a refusal.
     QString error;
     auto step = [&](const std::function<bool()>& onRegister, const std::function<void()>& record,
                     const QString& journalText) {
@@ -155,6 +158,11 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
           msg.showMessage(error);
           break;
         case money::StepResult::Refused:
+          if (fp_.FpConnected && fp_.lastPost() == fiscal::PostResult::NoAnswer) {
+            const QString text = journalText + QStringLiteral(": нет ответа, сверить");
+            money::journalRetried(db, cashier, desk, {0, 0, text});
+            msg.showMessage(QStringLiteral(" Кассовый аппарат не ответил. ") + text + ' ');
+          }
           break;
       }
       return false;

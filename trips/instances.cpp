@@ -247,7 +247,31 @@ void setCruiseWorkDelActive(db::Database& db, bool active) {
             {active ? db::nullString() : QVariant(QStringLiteral("1"))});
 }
 
+bool HoldsRegisteredMoney(db::Database& db, int cruiseWork) {
+  return db.scalar(
+               "SELECT COUNT(*) FROM RDB$DATABASE WHERE "
+               "EXISTS (SELECT 1 FROM TICKET T WHERE T.CRUISE_WORK = ? AND "
+               "(COALESCE(T.CHECK_INF, 0) > 0 OR T.RECONCILE IS NOT NULL)) OR "
+               "EXISTS (SELECT 1 FROM TICKET T JOIN REPORT_ER E ON E.TICKET = T.TICKET "
+               "WHERE T.CRUISE_WORK = ? AND E.CHECK_INF > 0) OR "
+               "EXISTS (SELECT 1 FROM TICKET T JOIN RET_TICKET R ON R.TICKET = T.TICKET "
+               "WHERE T.CRUISE_WORK = ?) OR "
+               "EXISTS (SELECT 1 FROM TICKET T JOIN TICKET_DOP D ON D.TICKET = T.TICKET "
+               "WHERE T.CRUISE_WORK = ? AND COALESCE(D.CHECK_INF, 0) > 0)",
+               {cruiseWork, cruiseWork, cruiseWork, cruiseWork})
+             .toInt() > 0;
+}
+
+QString registeredMoneyRefusal(int cruiseWork) {
+  return QStringLiteral(
+             " Ведомость %1 содержит зарегистрированные продажи или возвраты. "
+             "Удаление невозможно ")
+      .arg(cruiseWork);
+}
+
 void DelCruise_Work(db::Database& db, int cruiseWork) {
+  // A printed receipt's record is never deleted, whoever asks.
+  if (HoldsRegisteredMoney(db, cruiseWork)) throw db::Error(registeredMoneyRefusal(cruiseWork));
   atomically(db, [&] {
     for (const db::Row& t :
          db.query("SELECT TICKET FROM TICKET WHERE CRUISE_WORK = ?", {cruiseWork})) {
@@ -279,11 +303,27 @@ void DelCruise(db::Database& db, int trip) {
 namespace {
 
 // Runs a bulk deletion with the trigger off, progress in the caption, one commit, the
-// messages of the two lists, and the trigger and caption put back whatever happens.
+// messages of the two lists, and the trigger and caption put back whatever happens. The
+// instances it would take are looked at first: one holding registered money refuses the lot.
 template <typename Each>
 int bulkDelete(db::Database& db, const QString& select, const db::Params& params,
-               const DeleteProgress& progress, bool triggerBeforeMessage, const QString& failure,
-               Each each) {
+               const QString& instancesOf, const DeleteProgress& progress,
+               bool triggerBeforeMessage, const QString& failure, Each each) {
+  try {
+    for (const db::Row& row : db.query(instancesOf, params)) {
+      const int cw = row.toInt("CRUISE_WORK");
+      if (HoldsRegisteredMoney(db, cw)) {
+        base::messages().showMessage(registeredMoneyRefusal(cw));
+        if (progress) progress(QString());
+        return -1;
+      }
+    }
+  } catch (const db::Error& e) {
+    qWarning().noquote() << "Instances to delete could not be read:" << e.text();
+    base::messages().showMessage(failure);
+    if (progress) progress(QString());
+    return -1;
+  }
   int n = 0;
   bool failed = false;
   try {
@@ -321,12 +361,37 @@ int bulkDelete(db::Database& db, const QString& select, const db::Params& params
   return failed ? -1 : n;
 }
 
+// "(? = 0 OR CRUISE = ?) AND (? IS NULL OR DAT >= ?) AND (? IS NULL OR DAT <= ?)" and its
+// values: the range's conditions, every value bound.
+QString rangeCondition(const InstanceRange& r, db::Params& params) {
+  const QVariant from = r.from.isValid() ? QVariant(r.from) : db::nullDate();
+  const QVariant to = r.to.isValid() ? QVariant(r.to) : db::nullDate();
+  params = {r.trip, r.trip, from, from, to, to};
+  return QStringLiteral(
+      "WHERE (CAST(? AS INTEGER) = 0 OR CRUISE = ?) AND (CAST(? AS DATE) IS NULL OR DAT >= ?) "
+      "AND (CAST(? AS DATE) IS NULL OR DAT <= ?)");
+}
+
+// "CRUISE IN (?, ?, ...)" for the keys (never empty: no key matches no row).
+QString keysCondition(const char* column, const std::vector<int>& keys, db::Params& params) {
+  params.clear();
+  QStringList marks;
+  for (int k : keys) {
+    marks << QStringLiteral("?");
+    params.push_back(k);
+  }
+  if (marks.isEmpty()) return QStringLiteral("WHERE 1 = 0");
+  return QStringLiteral("WHERE %1 IN (%2)").arg(QLatin1String(column), marks.join(','));
+}
+
 }  // namespace
 
-int DelCruise_Works(db::Database& db, const QString& where, const db::Params& params,
-                    const DeleteProgress& progress) {
+int DelCruise_Works(db::Database& db, const InstanceRange& range, const DeleteProgress& progress) {
+  db::Params params;
+  const QString where = rangeCondition(range, params);
   return bulkDelete(
-      db, "SELECT CRUISE_WORK FROM CRUISE_WORK " + where, params, progress, false,
+      db, "SELECT CRUISE_WORK FROM CRUISE_WORK " + where, params,
+      "SELECT CRUISE_WORK FROM CRUISE_WORK " + where, progress, false,
       QStringLiteral(" Ошибка при удалении ведомости "),
       [&](const db::Row& row, int n, bool captionOnly) -> QString {
         const int cw = row.toInt("CRUISE_WORK");
@@ -337,10 +402,12 @@ int DelCruise_Works(db::Database& db, const QString& where, const db::Params& pa
       });
 }
 
-int DelCruises(db::Database& db, const QString& where, const db::Params& params,
-               const DeleteProgress& progress) {
+int DelCruises(db::Database& db, const std::vector<int>& trips, const DeleteProgress& progress) {
+  db::Params params;
+  const QString where = keysCondition("CRUISE", trips, params);
   return bulkDelete(
-      db, "SELECT CRUISE, NOMER, CUR_DAT FROM CRUISE " + where, params, progress, true,
+      db, "SELECT CRUISE, NOMER, CUR_DAT FROM CRUISE " + where, params,
+      "SELECT CRUISE_WORK FROM CRUISE_WORK " + where, progress, true,
       QStringLiteral("Ошибка при удалении рейсов "),
       [&](const db::Row& row, int n, bool captionOnly) -> QString {
         if (captionOnly)

@@ -12,6 +12,7 @@
 #include <QTime>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 #include "db/database.h"
 
@@ -72,23 +73,42 @@ int DateInSeason(db::Database& db, int trip, const QDate& date);
 // Disables (false) or enables (true) the trigger CRUISE_WORK_DEL for this connection only.
 void setCruiseWorkDelActive(db::Database& db, bool active);
 
+// Whether an instance holds money the register may have registered: a ticket with a receipt
+// number or kept for reconciliation, a receipt number journalled for one of its tickets, a
+// return of one of its tickets, or an extra (TICKET_DOP) with a receipt number. Such an
+// instance is never deleted. Throws db::Error.
+bool HoldsRegisteredMoney(db::Database& db, int cruiseWork);
+
 // Deletes an instance with its tickets, extras, returns and companions. The caller switches
-// the trigger off around it.
+// the trigger off around it. Throws db::Error, also (before anything is deleted) for an
+// instance holding registered money.
 void DelCruise_Work(db::Database& db, int cruiseWork);
 // Progress of a bulk deletion: called with each step's caption, then with an empty text when
 // the deletion ends (the window puts its own caption back).
 using DeleteProgress = std::function<void(const QString& caption)>;
-// Bulk deletion of the instances selected by "WHERE ..." (with its bound params), reporting
-// progress; commits, shows "Информация удалена " or, on error, rolls back
-// and shows " Ошибка при удалении ведомости ". Returns the number deleted, -1 on error.
-// Administrators only: windows call it through dispatch::DeleteInstances, which checks the
-// right (trips sees no cashier).
-int DelCruise_Works(db::Database& db, const QString& where, const db::Params& params,
+// The instances a bulk deletion takes: those of one trip (0: of every trip) dated from..to
+// (an invalid date leaves that end open).
+struct InstanceRange {
+  int trip = 0;
+  QDate from;
+  QDate to;
+};
+// Bulk deletion of the instances in range, reporting progress; commits, shows "Информация
+// удалена " or, on error, rolls back and shows " Ошибка при удалении ведомости ". When one of
+// them holds registered money nothing is deleted and the refusal names it. Returns the number
+// deleted, -1 on error or refusal. Administrators only: windows call it through
+// dispatch::DeleteInstances, which checks the right (trips sees no cashier).
+int DelCruise_Works(db::Database& db, const InstanceRange& range,
                     const DeleteProgress& progress = {});
-// Deletes a trip with everything that hangs on it, its instances included.
+// Deletes a trip with everything that hangs on it, its instances included (refused, as
+// above, when one of them holds registered money).
 void DelCruise(db::Database& db, int trip);
-// Administrators only: through dispatch::DeleteTrips.
-int DelCruises(db::Database& db, const QString& where, const db::Params& params,
+// The trips by their keys, as DelCruise_Works. Administrators only: through
+// dispatch::DeleteTrips.
+int DelCruises(db::Database& db, const std::vector<int>& trips,
                const DeleteProgress& progress = {});
+
+// The refusal's text for an instance holding registered money.
+QString registeredMoneyRefusal(int cruiseWork);
 
 }  // namespace trips

@@ -444,6 +444,12 @@ void TFmMCashier::ConfirmSale(int terminalReceipt) {
     payment_->showFare(&out.fare);
     seat_->clearBaggage();
   }
+  if (out.fareChanged) {
+    // The new amount is shown; the cashier confirms again at that amount or gives up.
+    payment_->showAmountDue(out.fare);
+    payment_->focusConfirm();
+    return;
+  }
   if (out.resetWindow) {
     ResetWindow();
     return;

@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include "desk/dmst.h"
+#include "desk/rights.h"
+#include "dispatch/deletions.h"
 #include "shift/login.h"
 #include "shift/password.h"
 #include "tests/support/scripted_messages.h"
@@ -31,6 +33,8 @@ class FakeRegister : public shift::RegisterOps {
     calls << QStringLiteral("%1 %2").arg(out ? "out" : "in").arg(amount, 0, 'f', 2);
     return cashInWorks;
   }
+  bool unanswered = false;  // a failed cash-in got no answer (the register may have it)
+  bool LastCashUnanswered() const override { return unanswered; }
   bool ReinitRegister() override { return true; }
   void ReleaseRegister() override { calls << "release"; }
   int GetPrinterKeyPosition() override {
@@ -263,7 +267,92 @@ TEST_F(LoginTest, FailedCashInRecordsNothing) {
   EXPECT_EQ(login(s, "101", "1111"), Step::StayOnNomer);
   EXPECT_TRUE(msgs.contains("Ошибка при внесении суммы в кассу"));
   EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM IN_MONEY").toInt(), 0);
-  EXPECT_EQ(seed.scalar("SELECT RCASHIER FROM RET_Z_CASHIER(1)").toInt(), 13);
+  // The new period stands, empty, its float not pending: refused, it may go in again, and
+  // the next login puts it in.
+  const int period = seed.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(10, 1)").toInt();
+  ASSERT_GT(period, 0);
+  EXPECT_TRUE(seed.scalar("SELECT FLOAT_STATE FROM Z_OTCH WHERE Z_OTCH = ?", {period}).isNull());
+  s.closeSequence();
+  reg.cashInWorks = true;
+  reg.calls.clear();
+  LoginService again(dm, reg);
+  dm.CurCheckOut = 1;
+  ASSERT_EQ(login(again, "101", "1111"), Step::Menu);
+  EXPECT_EQ(reg.calls, (QStringList{"connect", "in 100.00"}));
+  EXPECT_EQ(seed.scalar("SELECT SUM(SUMMA) FROM IN_MONEY WHERE Z_OTCH = ?", {period}).toDouble(),
+            100.0);
+  EXPECT_EQ(flag("SELECT FLOAT_STATE FROM Z_OTCH WHERE Z_OTCH = ?", period), "T");
+}
+
+// The float's record is written before the register is asked. When the register may have
+// taken the float (its row could not be written after it did, or it gave no answer), the
+// period's float stays pending: journalled, shown at each login, never put in a second time.
+TEST_F(LoginTest, FloatTheRegisterMayHaveTakenIsNeverPutInTwice) {
+  struct Case {
+    const char* what;
+    bool takeover;     // the desk's period was another cashier's, empty
+    bool insertFails;  // the register took it, the IN_MONEY row fails
+    bool unanswered;   // the register gave no answer
+  } cases[] = {
+      {"row fails", false, true, false},
+      {"row fails on takeover", true, true, false},
+      {"no answer", false, false, true},
+      {"no answer on takeover", true, false, true},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (first) {
+      start(true, 100);
+      // A switch for the float's row to fail, made once (a trigger is not dropped while the
+      // desk's connection may use the table).
+      seed.exec("CREATE EXCEPTION TEST_NO_IN_MONEY 'no in money'");
+      seed.exec("CREATE TABLE TEST_FAIL_IN_MONEY (F INTEGER)");
+      seed.exec(
+          "CREATE TRIGGER TEST_IN_MONEY_FAILS FOR IN_MONEY ACTIVE BEFORE INSERT POSITION 50 AS "
+          "BEGIN IF (EXISTS (SELECT 1 FROM TEST_FAIL_IN_MONEY)) THEN EXCEPTION "
+          "TEST_NO_IN_MONEY; END");
+      first = false;
+    }
+    seed.exec("UPDATE Z_OTCH SET LAST_Z_OTCH = -1 WHERE LAST_Z_OTCH IS NULL");
+    seed.exec("DELETE FROM REPORT_ER");
+    if (c.takeover) seed.exec("EXECUTE PROCEDURE INS_Z_OTCH(13, 1)");
+    if (c.insertFails) seed.exec("INSERT INTO TEST_FAIL_IN_MONEY (F) VALUES (1)");
+    reg.cashInWorks = !c.unanswered;
+    reg.unanswered = c.unanswered;
+    reg.calls.clear();
+    msgs.shown.clear();
+    dm.CurCheckOut = 1;
+    LoginService s(dm, reg);
+    ASSERT_EQ(login(s, "101", "1111"), Step::Menu) << msgs.shown.join('|').toStdString();
+    EXPECT_EQ(reg.calls, (QStringList{"connect", "in 100.00"}));
+    const int period = seed.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(10, 1)").toInt();
+    ASSERT_GT(period, 0);
+    EXPECT_EQ(flag("SELECT FLOAT_STATE FROM Z_OTCH WHERE Z_OTCH = ?", period), "P");
+    EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM IN_MONEY WHERE Z_OTCH = ?", {period}).toInt(), 0);
+    EXPECT_GE(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE INF CONTAINING ?",
+                          {QStringLiteral("Внос остатка 100.00 периода %1").arg(period)})
+                  .toInt(),
+              1);
+    s.closeSequence();
+    seed.exec("DELETE FROM TEST_FAIL_IN_MONEY");
+
+    // The next login finds the float pending: it says so and asks nothing of the register.
+    reg.cashInWorks = true;
+    reg.unanswered = false;
+    reg.calls.clear();
+    msgs.shown.clear();
+    dm.CurCheckOut = 1;
+    LoginService again(dm, reg);
+    ASSERT_EQ(login(again, "101", "1111"), Step::Menu);
+    EXPECT_EQ(reg.calls, QStringList{"connect"});
+    EXPECT_TRUE(msgs.contains(
+        QStringLiteral(
+            " Внос остатка периода %1 не подтвержден. Сверьте с журналом кассового аппарата ")
+            .arg(period)))
+        << msgs.shown.join('|').toStdString();
+    again.closeSequence();
+  }
 }
 
 TEST_F(LoginTest, RegisterThatDoesNotConnectOrDeskInUseClosesTheWindow) {
@@ -321,4 +410,25 @@ TEST_F(LoginTest, ReleaseChangePasswordAndKeyWait) {
   msgs.answer(false);  // the way out
   EXPECT_FALSE(s.waitForKey(1, " Установите ключ в положение Р"));
   EXPECT_TRUE(msgs.unexpected.isEmpty());
+}
+
+// Deleting instances or trips is the administrator's: a cashier is refused before anything is
+// looked at, and nothing goes.
+TEST_F(LoginTest, DeletingInstancesAndTripsNeedsTheAdministratorsRight) {
+  start(false);
+  seed.exec("INSERT INTO CRUISE (CRUISE, NOMER) VALUES (500, '500')");
+  seed.exec("INSERT INTO CRUISE_WORK (CRUISE_WORK, CRUISE, DAT) VALUES (900, 500, ?)",
+            {QDate(2026, 1, 5)});
+  LoginService s(dm, reg);
+  ASSERT_EQ(login(s, "101", "1111"), Step::Menu);
+  msgs.shown.clear();
+  EXPECT_EQ(dispatch::DeleteInstances(dm, {500, {}, {}}), -1);
+  EXPECT_EQ(dispatch::DeleteTrips(dm, {500}), -1);
+  EXPECT_EQ(msgs.shown, (QStringList{desk::noRightMessage(), desk::noRightMessage()}));
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM CRUISE_WORK WHERE CRUISE = 500").toInt(), 1);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM CRUISE WHERE CRUISE = 500").toInt(), 1);
+
+  seed.exec("UPDATE CASHIER SET ADM = 'T' WHERE CASHIER = 10");
+  EXPECT_EQ(dispatch::DeleteInstances(dm, {500, {}, {}}), 1);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM CRUISE_WORK WHERE CRUISE = 500").toInt(), 0);
 }

@@ -211,6 +211,44 @@ TEST_F(LoginWindowTest, ZReportRefusedByTheRegisterLeavesThePeriodOpen) {
   EXPECT_TRUE(seed.scalar("SELECT CLOSE_DAT FROM Z_OTCH WHERE Z_OTCH = ?", {period}).isNull());
 }
 
+// A Z report the register did not answer may have been printed: it is not taken for a
+// refusal but journalled and shown, and the period stays open for the cashier to settle.
+TEST_F(LoginWindowTest, ZReportWithoutAnAnswerIsJournalledAndShown) {
+  logIn("101", "1111");
+  const int period = seed.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(10, 1)").toInt();
+  model->setCashKopecks(5000);  // the float only: nothing to take out
+  fiscal::ServiceEmulator::Fault f;
+  f.path = "/zreport";
+  f.dropAfterPrint = true;
+  emulator->addFault(f);
+  msgs.shown.clear();
+  window->secondMenu(5);
+  const QString text =
+      QStringLiteral("Z-отчет периода %1 не записан: нет ответа, сверить").arg(period);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE INF = ?", {text}).toInt(), 1);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Кассовый аппарат не ответил. ") + text + ' '))
+      << msgs.shown.join('|').toStdString();
+  EXPECT_TRUE(seed.scalar("SELECT CLOSE_DAT FROM Z_OTCH WHERE Z_OTCH = ?", {period}).isNull());
+}
+
+// Item 9 of the second menu opens the reconciliation only for a user with the accountant's
+// right; a cashier is refused, and the refusal is logged.
+TEST_F(LoginWindowTest, ReconciliationNeedsTheAccountantsRight) {
+  int opened = 0;
+  window->openReconcile = [&] { ++opened; };
+  logIn("101", "1111");
+  ASSERT_EQ(focused(), window->EdChoice);
+  QTest::keyClick(window->EdChoice, Qt::Key_F4);
+  ASSERT_EQ(focused(), window->EdChoice1);
+  QTest::keyClick(window->EdChoice1, Qt::Key_9);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Нет прав для этой операции ")));
+
+  seed.exec("UPDATE CASHIER SET BUH = 'T' WHERE CASHIER = 10");
+  QTest::keyClick(window->EdChoice1, Qt::Key_9);
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(LoginWindowTest, DebugModeCallsNoRegisterAndMenuFiveDoesNothing) {
   window->close();
   window.reset();

@@ -183,6 +183,36 @@ TEST_F(UnfinishedSalesTest, AJournalledNumberIsWrittenWhateverTheLogSays) {
       12);
 }
 
+// The journalled number goes into the ticket only while it still waits for one: when the
+// write touches no row (another desk wrote a number meanwhile), nothing is overwritten, the
+// ticket is marked for reconciliation and the number stays in the journal.
+TEST_F(UnfinishedSalesTest, ANumberWriteThatTouchesNoRowMarksTheTicket) {
+  const int t = recordTicket(3);
+  seed.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF,KOD) VALUES(1,1,12,?,?,1)",
+            {t, QStringLiteral("Чек 12 не записан в билет %1").arg(t)});
+  bool done = false;
+  db::Database::tracer = [&](const db::Database& db, db::Database::TraceStep step,
+                             const QString& sql, const db::Params&) {
+    if (done || &db == &seed || step != db::Database::TraceStep::Statement ||
+        !sql.startsWith(QLatin1String("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?")))
+      return;
+    done = true;  // another desk, just before this write
+    seed.exec("UPDATE TICKET SET CHECK_INF = 99 WHERE TICKET = ?", {t});
+  };
+  const sale::SettledSales s = sale::SettleUnfinishedSales(*dm);
+  db::Database::tracer = nullptr;
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(s.registered.empty());
+  EXPECT_EQ(s.marked, std::vector<int>{t});
+  EXPECT_EQ(ticket(t).toInt("CHECK_INF"), 99);
+  EXPECT_EQ(ticket(t).toString("RECONCILE").trimmed(), "T");
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE TICKET = ? AND CHECK_INF = 12 AND "
+                        "INF = ?",
+                        {t, QStringLiteral("Чек 12 не записан в билет %1 после сбоя").arg(t)})
+                .toInt(),
+            1);
+}
+
 TEST_F(UnfinishedSalesTest, SeveralUnfinishedOrASilentRegisterAreLeftToTheCashier) {
   const int a = recordTicket(4);
   const int b = recordTicket(5);

@@ -21,11 +21,13 @@
 #include <thread>
 
 #include "app/fm_cashier_place.h"
+#include "base/money.h"
 #include "desk/dmst.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
 #include "money/registration.h"
 #include "money/zperiod.h"
+#include "sale/fare.h"
 #include "sale/ticket_issue.h"
 #include "sale/ui/fm_mcashier.h"
 #include "sale/unfinished_sales.h"
@@ -179,7 +181,10 @@ class RemoteSaleTest : public ::testing::Test {
     r.fareInput = {r.trip.trip,           1,         date,      r.today, row->toDouble("RPRICE"),
                    row->toString("RVID"), QString(), sale::Full};
     r.seatText = QString::number(seat);
-    r.amountText = "1";
+    // The amount due as the window shows it for this fare.
+    const auto total = sale::FareTotal(d, r.fareInput, sale::FareSettings::read(d));
+    EXPECT_TRUE(total);
+    r.amountText = base::moneyText(total.value_or(0));
     r.remoteStation = kFarCode;
     return r;
   }
@@ -427,7 +432,7 @@ TEST_F(RemoteSaleTest, TheFarStationsDeskLeavesOurTicketAloneWhileItPrints) {
   });
   const sale::SaleOutcome out = issue.ConfirmSale(r);
   farDesk.join();
-  ASSERT_TRUE(sawPending);
+  ASSERT_TRUE(sawPending) << shown() << " status " << int(out.status);
   EXPECT_EQ(theirSettled, 0);
   EXPECT_EQ(theirCleaned, 0);
   EXPECT_EQ(theirSale, sale::SaleStatus::SeatTaken);

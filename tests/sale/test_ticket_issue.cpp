@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -126,8 +127,15 @@ class TicketIssueTest : public ::testing::Test {
                                 trips::SeatSettings::read(d));
     }
     r.seatText = QString::number(seat);
-    r.amountText = "1";
+    showAmount(r);
     return r;
+  }
+  // The amount due as the window shows it for the request's fare.
+  void showAmount(sale::SaleRequest& r) {
+    const auto total =
+        sale::FareTotal(dm->DbStation, r.fareInput, sale::FareSettings::read(dm->DbStation));
+    EXPECT_TRUE(total);
+    r.amountText = base::moneyText(total.value_or(0));
   }
 
   db::Row ticket(int id) {
@@ -534,6 +542,7 @@ TEST_F(TicketIssueTest, PassengerDataWithApostrophesIsStoredAndPrintedIntact) {
   r.documentData = QStringLiteral("НК'123456");
   r.information = QStringLiteral("Учасник бойових дій, посвідчення серії 'АБ' № 000123");
   r.fareInput.category = sale::Reduced50;
+  showAmount(r);
   const auto out = issue->ConfirmSale(r);
   ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
   const db::Row t = ticket(out.ticket);
@@ -635,6 +644,7 @@ TEST_F(TicketIssueTest, FreeTicketOnTheDriverServiceIsAReceiptOfZero) {
   setSetting("YES_KOMISSION", "F");
   sale::SaleRequest r = request(kChernivtsi, "101");
   r.fareInput.category = sale::FreeTravel;
+  showAmount(r);
   r.information = QStringLiteral("Дитина до 5 років");
   const auto out = issue->ConfirmSale(r);
   ASSERT_EQ(out.total, 0);
@@ -986,6 +996,7 @@ TEST_F(AutomationIssueTest, FreeTicketIsATextDocumentWithItsOwnNumber) {
   r.fareInput.category = sale::FreeTravel;
   r.information = QStringLiteral("Дитина до 5 років");
   setSetting("YES_KOMISSION", "F");
+  showAmount(r);
   const auto out = issue->ConfirmSale(r);
   ASSERT_EQ(out.total, 0) << out.total;
   ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
@@ -1016,6 +1027,7 @@ TEST_F(AutomationIssueTest, UnreadableNumberAfterPrintingKeepsAndMarksTheTicket)
     sale::SaleRequest r = request(kChernivtsi, "101");
     if (c.free) {
       r.fareInput.category = sale::FreeTravel;
+      showAmount(r);
       r.information = QStringLiteral("Дитина до 5 років");
     }
     const int printed = model->journal().size();
@@ -1033,6 +1045,7 @@ TEST_F(AutomationIssueTest, UnreadableNumberAfterPrintingKeepsAndMarksTheTicket)
   // The annulment of a free ticket: a text document refunding nothing.
   sale::SaleRequest r = request(kChernivtsi, "101");
   r.fareInput.category = sale::FreeTravel;
+  showAmount(r);
   r.information = QStringLiteral("Дитина до 5 років");
   const QDateTime sold = QDateTime::currentDateTime();
   const auto out = issue->ConfirmSale(r, sold);
@@ -1047,7 +1060,8 @@ TEST_F(AutomationIssueTest, UnreadableNumberAfterPrintingKeepsAndMarksTheTicket)
       QStringLiteral(" Неизвестно, напечатан ли возврат. Билет %1 сохранен для сверки ")
           .arg(out.ticket)))
       << msgs.shown.join('|').toStdString();
-  EXPECT_EQ(ticket(out.ticket).toString("RECONCILE"), "T");
+  // The refund is in doubt, not the sale.
+  EXPECT_EQ(ticket(out.ticket).toString("RECONCILE"), "R");
 }
 
 // A sale prints one document: a number after it that is not the one before plus one (another
@@ -1061,4 +1075,176 @@ TEST_F(AutomationIssueTest, NumberAfterThatIsNotTheNextIsUnknown) {
   ASSERT_GT(out.ticket, 0);
   EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 0);
   EXPECT_EQ(ticket(out.ticket).toString("RECONCILE"), "T");
+}
+
+// The fare is computed again when the cashier confirms. A tariff changed since the amount was
+// shown is said and asked about: refused, nothing is recorded or printed and the new amount is
+// given back to show; agreed, the receipt is the new amount the cashier was asked about.
+TEST_F(TicketIssueTest, TariffChangedBetweenShowingAndConfirmingIsAskedNeverPrintedSilently) {
+  const sale::SaleRequest r = request(kChernivtsi, "101");
+  const double shown = base::parseMoney(r.amountText).value_or(0);
+  ASSERT_GT(shown, 0);
+  // The trip's commission rate is changed meanwhile (its own rate and its dated ones).
+  seed.exec("UPDATE CRUISE SET KOMISSION = 25, KOMISSION_FIX = 'F' WHERE CRUISE = ?",
+            {r.trip.trip});
+  seed.exec("UPDATE CRUISE_PROC SET KOMISSION = 25, KOMISSION_FIX = 'F' WHERE CRUISE = ?",
+            {r.trip.trip});
+  const double now =
+      sale::FareTotal(dm->DbStation, r.fareInput, sale::FareSettings::read(dm->DbStation))
+          .value_or(0);
+  ASSERT_NE(base::moneyKopecks(now), base::moneyKopecks(shown));
+  const int tickets = seed.scalar("SELECT COUNT(*) FROM TICKET").toInt();
+
+  msgs.answer(false);
+  const auto refused = issue->ConfirmSale(r);
+  EXPECT_EQ(refused.status, SaleStatus::Refused);
+  EXPECT_TRUE(refused.fareChanged);
+  EXPECT_EQ(base::moneyKopecks(refused.total), base::moneyKopecks(now));
+  ASSERT_EQ(msgs.asked.size(), 1);
+  EXPECT_EQ(msgs.asked[0],
+            QStringLiteral(" Стоимость изменилась: было %1, стало %2. Продать за %2? ")
+                .arg(r.amountText, base::moneyText(now)));
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM TICKET").toInt(), tickets);
+  EXPECT_TRUE(documents(*model, fiscal::DocKind::Receipt).isEmpty());
+  EXPECT_EQ(reportErrors(), 0);
+
+  msgs.answer(true);
+  const auto sold = issue->ConfirmSale(r);
+  ASSERT_EQ(sold.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+  const auto receipts = documents(*model, fiscal::DocKind::Receipt);
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(receipts[0].total(), base::moneyKopecks(now));
+  EXPECT_EQ(base::moneyKopecks(ticket(sold.ticket).toDouble("ITOGO")), base::moneyKopecks(now));
+  EXPECT_EQ(msgs.asked.size(), 2);
+
+  // The amount shown again is the one confirmed: no question.
+  sale::SaleRequest again = request(kChernivtsi, "101");
+  EXPECT_EQ(issue->ConfirmSale(again).status, SaleStatus::Sold);
+  EXPECT_EQ(msgs.asked.size(), 2);
+  EXPECT_TRUE(msgs.unexpected.isEmpty());
+}
+
+// The refund names the sale's receipt: the number the register gave the sale, also when it
+// could not be written into the ticket (it waits in the journal).
+TEST_F(TicketIssueTest, AnnulmentRefersToTheSalesReceiptEvenWhenItsNumberWasNotWritten) {
+  model->setLastDocNumber(60);
+  const QDateTime sold = QDateTime::currentDateTime();
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"), sold);
+  ASSERT_TRUE(out.sold()) << msgs.shown.join('|').toStdString();
+  ASSERT_EQ(out.checkInf, 61);
+  // As after a write of the number that failed: the ticket holds 0, the journal the number.
+  seed.exec("UPDATE TICKET SET CHECK_INF = 0 WHERE TICKET = ?", {out.ticket});
+  seed.exec(
+      "INSERT INTO REPORT_ER (CASHIER, CHECKOUT, CHECK_INF, TICKET, KOD) VALUES (1, 1, ?, ?, 1)",
+      {out.checkInf, out.ticket});
+  msgs.shown.clear();
+  const auto a = issue->AnnulLastTicket(sold.addSecs(10));
+  ASSERT_TRUE(a.done) << msgs.shown.join('|').toStdString();
+  const auto refunds = documents(*model, fiscal::DocKind::Return);
+  ASSERT_EQ(refunds.size(), 1);
+  EXPECT_EQ(refunds[0].header.value(0), QStringLiteral("Возврат по чеку : 61"));
+  EXPECT_TRUE(logLines().last().startsWith(QStringLiteral(">По чеку:61>")));
+}
+
+// A refund whose outcome is unknown marks the refund, not the sale: the ticket stays sold with
+// its own number, it is listed as a refund to reconcile, and the number found in the register's
+// journal becomes the refund's record, never the sale's.
+TEST_F(TicketIssueTest, UnknownRefundIsMarkedAsTheRefundAndReconciledAsOne) {
+  const QDateTime sold = QDateTime::currentDateTime();
+  const auto out = issue->ConfirmSale(request(kChernivtsi, "101"), sold);
+  ASSERT_TRUE(out.sold()) << msgs.shown.join('|').toStdString();
+  // The refund prints, its answer is lost and the number cannot be read after it.
+  emulator->addFault({.path = "/freceipt", .dropAfterPrint = true});
+  emulator->addFault({.path = "/cyclestate", .skip = 1, .count = 1, .status = 503});
+  msgs.shown.clear();
+  const auto a = issue->AnnulLastTicket(sold.addSecs(10));
+  EXPECT_FALSE(a.done);
+  EXPECT_EQ(documents(*model, fiscal::DocKind::Return).size(), 1);
+  const db::Row t = ticket(out.ticket);
+  EXPECT_EQ(t.toString("RECONCILE").trimmed(), "R");
+  EXPECT_EQ(t.toInt("CHECK_INF"), out.checkInf);
+  EXPECT_EQ(t.toInt("RET_TICKET"), 0);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE TICKET = ? AND INF = ?",
+                        {out.ticket, QStringLiteral("Сверить возврат билета %1").arg(out.ticket)})
+                .toInt(),
+            1);
+
+  const auto pending = sale::TicketsToReconcile(seed, 1);
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(pending[0].refund);
+  EXPECT_EQ(pending[0].saleReceipt, out.checkInf);
+  EXPECT_FALSE(pending[0].journal.isEmpty());
+
+  sale::MarkReconciled(seed, out.ticket, out.checkInf + 5);
+  const db::Row after = ticket(out.ticket);
+  EXPECT_EQ(after.toInt("CHECK_INF"), out.checkInf);  // the sale's number stays
+  EXPECT_TRUE(after.isNull("RECONCILE"));
+  const auto ret = seed.first("SELECT * FROM RET_TICKET WHERE TICKET = ?", {out.ticket});
+  ASSERT_TRUE(ret);
+  EXPECT_EQ(ret->toInt("CHECK_INF"), out.checkInf + 5);
+  EXPECT_EQ(after.toInt("RET_TICKET"), ret->toInt("RET_TICKET"));
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE TICKET = ? AND CHECK_INF = ? AND "
+                        "KOD = 11",
+                        {out.ticket, out.checkInf + 5})
+                .toInt(),
+            1);
+  EXPECT_TRUE(sale::TicketsToReconcile(seed, 1).empty());
+}
+
+// A group's placeholder is filled through the one seat gate: a closed instance, a seat beyond
+// the bus and a seat another live ticket rides on over the stretch are refused for it too,
+// and the placeholder stays as it was.
+TEST_F(TicketIssueTest, PlaceholderFillPassesTheSeatGate) {
+  struct Case {
+    const char* what;
+    std::function<void(db::Database&, int cw, int seat)> before;
+    int seat;  // 0: the proposed seat
+    SaleStatus status;
+  };
+  const std::vector<Case> cases = {
+      {"free seat", [](db::Database&, int, int) {}, 0, SaleStatus::Sold},
+      {"seat sold meanwhile",
+       [](db::Database& d, int cw, int seat) {
+         d.exec(
+             "INSERT INTO TICKET (CRUISE_WORK, SEAT, FROM_ST, TO_ST, CHECK_INF, ITOGO) "
+             "VALUES (?, ?, ?, ?, 5, 10)",
+             {cw, seat, kHome, kChernivtsi});
+       },
+       0, SaleStatus::SeatTaken},
+      {"instance closed meanwhile",
+       [](db::Database& d, int cw, int) {
+         d.exec("UPDATE CRUISE_WORK SET CLOSED = 'T' WHERE CRUISE_WORK = ?", {cw});
+       },
+       0, SaleStatus::Refused},
+      {"bus made smaller",
+       [](db::Database& d, int cw, int seat) {
+         d.exec("UPDATE CRUISE_WORK SET SEAT = ? WHERE CRUISE_WORK = ?", {seat - 1, cw});
+       },
+       5, SaleStatus::Refused},
+  };
+  int day = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sale::SaleRequest r = request(kChernivtsi, "101", c.seat, kHome, today.addDays(day++));
+    const int seat = r.seatText.toInt();
+    const int placeholder =
+        seed.first("EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                   {r.cruiseWork, seat, 0, 0, 0, 0, 0, 0, QString(), 0, 0, kChernivtsi, 1, 1,
+                    QTime(8, 0), QTime(9, 0), db::nullInt(), kHome})
+            ->toInt("RTICKET");
+    seed.exec("UPDATE TICKET SET BAGGAGE = -1 WHERE TICKET = ?", {placeholder});
+    r.placeholder = placeholder;
+    c.before(seed, r.cruiseWork, seat);
+    msgs.shown.clear();
+    const auto out = issue->ConfirmSale(r);
+    EXPECT_EQ(out.status, c.status) << msgs.shown.join('|').toStdString();
+    const db::Row p = ticket(placeholder);
+    if (c.status == SaleStatus::Sold) {
+      EXPECT_GT(p.toInt("CHECK_INF"), 0);
+      EXPECT_EQ(out.ticket, placeholder);
+    } else {
+      EXPECT_EQ(p.toInt("BAGGAGE"), -1);
+      EXPECT_EQ(p.toInt("CHECK_INF"), 0);
+    }
+  }
 }

@@ -236,18 +236,15 @@ TEST_F(Instances, DeletingInstancesAndTrips) {
   const int old1 = net.instance(trip, QDate(2026, 1, 5), 30);
   const int old2 = net.instance(trip, QDate(2026, 1, 6), 30);
   const int keep = net.instance(trip, day, 30);
+  // Bookings without a receipt and their companions: nothing the register registered.
   for (int cw : {old1, old2, keep}) {
-    const int t = net.ticket(cw, {.seat = 1, .from = net.here, .to = c});
+    const int t = net.ticket(cw, {.seat = 1, .from = net.here, .to = c, .checkInf = 0});
     net.db().exec("INSERT INTO TICKET_DOP (TICKET_DOP, TICKET, KOD) VALUES (?, ?, 1)", {t, t});
-    net.db().exec("INSERT INTO RET_TICKET (TICKET, TICKET_DOP) VALUES (NULL, ?)", {t});
-    net.db().exec("INSERT INTO RET_TICKET (TICKET) VALUES (?)", {t});
     net.db().exec("INSERT INTO CRUISE_WORK_BOOK (CRUISE_WORK, INF) VALUES (?, 'x')", {cw});
   }
   QStringList captions;
   const DeleteProgress progress = [&](const QString& c) { captions << c; };
-  EXPECT_EQ(DelCruise_Works(net.db(), "WHERE (CRUISE = ?) AND (DAT < ?)", {trip, QDate(2026, 2, 1)},
-                            progress),
-            2);
+  EXPECT_EQ(DelCruise_Works(net.db(), {trip, {}, QDate(2026, 1, 31)}, progress), 2);
   // Each instance's step, then the end (the window puts its caption back).
   ASSERT_EQ(captions.size(), 3);
   EXPECT_TRUE(captions[1].startsWith(QStringLiteral("Удаление Ведомость ")))
@@ -257,17 +254,7 @@ TEST_F(Instances, DeletingInstancesAndTrips) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM CRUISE_WORK"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM TICKET"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM TICKET_DOP"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM RET_TICKET"), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM CRUISE_WORK_BOOK"), 1);
-  EXPECT_TRUE(net.db()
-                  .scalar("SELECT RDB$GET_CONTEXT('USER_SESSION', 'CRUISE_WORK_DEL_OFF') "
-                          "FROM RDB$DATABASE")
-                  .isNull());
-
-  // A failing deletion is rolled back and reported, and the trigger is on again.
-  cashier.shown.clear();
-  EXPECT_EQ(DelCruise_Works(net.db(), "WHERE NO_SUCH_COLUMN = ?", {1}), -1);
-  EXPECT_TRUE(cashier.contains(QStringLiteral(" Ошибка при удалении ведомости ")));
   EXPECT_TRUE(net.db()
                   .scalar("SELECT RDB$GET_CONTEXT('USER_SESSION', 'CRUISE_WORK_DEL_OFF') "
                           "FROM RDB$DATABASE")
@@ -277,9 +264,67 @@ TEST_F(Instances, DeletingInstancesAndTrips) {
   net.db().exec("INSERT INTO CRUISE_DOP (CRUISE, KOD, DAT_INF) VALUES (?, 1, ?)", {trip, day});
   net.fare(trip, net.here, c, 100);
   cashier.shown.clear();
-  EXPECT_EQ(DelCruises(net.db(), "WHERE CRUISE = ?", {trip}, progress), 1);
+  EXPECT_EQ(DelCruises(net.db(), {trip}, progress), 1);
   EXPECT_TRUE(cashier.contains(QStringLiteral("Информация удалена ")));
   for (const char* table : {"CRUISE", "STAY", "STAY_TIME", "CRUISE_DOP", "CRUISE_TARIF",
                             "CRUISE_WORK", "TICKET", "TICKET_DOP", "RET_TICKET"})
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
+}
+
+// An instance holding money the register may have registered is never deleted, neither alone
+// nor with its trip: the whole deletion is refused, naming it, and nothing goes.
+TEST_F(Instances, InstancesHoldingRegisteredMoneyAreNotDeleted) {
+  struct Case {
+    const char* what;
+    std::function<void(db::Database&, int ticket)> money;
+  };
+  const std::vector<Case> cases = {
+      {"a ticket with a receipt number",
+       [](db::Database& d, int t) {
+         d.exec("UPDATE TICKET SET CHECK_INF = 41 WHERE TICKET = ?", {t});
+       }},
+      {"a ticket kept for reconciliation",
+       [](db::Database& d, int t) {
+         d.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {t});
+       }},
+      {"a receipt number journalled for a ticket",
+       [](db::Database& d, int t) {
+         d.exec("INSERT INTO REPORT_ER (CHECK_INF, TICKET, KOD) VALUES (42, ?, 1)", {t});
+       }},
+      {"a return",
+       [](db::Database& d, int t) { d.exec("INSERT INTO RET_TICKET (TICKET) VALUES (?)", {t}); }},
+      {"an extra with a receipt number",
+       [](db::Database& d, int t) {
+         d.exec("INSERT INTO TICKET_DOP (TICKET_DOP, TICKET, KOD, CHECK_INF) VALUES (?, ?, 1, 43)",
+                {t, t});
+       }},
+  };
+  int nomer = 200;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testsupport::ScriptedMessages cashier;
+    TripPlan p = plan();
+    p.nomer = QString::number(nomer++);
+    const int trip = net.trip(p);
+    const int clean = net.instance(trip, QDate(2026, 1, 5), 30);
+    const int paid = net.instance(trip, QDate(2026, 1, 6), 30);
+    net.ticket(clean, {.seat = 2, .from = net.here, .to = c, .checkInf = 0});
+    const int t = net.ticket(paid, {.seat = 1, .from = net.here, .to = c, .checkInf = 0});
+    k.money(net.db(), t);
+    EXPECT_TRUE(HoldsRegisteredMoney(net.db(), paid));
+    EXPECT_FALSE(HoldsRegisteredMoney(net.db(), clean));
+
+    const int before = count("SELECT COUNT(*) FROM TICKET");
+    EXPECT_EQ(DelCruise_Works(net.db(), {trip, QDate(2026, 1, 1), QDate(2026, 1, 31)}), -1);
+    EXPECT_TRUE(cashier.contains(registeredMoneyRefusal(paid)))
+        << cashier.shown.join('|').toStdString();
+    EXPECT_EQ(DelCruises(net.db(), {trip}), -1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CRUISE_WORK WHERE CRUISE = ?", {trip}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CRUISE WHERE CRUISE = ?", {trip}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TICKET"), before);
+    // One alone is refused too.
+    EXPECT_THROW(DelCruise_Work(net.db(), paid), db::Error);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {paid}), 1);
+    if (net.db().inTransaction()) net.db().rollback();
+  }
 }

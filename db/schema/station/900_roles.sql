@@ -22,11 +22,12 @@ CREATE EXCEPTION E_TICKET_HAS_RECEIPT 'Билет с номером чека у�
 SET TERM ^ ;
 
 -- A desk deletes only its unfinished sale: a ticket whose receipt may have printed (a
--- number in it, or kept for reconciliation) stays, whatever the desk's statement says.
+-- number in it, or any reconciliation mark: kept for it, its refund in doubt, or kept on its
+-- seat by the reconciliation's decision) stays, whatever the desk's statement says.
 CREATE TRIGGER TICKET_DELETE_GUARD FOR TICKET ACTIVE BEFORE DELETE POSITION 100 AS
 BEGIN
   IF (CURRENT_ROLE = 'ST_DESK' AND
-      (COALESCE(OLD.CHECK_INF, 0) <> 0 OR OLD.RECONCILE IS NOT DISTINCT FROM 'T')) THEN
+      (COALESCE(OLD.CHECK_INF, 0) <> 0 OR OLD.RECONCILE IS NOT NULL)) THEN
     EXCEPTION E_TICKET_HAS_RECEIPT;
 END^
 
