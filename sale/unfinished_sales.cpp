@@ -301,6 +301,55 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork) {
   return out;
 }
 
+QString RecordReconciliation(desk::TDmSt& dm, const money::ReconcileTicket& t,
+                             const money::ReconcileDecision& d) {
+  const auto copy = t.refund
+                        ? std::nullopt
+                        : dm.DbStation.first(
+                              "SELECT STATION, TICKET_ST FROM TICKET WHERE (TICKET = ?) AND "
+                              "(CRUISE_WORK IS NULL) AND (TICKET_ST > 0) AND (STATION > 0) AND "
+                              "(STATION <> ?)",
+                              {t.ticket, dm.ReportCode});
+  if (copy) {
+    Unfinished u;
+    u.ticket = t.ticket;
+    u.remoteStation = copy->toInt("STATION");
+    u.remoteTicket = copy->toInt("TICKET_ST");
+    db::Database* remote = remoteBase(dm, u);
+    if (!remote) throw db::Error(QStringLiteral("Не могу подключиться к станции продажи билета "));
+    const QVariantList row{u.remoteTicket, dm.ReportCode};
+    const int cruiseWork =
+        remote->scalar("SELECT CRUISE_WORK FROM TICKET WHERE " + kRemoteRow, row).toInt();
+    int written = 0;
+    {
+      db::Database::Transaction tr(*remote);
+      if (d.registered) {
+        // Written once: a decision repeated after the home side failed finds the same number.
+        written = remote->exec("UPDATE TICKET SET CHECK_INF = ?, RECONCILE = NULL WHERE " +
+                                   kRemoteRow + " AND (CHECK_INF = 0 OR CHECK_INF = ?)",
+                               {d.number, u.remoteTicket, dm.ReportCode, d.number});
+      } else if (d.removeTicket) {
+        // The mark comes off first: a marked row is guarded against deletion.
+        remote->exec(
+            "UPDATE TICKET SET RECONCILE = NULL WHERE " + kRemoteRow + " AND (CHECK_INF = 0)", row);
+        remote->exec("DELETE FROM TICKET WHERE " + kRemoteRow + " AND (CHECK_INF = 0)", row);
+        written = remote->first("SELECT TICKET FROM TICKET WHERE " + kRemoteRow, row) ? 0 : 1;
+      } else {
+        written = remote->exec(
+            "UPDATE TICKET SET RECONCILE = ? WHERE " + kRemoteRow + " AND (CHECK_INF = 0)",
+            {money::kMarkNotPrinted, u.remoteTicket, dm.ReportCode});
+      }
+      if (written != 1)
+        throw db::Error(QStringLiteral(" Билет %1 на станции %2 уже изменен ")
+                            .arg(u.remoteTicket)
+                            .arg(u.remoteStation));
+      tr.commit();
+    }
+    if (cruiseWork > 0) recount(*remote, cruiseWork);
+  }
+  return money::RecordReconciliation(dm.DbStation, dm.CurCashier, dm.CurCheckOut, t, d);
+}
+
 void AfterLogin(desk::TDmSt& dm) {
   try {
     SettleUnfinishedSales(dm);

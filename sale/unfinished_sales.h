@@ -24,6 +24,8 @@
 #include <QDateTime>
 #include <vector>
 
+#include "money/reconcile.h"
+
 namespace desk {
 class TDmSt;
 }
@@ -55,5 +57,13 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork = 0);
 // What the desk does once a cashier has logged in, before anything is sold: unfinished sales
 // settled, then the tickets waiting for reconciliation listed to the cashier.
 void AfterLogin(desk::TDmSt& dm);
+
+// Records the reconciliation's decision on a ticket (money::RecordReconciliation) as this
+// desk's user. A copy of a ticket this desk sold while linked to another station is decided
+// together with that station's row, which is written first: while it cannot be reached (or
+// has changed there) the decision is refused with db::Error and nothing is recorded, so the
+// copy and the row never disagree. Returns the journalled text.
+QString RecordReconciliation(desk::TDmSt& dm, const money::ReconcileTicket& t,
+                             const money::ReconcileDecision& d);
 
 }  // namespace sale

@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "sale/unfinished_sales.h"
 #include "trips/seats.h"
 #include "ui/filters.h"
 
@@ -114,8 +115,7 @@ void TFmReconcile::notPrinted() {
 void TFmReconcile::decide(const money::ReconcileTicket& t, const money::ReconcileDecision& d) {
   const int cruiseWork = t.cruiseWork;
   try {
-    const QString done =
-        money::RecordReconciliation(dm_.DbStation, dm_.CurCashier, dm_.CurCheckOut, t, d);
+    const QString done = sale::RecordReconciliation(dm_, t, d);
     base::messages().showMessage(done);
   } catch (const db::Error& e) {
     if (dm_.DbStation.inTransaction()) dm_.DbStation.rollback();

@@ -25,6 +25,7 @@
 #include "desk/dmst.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
+#include "money/reconcile.h"
 #include "money/registration.h"
 #include "money/zperiod.h"
 #include "sale/fare.h"
@@ -499,7 +500,20 @@ TEST_F(RemoteSaleTest, AKilledRemoteSaleIsSettledAtTheNextHomeLogin) {
       EXPECT_EQ(copy->toString("RECONCILE"), "T");
       ASSERT_TRUE(there);
       EXPECT_EQ(there->toInt("CHECK_INF"), 0);
+      // The reconciliation decides the copy only together with the far row: refused while
+      // that station cannot be reached, both written once it can.
+      const auto marked = money::TicketsToReconcile(home, kDesk);
+      ASSERT_EQ(marked.size(), 1u);
+      const money::ReconcileDecision found{true, n0 + 7, false};
+      EXPECT_THROW(sale::RecordReconciliation(*ours->dm, marked[0], found), db::Error);
+      EXPECT_EQ(home.first("SELECT * FROM TICKET WHERE TICKET = ?", {homeKey})->toInt("CHECK_INF"),
+                0);
       home.exec("UPDATE STATION SET IP = ? WHERE KOD = '6810400'", {farPath});
+      sale::RecordReconciliation(*ours->dm, marked[0], found);
+      EXPECT_EQ(home.first("SELECT * FROM TICKET WHERE TICKET = ?", {homeKey})->toInt("CHECK_INF"),
+                n0 + 7);
+      EXPECT_EQ(far.first("SELECT * FROM TICKET WHERE TICKET = ?", {remoteKey})->toInt("CHECK_INF"),
+                n0 + 7);
     } else if (c.printed) {
       ASSERT_TRUE(copy);
       ASSERT_TRUE(there);
