@@ -3,8 +3,10 @@
 // read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -195,4 +197,20 @@ TEST_F(TripInfoWindowTest, ListsAndTimetablePrintedToPdf) {
   EXPECT_TRUE(dest.contains(QStringLiteral("Список рейсов до станции"))) << dest.toStdString();
   EXPECT_TRUE(dest.contains(QStringLiteral("Станция назначения Москва")));
   EXPECT_TRUE(dest.contains(QStringLiteral("402")));
+}
+
+// Without a presenter of its own a report opens in the print preview, whose tool bar also
+// saves it as PDF.
+TEST_F(TripInfoWindowTest, ReportOpensInThePreviewWithPdf) {
+  exporting::setReportPresenter({});
+  bool sawPdf = false;
+  uitest::whenModal([&](QWidget* preview) {
+    EXPECT_TRUE(preview->inherits("QPrintPreviewDialog"));
+    sawPdf = preview->findChild<QAction*>(QStringLiteral("AcPdf")) != nullptr;
+    static_cast<QDialog*>(preview)->reject();
+  });
+  window->form().focus(window->DBGCruise);
+  uitest::press(Qt::Key_F2);
+  EXPECT_TRUE(sawPdf);
+  EXPECT_TRUE(printed.isEmpty());
 }
