@@ -12,6 +12,15 @@ mkdir -p "$DEMO/BAZA" "$DEMO/LOG"
 if [ ! -f "$DEMO/BAZA/STATION.GDB" ]; then
   "$BIN/stationdb" create "$DEMO/BAZA/STATION.GDB" --demo
 fi
+# A second station of the demo network (Кам'янець-Подільський), for working for another
+# station with menu item 4: each database holds its own code and where the other one lives.
+if [ ! -f "$DEMO/BAZA/STATION2.GDB" ]; then
+  "$BIN/stationdb" create "$DEMO/BAZA/STATION2.GDB" --demo
+fi
+"$BIN/stationdb" network "$DEMO/BAZA/STATION.GDB" --own 6810100 \
+  --peer 6810400="$DEMO/BAZA/STATION2.GDB" >/dev/null
+"$BIN/stationdb" network "$DEMO/BAZA/STATION2.GDB" --own 6810400 \
+  --peer 6810100="$DEMO/BAZA/STATION.GDB" >/dev/null
 if [ ! -f "$DEMO/BAZA/REPORT.GDB" ]; then
   "$BIN/stationdb" create "$DEMO/BAZA/REPORT.GDB" --report
 fi

@@ -5,13 +5,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "base/messages.h"
@@ -19,6 +17,7 @@
 #include "money/ui/fm_control_z.h"
 #include "payments/ui/fm_rect.h"
 #include "sale/ui/fm_reconcile.h"
+#include "sale/ui/remote_station.h"
 #include "trips/ui/fm_cruise_cashier.h"
 #include "ui/filters.h"
 #include "ui/formbase.h"
@@ -67,7 +66,7 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
   ops_ = std::make_unique<shift::FiscalRegisterOps>(dm_.Fp);
   login_ = std::make_unique<shift::LoginService>(dm_, *ops_);
   service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
-  chooseRemoteStation = [this] { return ChooseRemoteStation(dm_); };
+  chooseRemoteStation = [this] { return sale::ChooseRemoteStation(dm_); };
   openTripInfo = [this] { trips::ShowCruiseList(dm_.DbStation, ui::dialogParent()); };
   openStationServices = [this] {
     payments::TFmRect w(dm_, ui::dialogParent());
@@ -385,7 +384,7 @@ bool TFmCashier_Place::refusedWhileLinked() {
 void TFmCashier_Place::endRemoteLink() {
   RemoteStation = 0;
   try {
-    dm_.EndRemoteLink();
+    dm_.UnlinkRemoteStation();
   } catch (const db::Error& e) {
     base::messages().showMessage(e.text());
   }
@@ -400,15 +399,8 @@ void TFmCashier_Place::connectRemoteStation() {
     msg.showMessage(QStringLiteral(" Указанная Вами автостанция является текущей "));
     return;
   }
-  try {
-    dm_.ConnectStationBase(c.ip.trimmed());
-    dm_.DbCousin.close();
-    dm_.DbCousin.open(dm_.StationBasePath, dm_.credentials);
-    RemoteStation = c.code;
-  } catch (const db::Error&) {
-    endRemoteLink();
-    msg.showMessage(QStringLiteral(" Ошибка при подключении к удаленной станции "));
-  }
+  // A failure is shown by the data module and leaves the desk on its home database.
+  RemoteStation = dm_.LinkRemoteStation(c.location) ? c.code : 0;
 }
 
 void TFmCashier_Place::closeEvent(QCloseEvent* e) {
@@ -453,46 +445,6 @@ bool TFmCopyReceipt::lastReceipt() const {
 }
 QString TFmCopyReceipt::number() const {
   return EdCheck->text();
-}
-
-RemoteChoice ChooseRemoteStation(desk::TDmSt& dm) {
-  db::Rows rows;
-  try {
-    rows = dm.DbStation.query(
-        "SELECT * FROM STATION WHERE (IP IS NOT NULL) AND (IP <> '') ORDER BY NAME");
-  } catch (const db::Error& e) {
-    base::messages().showMessage(e.text());
-    return {};
-  }
-  ui::FormDialog dlg(QStringLiteral("Удаленные автостанции"), ui::dialogParent());
-  auto* table = new QTableWidget(static_cast<int>(rows.size()), 3, &dlg);
-  table->setHorizontalHeaderLabels(
-      {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("IP")});
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-    table->setItem(i, 0, new QTableWidgetItem(rows[i].toString("KOD")));
-    table->setItem(i, 1, new QTableWidgetItem(rows[i].toString("NAME")));
-    table->setItem(i, 2, new QTableWidgetItem(rows[i].toString("IP")));
-  }
-  table->horizontalHeader()->setStretchLastSection(true);
-  if (!rows.empty()) table->selectRow(0);
-  dlg.body()->addWidget(table);
-  RemoteChoice choice;
-  auto take = [&] {
-    const int r = table->currentRow();
-    if (r < 0) return;
-    choice.code = rows[r].toString("KOD").trimmed().toInt();
-    choice.name = rows[r].toString("NAME");
-    choice.ip = rows[r].toString("IP");
-    dlg.accept();
-  };
-  dlg.form().field(table, QStringLiteral("Enter/DblClick - Выбор  Esc-Отказаться"),
-                   [&] { take(); });
-  QObject::connect(table, &QTableWidget::cellDoubleClicked, &dlg, [&] { take(); });
-  dlg.resize(600, 400);
-  dlg.exec();
-  return choice;
 }
 
 }  // namespace app

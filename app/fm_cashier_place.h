@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "desk/dmst.h"
 #include "shift/login.h"
 #include "shift/service_menu.h"
 #include "ui/formdialog.h"
@@ -20,11 +21,8 @@ class FormBase;
 
 namespace app {
 
-struct RemoteChoice {
-  int code = 0;
-  QString name;
-  QString ip;
-};
+// A station chosen in "Удаленные автостанции" (code 0: none).
+using RemoteChoice = desk::RemoteStation;
 
 class TFmCashier_Place : public QMainWindow {
   Q_OBJECT
@@ -107,8 +105,5 @@ class TFmCopyReceipt : public ui::FormDialog {
   QPushButton* bOk;
   QPushButton* bCancel;
 };
-
-// The list of stations with a database location, for menu item 4.
-RemoteChoice ChooseRemoteStation(desk::TDmSt& dm);
 
 }  // namespace app

@@ -62,8 +62,91 @@ bool TDmSt::RegisterInUse() const {
 }
 
 void TDmSt::EndRemoteLink() {
-  DbCousin.close();
+  UnlinkRemoteStation();
+}
+
+QString StationKodText(int code) {
+  return QString::number(code).rightJustified(7, QLatin1Char('0'));
+}
+
+qint64 TDmSt::attachmentOf(db::Database& db) {
+  return db.scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
+}
+
+void TDmSt::moveInWorkFlags(db::Database& to, qint64 fromAttachment) {
+  if (fromAttachment == 0 || !to.isOpen()) return;
+  try {
+    // A database made before the holder columns has only the flags, which stay as they are.
+    if (to.scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CHECKOUT' "
+                  "AND RDB$FIELD_NAME = 'IN_WORK_ATT'")
+            .toInt() == 0)
+      return;
+    db::Database::Transaction t(to);
+    for (const char* table : {"CASHIER", "CHECKOUT"})
+      to.exec(QStringLiteral("UPDATE %1 SET IN_WORK_ATT = CURRENT_CONNECTION, "
+                             "IN_WORK_USER = CURRENT_USER WHERE (IN_WORK = 'T') AND "
+                             "(IN_WORK_ATT = ?)")
+                  .arg(QLatin1String(table)),
+              {fromAttachment});
+    t.commit();
+  } catch (const db::Error& e) {
+    // The desk works on; a second workstation may then claim the flags, which the log says.
+    WriteLog(QStringLiteral("Отметки работы кассы не перенесены: ") + e.text(), CurCheckOut);
+  }
+}
+
+db::Database& TDmSt::HomeBase() {
+  return LinkedToRemote() && DbCousin.isOpen() ? DbCousin : DbStation;
+}
+
+bool TDmSt::LinkRemoteStation(const QString& location) {
+  try {
+    // The home connection opens first and takes over the in-work flags, so that they are
+    // held by a live attachment all the time the station connection is elsewhere.
+    if (!DbCousin.isOpen() || DbCousin.location() != StationBasePath) {
+      const qint64 from = LinkedToRemote() || !DbStation.isOpen() ? 0 : attachmentOf(DbStation);
+      DbCousin.close();
+      DbCousin.open(StationBasePath, credentials);
+      moveInWorkFlags(DbCousin, from);
+    }
+    ConnectStationBase(location.trimmed());
+    return true;
+  } catch (const db::Error& e) {
+    WriteLog(QStringLiteral("Ошибка при подключении к удаленной станции: ") + e.text(),
+             CurCheckOut);
+    try {
+      UnlinkRemoteStation();
+    } catch (const db::Error& home) {
+      WriteLog(QStringLiteral("Нет связи с базой своей станции: ") + home.text(), CurCheckOut);
+    }
+    base::messages().showMessage(QStringLiteral(" Ошибка при подключении к удаленной станции "));
+    return false;
+  }
+}
+
+void TDmSt::UnlinkRemoteStation() {
+  qint64 from = 0;
+  if (DbCousin.isOpen() && DbCousin.location() == StationBasePath) {
+    try {
+      from = attachmentOf(DbCousin);
+    } catch (const db::Error& e) {
+      WriteLog(QStringLiteral("Соединение со своей станцией потеряно: ") + e.text(), CurCheckOut);
+    }
+  }
+  // Home first, then the flags move from the home connection to it, then the home
+  // connection closes: the flags are never held by an attachment that is gone.
   ReconnectHomeBase();
+  moveInWorkFlags(DbStation, from);
+  DbCousin.close();
+}
+
+std::vector<RemoteStation> TDmSt::RemoteStations() {
+  std::vector<RemoteStation> out;
+  for (const db::Row& r :
+       DbStation.query("SELECT * FROM STATION WHERE (IP IS NOT NULL) AND (IP <> '') ORDER BY NAME"))
+    out.push_back({r.toString("KOD").trimmed().toInt(), r.toString("NAME").trimmed(),
+                   r.toString("IP").trimmed()});
+  return out;
 }
 
 TDmSt::StartResult TDmSt::DataModuleCreate(const QString& workDir) {
@@ -167,6 +250,10 @@ void TDmSt::DataModuleDestroy() {
 void TDmSt::ReconnectHomeBase() {
   if (DbStation.isOpen() && DbStation.location() == StationBasePath) return;
   ConnectStationBase(StationBasePath);
+  // Flags the station connection held before it left home (no home connection took them
+  // over) come back to its new attachment unless another workstation claimed them meanwhile.
+  moveInWorkFlags(DbStation, homeAttachment_);
+  homeAttachment_ = 0;
 }
 
 bool TDmSt::MayConnect(const QString& location) {
@@ -186,6 +273,14 @@ void TDmSt::ConnectStationBase(const QString& path) {
     throw db::Error(QStringLiteral("server %1 is not in allowed_hosts").arg(ServerOf(path)));
   // The home row's register flag outlives the link: receipts print on this desk's register.
   if (!LinkedToRemote() && QSetting.loaded()) homeRegisterInUse_ = QSetting.flag("CHECK_INF");
+  if (DbStation.isOpen() && DbStation.location() == StationBasePath && path != StationBasePath) {
+    try {
+      homeAttachment_ = attachmentOf(DbStation);
+    } catch (const db::Error& e) {
+      homeAttachment_ = 0;
+      WriteLog(QStringLiteral("Соединение со своей станцией потеряно: ") + e.text(), CurCheckOut);
+    }
+  }
   DbStation.close();
   DbStation.open(path, credentials);
   openSettings();
@@ -354,6 +449,18 @@ QString TDmSt::GetCarrierNameByReportCode(int code) {
 }
 QString TDmSt::GetCarrierKod(int carrier) {
   return lookup("SELECT KOD FROM CARRIER WHERE CARRIER = ?", carrier).toString();
+}
+QString TDmSt::GetStationKod(int station) {
+  return lookup("SELECT KOD FROM STATION WHERE STATION = ?", station).toString().trimmed();
+}
+QString TDmSt::GetStationIp(const QString& kod) {
+  return lookup("SELECT IP FROM STATION WHERE KOD = ?", kod.trimmed()).toString().trimmed();
+}
+int TDmSt::GetHomeStationByKod(const QString& kod) {
+  return HomeBase().scalar("SELECT STATION FROM STATION WHERE KOD = ?", {kod.trimmed()}).toInt();
+}
+int TDmSt::GetHomeServiceByReportCode(int code) {
+  return HomeBase().scalar("SELECT SERVICE FROM SERVICE WHERE KOD_REP = ?", {code}).toInt();
 }
 
 }  // namespace desk

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "db/database.h"
 #include "desk/config.h"
@@ -12,6 +13,17 @@
 #include "fiscal/client.h"
 
 namespace desk {
+
+// A station of the network whose database can be linked: STATION.KOD as its integer code, the
+// name and the location (STATION.IP) as the database client takes it.
+struct RemoteStation {
+  int code = 0;  // 0: none chosen
+  QString name;
+  QString location;
+};
+
+// A network code written back as a STATION.KOD: seven digits with leading zeros.
+QString StationKodText(int code);
 
 class TDmSt {
  public:
@@ -75,6 +87,20 @@ class TDmSt {
   // connection closes. Harmless when no link is open. Throws db::Error when home cannot be
   // reached.
   void EndRemoteLink();
+
+  // Links the workstation to another station's database: the home database stays open on the
+  // home connection (DbCousin) and the station connection points at `location`. Any failure
+  // (a server not allowed, a database that cannot be opened) leaves the workstation on its
+  // home database with the home connection closed, shows " Ошибка при подключении к удаленной
+  // станции " and returns false; the caller's code of the linked station is then 0. Never
+  // throws.
+  bool LinkRemoteStation(const QString& location);
+  // Ends the link (the caller's code becomes 0). Harmless when not linked. Throws db::Error
+  // when the home database cannot be reached.
+  void UnlinkRemoteStation();
+  // The stations of the station connection's directory that can be linked (a non-empty IP),
+  // as the chooser "Удаленные автостанции" lists them. Throws db::Error.
+  std::vector<RemoteStation> RemoteStations();
   // True while the station connection points at another station's database.
   bool LinkedToRemote() const;
   // Whether this desk registers its money on the fiscal register: the home settings row's
@@ -117,6 +143,15 @@ class TDmSt {
   QString GetCarrierName(int carrier);
   QString GetCarrierNameByReportCode(int code);
   QString GetCarrierKod(int carrier);
+  // The link's lookups: on the station connection a station's KOD by its key and a
+  // location by its KOD; on the home connection (while linked) the home key of a station
+  // and of a service by their network codes.
+  QString GetStationKod(int station);
+  QString GetStationIp(const QString& kod);
+  int GetHomeStationByKod(const QString& kod);
+  int GetHomeServiceByReportCode(int code);
+  // The home database: the station connection when not linked, else the home connection.
+  db::Database& HomeBase();
 
   // Clears what the login window's close handler clears.
   void clearLoginState();
@@ -125,6 +160,12 @@ class TDmSt {
   void openSettings();
   bool homeRegisterInUse_ = false;
   void configureFiscal(const QString& workDir);
+  // The in-work flags (CASHIER/CHECKOUT.IN_WORK) of this workstation name the attachment that
+  // holds them; when the home database is reached through another attachment they are moved
+  // to it, so that a second workstation never finds them held by an attachment that is gone.
+  void moveInWorkFlags(db::Database& to, qint64 fromAttachment);
+  static qint64 attachmentOf(db::Database& db);
+  qint64 homeAttachment_ = 0;  // the station connection's attachment while it was at home
   QVariant lookup(const QString& sql, const QVariant& key);
   static TDmSt* instance_;
 };

@@ -40,6 +40,13 @@ class TicketIssue::Annulment : public money::Operation {
   Annulment(db::Database& db, const Sold& t, int cashier, int desk)
       : db_(db), t_(t), cashier_(cashier), desk_(desk) {}
 
+  // Sold while linked: the other station's RET_TICKET carries no money, no cashier and no
+  // desk; the whole refund is this desk's, written against the copy in its own database.
+  void linked(db::Database& home, int homeTicket) {
+    home_ = &home;
+    homeTicket_ = homeTicket;
+  }
+
   money::Order order() const override { return money::Order::RegisterFirst; }
   QString logText() const override {
     using money::logPiece;
@@ -79,6 +86,23 @@ class TicketIssue::Annulment : public money::Operation {
 
   // The refund is registered: it is recorded whatever it takes, and only once.
   void confirm(int number) override {
+    if (home_) {
+      if (remoteRetTicket == 0) {
+        const auto remote =
+            db_.first("EXECUTE PROCEDURE INS_RET_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                      {t_.ticket, 0, QString(), 0, 0, 0, 0, 0, 0, 0, number, 0, 0});
+        remoteRetTicket = remote ? remote->toInt("RRET_TICKET") : 0;
+      }
+      const auto row =
+          home_->first("EXECUTE PROCEDURE INS_RET_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                       {homeTicket_, t_.itogo, QString(), t_.price, t_.stTake, t_.komission,
+                        t_.priceBag, 0, cashier_, desk_, number, t_.nds, t_.ndsBag});
+      retTicket = row ? row->toInt("RRET_TICKET") : 0;
+      if (t_.terminal > 0)
+        home_->exec("UPDATE RET_TICKET SET TERMINAL = ? WHERE RET_TICKET = ?",
+                    {t_.terminal, retTicket});
+      return;
+    }
     const auto row = db_.first("EXECUTE PROCEDURE INS_RET_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?)",
                                {t_.ticket, t_.itogo, QString(), t_.price, t_.stTake, t_.komission,
                                 t_.priceBag, 0, cashier_, desk_, number, t_.nds, t_.ndsBag});
@@ -93,19 +117,25 @@ class TicketIssue::Annulment : public money::Operation {
   // the refund's own mark, so reconciliation records the refund, never a number into the sale.
   void markForReconciliation() override {
     db_.exec("UPDATE TICKET SET RECONCILE = ? WHERE TICKET = ?", {money::kMarkRefund, t_.ticket});
+    if (home_)
+      home_->exec("UPDATE TICKET SET RECONCILE = ? WHERE TICKET = ?",
+                  {money::kMarkRefund, homeTicket_});
   }
   QString reconcileText() const override {
     return QStringLiteral("Сверить возврат билета %1").arg(t_.ticket);
   }
-  int journalTicket() const override { return t_.ticket; }
+  int journalTicket() const override { return home_ ? homeTicket_ : t_.ticket; }
 
   int retTicket = 0;
+  int remoteRetTicket = 0;
 
  private:
   db::Database& db_;
   const Sold& t_;
   int cashier_ = 0;
   int desk_ = 0;
+  db::Database* home_ = nullptr;
+  int homeTicket_ = 0;
 };
 
 AnnulOutcome TicketIssue::AnnulLastTicket(const QDateTime& now) {
@@ -157,9 +187,13 @@ AnnulOutcome TicketIssue::AnnulLastTicket(const QDateTime& now) {
                row->toInt("TERMINAL")};
 
   Annulment op(db, t, dm_.CurCashier, dm_.CurCheckOut);
-  money::Desk desk = money::deskOf(dm_, reg_);
-  // The annulment has always gone to the register, also in debug mode.
-  desk.registerInUse = true;
+  const bool linked = last_.homeTicket > 0;
+  if (linked) op.linked(dm_.DbCousin, last_.homeTicket);
+  const money::Desk here = money::deskOf(dm_, reg_);
+  // The annulment has always gone to the register, also in debug mode. Linked, its journal
+  // and settlement belong to this station's database, like the sale's.
+  const money::Desk desk{
+      linked ? dm_.DbCousin : db, reg_, here.cashier, here.checkout, here.writeLog, true};
   const money::Result res = money::runOperation(desk, op);
   lastCheckNo_ = res.lastCheckNo;
   newCheckNo_ = res.newCheckNo;

@@ -288,7 +288,13 @@ QStringList SaleFlow::SeatMap(bool freeView, QString* refusal) {
   return cells;
 }
 
+void SaleFlow::Relink(const SaleWindowSettings& settings, bool linked) {
+  settings_ = settings;
+  linked_ = linked;
+}
+
 void SaleFlow::SetDeskCruiseWork(int cw) {
+  if (linked_) return;
   db::Database::Transaction t(db_);
   db_.exec("UPDATE CHECKOUT SET CRUISE_WORK = ? WHERE CHECKOUT = ?", {cw, desk_});
   t.commit();

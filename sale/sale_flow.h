@@ -134,6 +134,11 @@ class SaleFlow {
 
   db::Database& db() { return db_; }
   const SaleWindowSettings& settings() const { return settings_; }
+  // The station connection moved (a link to another station made or ended): the settings
+  // are that database's now. While linked the desk's current instance is not recorded (the
+  // desk numbers there are another station's).
+  void Relink(const SaleWindowSettings& settings, bool linked);
+  bool linked() const { return linked_; }
   int desk() const { return desk_; }
 
   // Destination search: stations whose name starts with the typed text, any case.
@@ -225,6 +230,7 @@ class SaleFlow {
 
   db::Database& db_;
   SaleWindowSettings settings_;
+  bool linked_ = false;
   int desk_;
   int cashier_;
   std::optional<trips::SeatSettings> seatSettings_;

@@ -14,6 +14,7 @@
 #include "money/operation.h"
 #include "money/zperiod.h"
 #include "sale/ticket_sale.h"
+#include "sale/unfinished_sales.h"
 #include "trips/instances.h"
 #include "trips/seats.h"
 
@@ -29,6 +30,8 @@ const QString kRecordError = QStringLiteral("Произошла ошибка п�
 const QString kStatementError = QStringLiteral("Ошибка при записе в ведомость билетов ");
 const QString kCashError = QStringLiteral("Ошибка при записе информации о сумме денег в кассе ");
 const QString kFree = QStringLiteral("Свободное");
+const QString kHomeCopyError =
+    QStringLiteral(" Копия билета не записана в базу своей станции. Билет не продан ");
 
 // The daily log's code of a sale.
 constexpr int kSaleLogCode = 1;
@@ -61,14 +64,34 @@ class TicketIssue::SaleOperation : public money::Operation {
       : issue_(issue), db_(issue.dm_.DbStation), s_(s), out_(out) {}
 
   bool record() override { return issue_.recordTicket(s_, out_); }
-  QString logText() const override { return s_.logText; }
+  QString logText() const override {
+    if (!s_.remote) return s_.logText;
+    // The station sold for and its own key of the ticket, for the control tape and for
+    // whoever follows the sale there.
+    return s_.logText +
+           money::logPiece(QStringLiteral("Станция"), QString::number(s_.r.remoteStation)) +
+           money::logPiece(QStringLiteral("Билет станции"), QString::number(s_.ticket));
+  }
   int logCode() const override { return kSaleLogCode; }
   fiscal::Receipt receipt() const override { return issue_.saleReceipt(s_); }
   bool readAgainWhenUnknown() const override { return true; }
 
+  // Linked, the skeleton's transaction is the home database's (journal rows, the copy); the
+  // remote row is written first on its own, by a statement that finds it again when tried
+  // once more.
   void confirm(int number) override {
+    if (!s_.remote) {
+      money::requireOneRow(
+          db_.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.ticket}));
+      return;
+    }
+    db::Database& home = issue_.dm_.DbCousin;
+    const int remoteRows = db_.exec(
+        "UPDATE TICKET SET CHECK_INF = ? WHERE (TICKET = ?) AND (CHECK_INF = 0 OR CHECK_INF = ?)",
+        {number, s_.ticket, number});
+    money::requireOneRow(remoteRows);
     money::requireOneRow(
-        db_.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.ticket}));
+        home.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.homeTicket}));
   }
   // What the cashier's receipt says, for the journal (REPORT_ER.INF holds 100 characters).
   QString goneText(int number) const override {
@@ -84,6 +107,14 @@ class TicketIssue::SaleOperation : public money::Operation {
   // The ticket comes back under its own key with its number, marked, when its seat is still
   // free on the stretch; otherwise the journal row is all that is left of it.
   void recreate(int number) override {
+    // Another station's row is not written back from here: the money was taken all the
+    // same, so the copy at home keeps the number, marked for the cashier to reconcile.
+    if (s_.remote) {
+      money::requireOneRow(issue_.dm_.DbCousin.exec(
+          "UPDATE TICKET SET CHECK_INF = ?, RECONCILE = 'T' WHERE TICKET = ?",
+          {number, s_.homeTicket}));
+      return;
+    }
     const auto taken = db_.first("EXECUTE PROCEDURE TAKE_SEAT(?, ?, ?, ?, ?)",
                                  {s_.r.cruiseWork, s_.seat, s_.departure, s_.r.destination, 0});
     const int cashier = s_.remote ? 0 : issue_.dm_.CurCashier;
@@ -127,21 +158,26 @@ class TicketIssue::SaleOperation : public money::Operation {
                {s_.ticket});
       return;
     }
-    db_.exec(
+    const QString sql = QStringLiteral(
         "DELETE FROM TICKET WHERE (TICKET = ?) AND (CHECK_INF = 0) AND "
-        "((RECONCILE IS NULL) OR (RECONCILE <> 'T'))",
-        {s_.ticket});
+        "((RECONCILE IS NULL) OR (RECONCILE <> 'T'))");
+    db_.exec(sql, {s_.ticket});
+    if (s_.remote) issue_.dm_.DbCousin.exec(sql, {s_.homeTicket});
   }
   QString undoText() const override {
     return QStringLiteral("Удалить билет ") + QString::number(s_.ticket);
   }
   void markForReconciliation() override {
     db_.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {s_.ticket});
+    if (s_.remote)
+      issue_.dm_.DbCousin.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?",
+                               {s_.homeTicket});
   }
   QString reconcileText() const override {
     return QStringLiteral("Сверить билет %1").arg(s_.ticket);
   }
-  int journalTicket() const override { return s_.ticket; }
+  // Linked, the journal and the log line name the copy at home, which this desk settles.
+  int journalTicket() const override { return s_.remote ? s_.homeTicket : s_.ticket; }
 
  private:
   TicketIssue& issue_;
@@ -181,7 +217,8 @@ SaleOutcome TicketIssue::ConfirmSale(const SaleRequest& r, const QDateTime& now)
   db::Database& db = dm_.DbStation;
   Sale s(r);
   s.now = now;
-  s.fiscal = dm_.QSetting.flag(QStringLiteral("CHECK_INF"));
+  // Receipts print on this desk's register also while linked: its own settings row says.
+  s.fiscal = dm_.RegisterInUse();
   s.remote = r.remoteStation != 0;
   s.departure = r.departure > 0 ? r.departure : dm_.QSetting.toInt(QStringLiteral("STATION"));
 
@@ -379,13 +416,14 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
 
   // The ticket, its receipt and the decision (money/operation.h).
   SaleOperation op(*this, s, out);
-  money::Desk desk = money::deskOf(dm_, reg_);
-  desk.registerInUse = s.fiscal;
+  const money::Desk here = money::deskOf(dm_, reg_);
+  // Linked, what the skeleton journals and settles belongs to this station's database.
+  const money::Desk desk{homeDb(), reg_, here.cashier, here.checkout, here.writeLog, s.fiscal};
   const money::Result res = money::runOperation(desk, op);
   if (!res.recorded) return false;
   if (!res.printed) {
     show(out, QStringLiteral(" Печатаю "));
-    last_ = {s.ticket, r.cruiseWork, 0, r.terminalReceipt, s.total, s.now, false};
+    last_ = {s.ticket, r.cruiseWork, 0, r.terminalReceipt, s.total, s.now, false, s.homeTicket};
     return true;
   }
   lastCheckNo_ = res.lastCheckNo;
@@ -406,10 +444,104 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
   return true;
 }
 
+db::Database& TicketIssue::homeDb() {
+  return dm_.HomeBase();
+}
+
+void TicketIssue::writeHomeCopy(Sale& s) {
+  const SaleRequest& r = s.r;
+  db::Database& home = dm_.DbCousin;
+  if (!home.isOpen() || !dm_.LinkedToRemote())
+    throw db::Error(QStringLiteral("the home database is not open beside the remote one"));
+  // Station keys differ between databases: the copy finds its stations by their codes.
+  const QString fromKod = dm_.GetStationKod(s.departure);
+  const QString toKod = dm_.GetStationKod(r.destination);
+  auto homeStation = [&](const QString& kod) {
+    const int key = kod.isEmpty() ? 0 : dm_.GetHomeStationByKod(kod);
+    return key > 0 ? QVariant(key) : db::nullInt();
+  };
+  int routeNo = 0;
+  if (const auto route = dm_.DbStation.first(
+          "SELECT R.NOMER FROM CRUISE C JOIN ROUTE R ON R.ROUTE = C.ROUTE WHERE C.CRUISE = ?",
+          {r.trip.trip}))
+    routeNo = route->toString("NOMER").trimmed().toInt();
+  QString remoteInf = r.seatText.trimmed() + '/' + r.routeName.trimmed() + '/' + s.departureName +
+                      '-' + r.destinationText.trimmed();
+  if (routeNo >= 1) remoteInf += '/' + QString::number(routeNo);
+  const int key = static_cast<int>(home.generator(QStringLiteral("TICKET")));
+  home.exec(
+      "INSERT INTO TICKET(TICKET,PRICE,FROM_ST,TO_ST,BAGGAGE,PRICE_BAG,ST_TAKE,DISCOUNT,"
+      "DOC_DISCOUNT,ITOGO,KOMISSION,CASHIER,CHECKOUT,SUM_DISCOUNT,CHECK_INF,STATION,TICKET_ST,"
+      "DAT_CW,REMOTE_INF,TIME_DEPT,TIME_ARR,CARRIER_ST,TO_ST_KOD,FROM_ST_KOD,NOMER_MNST,SEAT_R,"
+      "NOMER_CRUISE,TERMINAL,INF_DOC,FIO,BIRTH,DOC,NDS,NDS_BAG,INF_DISCOUNT) "
+      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {key,
+       s.fare.fare,
+       homeStation(fromKod),
+       homeStation(toKod),
+       s.fare.baggage,
+       s.fare.priceBag,
+       s.fare.stTake,
+       s.fare.category,
+       r.information.trimmed(),
+       s.total,
+       s.fare.komission,
+       dm_.CurCashier,
+       dm_.CurCheckOut,
+       s.fare.discount,
+       r.remoteStation,
+       s.ticket,
+       r.date.isValid() ? QVariant(r.date) : db::nullDate(),
+       remoteInf.left(200),
+       r.timeDept,
+       r.timeArr,
+       s.carrier.kodRep,
+       toKod,
+       fromKod,
+       routeNo,
+       s.seat,
+       r.tripNomer.trimmed(),
+       r.terminalReceipt > 0 ? QVariant(r.terminalReceipt) : QVariant(0),
+       r.documentData.trimmed(),
+       r.surname.trimmed(),
+       r.birth.isValid() ? QVariant(r.birth) : db::nullDate(),
+       r.documentName.trimmed(),
+       s.fare.nds,
+       s.fare.ndsBag,
+       r.benefit > 0 ? QVariant(r.benefit) : db::nullInt()});
+  s.homeTicket = key;
+}
+
+bool TicketIssue::recordHomeCopy(Sale& s, SaleOutcome& out) {
+  QString error;
+  if (money::retried(
+          dm_.DbCousin, [&] { writeHomeCopy(s); }, money::kWriteAttempts, &error))
+    return true;
+  dm_.WriteLog(QStringLiteral("Копия билета %1 не записана: ").arg(s.ticket) + error,
+               dm_.CurCheckOut);
+  db::Database& db = dm_.DbStation;
+  const bool removed = money::retried(db, [&] {
+    db.exec(
+        "DELETE FROM TICKET WHERE (TICKET = ?) AND (CHECK_INF = 0) AND "
+        "(RECONCILE IS NULL)",
+        {s.ticket});
+  });
+  if (removed) trips::RecountSeatsRetried(db, s.r.cruiseWork);
+  show(out, removed ? kHomeCopyError
+                    : kHomeCopyError +
+                          QStringLiteral("Билет %1 удаленной станции не удален ").arg(s.ticket));
+  s.ticket = 0;
+  s.homeTicket = 0;
+  return false;
+}
+
 bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
   const SaleRequest& r = s.r;
   db::Database& db = dm_.DbStation;
+  // Linked, the row is the other station's: no cashier or desk of its own, so none of its
+  // desks takes it for theirs (STATION names who sold it).
   const int cashier = s.remote ? 0 : dm_.CurCashier;
+  const int checkout = s.remote ? 0 : dm_.CurCheckOut;
   const QString docDiscount = r.information.trimmed();
   const QVariant birth = r.birth.isValid() ? QVariant(r.birth) : db::nullDate();
   const QVariant terminal = r.terminalReceipt > 0 ? QVariant(r.terminalReceipt) : QVariant(0);
@@ -434,8 +566,8 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
             "TIME_DEPT = ?, TIME_ARR = ?, CHECK_INF = 0 WHERE TICKET = ? AND BAGGAGE = -1",
             {r.cruiseWork, s.fare.fare, s.fare.stTake, s.fare.komission, s.fare.baggage,
              s.fare.priceBag, s.fare.category, docDiscount, s.fare.discount, s.total, s.fare.nds,
-             s.fare.ndsBag, s.departure, r.destination, cashier, dm_.CurCheckOut, r.timeDept,
-             r.timeArr, r.placeholder});
+             s.fare.ndsBag, s.departure, r.destination, cashier, checkout, r.timeDept, r.timeArr,
+             r.placeholder});
         if (rows != 1) throw db::Error(QStringLiteral("the placeholder of the seat is gone"));
         s.ticket = r.placeholder;
       } else {
@@ -443,7 +575,7 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
             "EXECUTE PROCEDURE INS_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {r.cruiseWork, s.seat, s.fare.fare, s.fare.stTake, s.fare.komission, s.fare.baggage,
              s.fare.priceBag, s.fare.category, docDiscount, s.fare.discount, s.total, r.destination,
-             cashier, dm_.CurCheckOut, r.timeDept, r.timeArr, db::nullInt(), s.departure});
+             cashier, checkout, r.timeDept, r.timeArr, db::nullInt(), s.departure});
         s.ticket = row ? row->toInt("RTICKET") : 0;
         if (s.ticket <= 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
         db.exec("UPDATE TICKET SET NDS = ?, NDS_BAG = ? WHERE TICKET = ?",
@@ -458,6 +590,7 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
               {r.documentName.trimmed(), r.surname.trimmed(), r.documentData.trimmed(), birth,
                s.ticket});
       t.commit();
+      if (s.remote) return recordHomeCopy(s, out);
       return true;
     } catch (const db::Error& e) {
       s.ticket = 0;
@@ -501,7 +634,7 @@ void TicketIssue::registered(Sale& s, SaleOutcome& out, const money::Result& res
   const int n1 = res.newCheckNo;
   // Registered: from here the ticket is a sale whatever else fails.
   out.checkInf = n1;
-  last_ = {s.ticket, s.r.cruiseWork, n1, s.r.terminalReceipt, s.total, s.now, false};
+  last_ = {s.ticket, s.r.cruiseWork, n1, s.r.terminalReceipt, s.total, s.now, false, s.homeTicket};
   if (!res.confirmed)
     show(out, QStringLiteral(" Номер чека %1 не записан в билет %2 ").arg(n1).arg(s.ticket));
   if (s.r.seatState) {
@@ -521,7 +654,10 @@ void TicketIssue::registered(Sale& s, SaleOutcome& out, const money::Result& res
     });
   } else if (dm_.DbCousin.isOpen()) {
     money::retried(dm_.DbCousin, [&] {
-      const int period = money::ZPeriodOf(dm_.DbCousin, dm_.CurCashier, dm_.CurCheckOut).period;
+      int period =
+          dm_.DbCousin.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {s.homeTicket}).toInt();
+      if (period <= 0)
+        period = money::ZPeriodOf(dm_.DbCousin, dm_.CurCashier, dm_.CurCheckOut).period;
       if (period > 0)
         dm_.DbCousin.exec("UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ?", {n1, period});
     });
@@ -579,10 +715,10 @@ void TicketIssue::notRegistered(Sale& s, SaleOutcome& out) {
 void TicketIssue::SaleFailed(Sale& s, SaleOutcome& out) {
   // Nothing was recorded (a check failed, the register did not answer or the database
   // refused the ticket); journalled as the desk always did.
-  db::Database& db = dm_.DbStation;
-  if (db.inTransaction()) db.rollback();
+  db::Database& station = dm_.DbStation;
+  if (station.inTransaction()) station.rollback();
   money::journalRetried(
-      db, dm_.CurCashier, dm_.CurCheckOut,
+      homeDb(), dm_.CurCashier, dm_.CurCheckOut,
       {0, s.ticket, QStringLiteral("Удалить билет ") + QString::number(s.ticket)});
   show(out, kPrintError);
   out.status = SaleStatus::Refused;
@@ -637,23 +773,19 @@ void TicketIssue::ClearCounter() {
 // ---------------------------------------------------------------- clean-up and reconciliation
 
 int TicketIssue::DeleteUnregistered(int cruiseWork) {
-  if (!dm_.QSetting.flag(QStringLiteral("DEL_ZERO")) ||
+  if (cruiseWork <= 0 || !dm_.QSetting.flag(QStringLiteral("DEL_ZERO")) ||
       !dm_.QSetting.flag(QStringLiteral("CHECK_INF")))
     return 0;
-  db::Database& db = dm_.DbStation;
-  int rows = 0;
-  money::retried(
-      db,
-      [&] {
-        rows = db.exec(
-            "DELETE FROM TICKET WHERE (CRUISE_WORK = ?) AND (CHECK_INF = 0) AND (SEAT > 0) AND "
-            "(ITOGO > 0) AND (ITOGO IS NOT NULL) AND (BAGGAGE <> -1) AND (CHECKOUT = ?) AND "
-            "(RECONCILE IS NULL) AND NOT EXISTS (SELECT 1 FROM REPORT_ER E "
-            "WHERE (E.TICKET = TICKET.TICKET) AND (E.CHECK_INF > 0))",
-            {cruiseWork, dm_.CurCheckOut});
-      },
-      1);
-  return rows;
+  // Not a blind delete: a ticket whose receipt may have printed is never removed, and a row
+  // another desk or station wrote is never this desk's. The clean-up decides as the login
+  // does, by the desk's own log line and the register.
+  try {
+    return static_cast<int>(SettleUnfinishedSales(dm_, cruiseWork).removed.size());
+  } catch (const db::Error& e) {
+    if (dm_.DbStation.inTransaction()) dm_.DbStation.rollback();
+    qWarning() << "clean-up of unregistered tickets:" << e.text();
+    return 0;
+  }
 }
 
 }  // namespace sale

@@ -16,6 +16,10 @@
 // - a receipt whose outcome cannot be known (no answer, number unreadable) keeps its ticket,
 //   marked TICKET.RECONCILE 'T', for the cashier to reconcile; clean-ups spare it;
 // - every write after printing addresses the ticket by its key;
+// - linked to another station, the ticket is that station's (cashier 0, desk 0, our report code
+//   in STATION) and its copy in this station's database is written before anything prints,
+//   so what a desk killed while printing leaves behind is settled at home; confirming,
+//   undoing and marking act on both rows;
 // - INS_TICKET refuses a seat already sold for an overlapping stretch (SEAT_TAKEN), so the
 //   database, not the window, decides between two desks.
 
@@ -129,6 +133,7 @@ struct LastTicket {
   double total = 0;
   QDateTime receiptTime;  // full timestamp of its receipt
   bool annulled = false;
+  int homeTicket = 0;  // sold while linked: its copy in this station's database
 };
 
 // Reconciliation lives with the money operations; these names stay for the sale's callers.
@@ -169,9 +174,10 @@ class TicketIssue {
   int newCheckNo() const { return newCheckNo_; }
 
   // The clean-up of unregistered tickets of this desk on an instance, with SETTING.DEL_ZERO
-  // and CHECK_INF "T" (the window skips it while a group sale is pending). Spares group
-  // placeholders, tickets marked for reconciliation and tickets whose receipt number is
-  // journalled in REPORT_ER. Commits; returns the rows removed.
+  // and CHECK_INF "T" (the window skips it while a group sale is pending): the settlement of
+  // unfinished sales (unfinished_sales.h) for the desk's tickets on the instance that its log
+  // names, so a ticket whose receipt may have printed is never removed. Commits; returns the
+  // rows removed.
   int DeleteUnregistered(int cruiseWork);
 
   // The receipt's seat text ("Свободное", the seat, or SETTING.INF_SEAT).
@@ -184,6 +190,14 @@ class TicketIssue {
   bool RecordSale(Sale& s, SaleOutcome& out);
   void SaleFailed(Sale& s, SaleOutcome& out);
   bool recordTicket(Sale& s, SaleOutcome& out);
+  // Linked: the copy of the remote ticket in this station's database, waiting (CHECK_INF 0)
+  // for the receipt like the ticket itself. Throws db::Error.
+  void writeHomeCopy(Sale& s);
+  // writeHomeCopy for the record step: when the copy cannot be written the remote ticket is
+  // removed again (nothing has printed) and the cashier told; false then. Never throws.
+  bool recordHomeCopy(Sale& s, SaleOutcome& out);
+  // This station's database: the station connection, or the home connection while linked.
+  db::Database& homeDb();
   fiscal::Receipt saleReceipt(const Sale& s) const;
   void registered(Sale& s, SaleOutcome& out, const money::Result& res);
   void notRegistered(Sale& s, SaleOutcome& out);

@@ -28,6 +28,9 @@ struct TicketIssue::Sale {
   QString departureName;
   QString seatText;  // the receipt's
   int ticket = 0;    // the ticket recorded by this confirmation
+  // Linked to another station: the ticket is that station's row; its copy in this station's
+  // database (TICKET_ST names the row) carries this desk's cashier, desk and money.
+  int homeTicket = 0;
   bool fiscal = false;
   bool remote = false;
   bool notRegistered = false;  // the register answered, without a new document number

@@ -1,8 +1,11 @@
 #include "sale/unfinished_sales.h"
 
+#include <algorithm>
+
 #include "base/messages.h"
 #include "desk/dmst.h"
 #include "desk/money_log.h"
+#include "money/journal.h"
 #include "money/zperiod.h"
 #include "sale/ticket_issue.h"
 #include "trips/seats.h"
@@ -23,7 +26,25 @@ struct Unfinished {
   double itogo = 0;
   QDate day;
   int journalled = 0;  // a receipt number REPORT_ER holds for it
+  // A copy of a ticket sold while linked to another station: that station's code and its
+  // key of the ticket, which is decided together with the copy.
+  int remoteStation = 0;
+  int remoteTicket = 0;
+  bool remote() const { return remoteStation > 0; }
 };
+
+// The other station's database, for the ticket a copy names; nullptr when it cannot be
+// reached (the allow-list refuses it, no location is known, it does not open).
+db::Database* remoteBase(desk::TDmSt& dm, const Unfinished& t) {
+  const QString location = dm.GetStationIp(desk::StationKodText(t.remoteStation));
+  if (location.isEmpty() || !dm.ConnectRemoteBase(location)) return nullptr;
+  return &dm.DBRemote;
+}
+
+// The other station's row of a copy, as this desk wrote it: no cashier, no desk, our code.
+const QString kRemoteRow = QStringLiteral(
+    "(TICKET = ?) AND (STATION = ?) AND (COALESCE(CASHIER, 0) = 0) AND "
+    "(COALESCE(CHECKOUT, 0) = 0)");
 
 // The desk's money lines of the days from..to, oldest first.
 std::vector<desk::MoneyLogLine> moneyLines(desk::TDmSt& dm, int desk, QDate from, const QDate& to) {
@@ -41,6 +62,14 @@ bool isLineOf(const desk::MoneyLogLine& l, const Unfinished& t) {
   return l.key == t.ticket && l.code == kSaleLogCode;
 }
 
+// Whether the desk's log of the ticket's days has a sale line naming it.
+bool namedInLog(desk::TDmSt& dm, int desk, const Unfinished& t) {
+  const QDate from = t.day.isValid() ? t.day : QDate::currentDate();
+  for (const desk::MoneyLogLine& l : moneyLines(dm, desk, from, QDate::currentDate()))
+    if (isLineOf(l, t)) return true;
+  return false;
+}
+
 void journal(db::Database& db, desk::TDmSt& dm, int ticket, int checkInf, const QString& text) {
   db.exec("INSERT INTO REPORT_ER(CASHIER,CHECKOUT,CHECK_INF,TICKET,INF) VALUES(?,?,?,?,?)",
           {dm.CurCashier, dm.CurCheckOut, checkInf > 0 ? QVariant(checkInf) : db::nullInt(), ticket,
@@ -53,8 +82,27 @@ void recount(db::Database& db, int cruiseWork) {
   trips::RecountSeatsRetried(db, cruiseWork);
 }
 
+void markTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out);
+
 void registerTicket(desk::TDmSt& dm, const Unfinished& t, int number, SettledSales& out) {
   db::Database& db = dm.DbStation;
+  if (t.remote()) {
+    // The other station's row first: while it cannot be written the copy waits, marked.
+    db::Database* remote = remoteBase(dm, t);
+    if (!remote || remote->exec("UPDATE TICKET SET CHECK_INF = ? WHERE " + kRemoteRow +
+                                    " AND (CHECK_INF = 0 OR CHECK_INF = ?)",
+                                {number, t.remoteTicket, dm.ReportCode, number}) != 1) {
+      money::journalRetried(db, dm.CurCashier, dm.CurCheckOut,
+                            {number, t.ticket,
+                             QStringLiteral("Чек %1 билета %2 не записан на станции %3")
+                                 .arg(number)
+                                 .arg(t.ticket)
+                                 .arg(t.remoteStation),
+                             kSaleLogCode});
+      markTicket(dm, t, out);
+      return;
+    }
+  }
   db::Database::Transaction tr(db);
   // The number belongs to exactly this ticket while it still waits for one; a ticket that
   // changed meanwhile (gone, numbered by someone else) is not settled here but kept, marked,
@@ -78,12 +126,29 @@ void registerTicket(desk::TDmSt& dm, const Unfinished& t, int number, SettledSal
   journal(db, dm, t.ticket, number,
           QStringLiteral("Чек %1 записан в билет %2 после сбоя").arg(number).arg(t.ticket));
   tr.commit();
-  recount(db, t.cruiseWork);
+  if (t.cruiseWork > 0) recount(db, t.cruiseWork);
   out.registered.push_back(t.ticket);
 }
 
 void removeTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out) {
   db::Database& db = dm.DbStation;
+  if (t.remote()) {
+    // Nothing printed: the other station's row goes first, then the copy. A row that
+    // cannot be reached (or holds a number after all) keeps its copy, marked.
+    db::Database* remote = remoteBase(dm, t);
+    if (!remote) {
+      markTicket(dm, t, out);
+      return;
+    }
+    remote->exec(
+        "DELETE FROM TICKET WHERE " + kRemoteRow + " AND (CHECK_INF = 0) AND (RECONCILE IS NULL)",
+        {t.remoteTicket, dm.ReportCode});
+    if (remote->first("SELECT TICKET FROM TICKET WHERE " + kRemoteRow,
+                      {t.remoteTicket, dm.ReportCode})) {
+      markTicket(dm, t, out);
+      return;
+    }
+  }
   db::Database::Transaction tr(db);
   journal(db, dm, t.ticket, 0, QStringLiteral("Удалить билет ") + QString::number(t.ticket));
   db.exec(
@@ -91,7 +156,7 @@ void removeTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out) {
       "((RECONCILE IS NULL) OR (RECONCILE <> 'T'))",
       {t.ticket});
   tr.commit();
-  recount(db, t.cruiseWork);
+  if (t.cruiseWork > 0) recount(db, t.cruiseWork);
   out.removed.push_back(t.ticket);
 }
 
@@ -101,34 +166,71 @@ void markTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out) {
   db.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {t.ticket});
   journal(db, dm, t.ticket, 0, QStringLiteral("Сверить билет ") + QString::number(t.ticket));
   tr.commit();
+  if (t.remote()) {
+    // The other station's row is marked too when it can be reached, so that nobody there
+    // takes it for an unfinished sale either.
+    if (db::Database* remote = remoteBase(dm, t)) {
+      try {
+        remote->exec(
+            "UPDATE TICKET SET RECONCILE = 'T' WHERE " + kRemoteRow + " AND (CHECK_INF = 0)",
+            {t.remoteTicket, dm.ReportCode});
+      } catch (const db::Error& e) {
+        dm.WriteLog(QStringLiteral("Билет %1 станции %2 не отмечен: ")
+                            .arg(t.remoteTicket)
+                            .arg(t.remoteStation) +
+                        e.text(),
+                    dm.CurCheckOut);
+      }
+    }
+  }
   out.marked.push_back(t.ticket);
 }
 
 }  // namespace
 
-SettledSales SettleUnfinishedSales(desk::TDmSt& dm) {
+SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork) {
   SettledSales out;
   db::Database& db = dm.DbStation;
   const int desk = dm.CurCheckOut;
-  if (desk == 0 || !dm.QSetting.flag(QStringLiteral("CHECK_INF"))) return out;
+  // Only at home: linked, the station connection is another station's, whose rows are not
+  // this desk's to decide.
+  if (desk == 0 || dm.LinkedToRemote() || !dm.QSetting.flag(QStringLiteral("CHECK_INF")))
+    return out;
 
   // Sales of this desk waiting for their receipt number; bookings, holds, group placeholders
-  // and tickets already marked (or decided at reconciliation) are no sale in progress.
+  // and tickets already marked (or decided at reconciliation) are no sale in progress. A row
+  // without a cashier, or with another station's code, was written by a desk of another station
+  // working here: it is never this desk's, whatever its desk number says. Copies of tickets this
+  // desk sold while linked to another station are settled with that station's row.
+  const QString common = QStringLiteral(
+      "SELECT T.TICKET, T.CRUISE_WORK, T.SEAT, T.SEAT_R, T.ITOGO, T.DAT, T.STATION, T.TICKET_ST, "
+      "(SELECT MAX(E.CHECK_INF) FROM REPORT_ER E WHERE (E.TICKET = T.TICKET) AND "
+      "(E.KOD = ?)) AS JOURNALLED "
+      "FROM TICKET T WHERE (T.CHECKOUT = ?) AND (T.CHECK_INF = 0) AND (T.CASHIER <> 0) "
+      "AND (T.RECONCILE IS NULL) "
+      "AND ((T.RET_TICKET IS NULL) OR (T.RET_TICKET = 0)) "
+      "AND ((T.PREV_TICKET_KOD IS NULL) OR (T.PREV_TICKET_KOD = 0)) "
+      "AND ((T.BAGGAGE IS NULL) OR (T.BAGGAGE <> -1)) "
+      "AND ((T.BLK IS NULL) OR (T.BLK = 'F')) ");
+  const QString own = QStringLiteral(
+      "AND ((T.STATION IS NULL) OR (T.STATION = 0)) AND (T.SEAT > -500) "
+      "AND ((? = 0) OR (T.CRUISE_WORK = ?)) ");
+  const QString copies = QStringLiteral(
+      "AND (T.STATION > 0) AND (T.TICKET_ST > 0) AND (T.CRUISE_WORK IS NULL) AND (? = 0) ");
   std::vector<Unfinished> open;
-  for (const db::Row& r :
-       db.query("SELECT T.TICKET, T.CRUISE_WORK, T.SEAT, T.ITOGO, T.DAT, "
-                "(SELECT MAX(E.CHECK_INF) FROM REPORT_ER E WHERE (E.TICKET = T.TICKET) AND "
-                "(E.KOD = ?)) AS JOURNALLED "
-                "FROM TICKET T WHERE (T.CHECKOUT = ?) AND (T.CHECK_INF = 0) "
-                "AND (T.RECONCILE IS NULL) "
-                "AND ((T.RET_TICKET IS NULL) OR (T.RET_TICKET = 0)) "
-                "AND ((T.PREV_TICKET_KOD IS NULL) OR (T.PREV_TICKET_KOD = 0)) "
-                "AND ((T.BAGGAGE IS NULL) OR (T.BAGGAGE <> -1)) "
-                "AND ((T.BLK IS NULL) OR (T.BLK = 'F')) AND (T.SEAT > -500) "
-                "ORDER BY T.TICKET",
-                {kSaleLogCode, desk}))
-    open.push_back({r.toInt("TICKET"), r.toInt("CRUISE_WORK"), r.toInt("SEAT"), r.toDouble("ITOGO"),
-                    r.toDateTime("DAT").date(), r.toInt("JOURNALLED")});
+  auto read = [&](const db::Rows& rows) {
+    for (const db::Row& r : rows) {
+      const bool copy = r.toInt("TICKET_ST") > 0 && r.toInt("STATION") > 0;
+      open.push_back({r.toInt("TICKET"), r.toInt("CRUISE_WORK"),
+                      copy ? r.toInt("SEAT_R") : r.toInt("SEAT"), r.toDouble("ITOGO"),
+                      r.toDateTime("DAT").date(), r.toInt("JOURNALLED"),
+                      copy ? r.toInt("STATION") : 0, copy ? r.toInt("TICKET_ST") : 0});
+    }
+  };
+  read(db.query(common + own, {kSaleLogCode, desk, cruiseWork, cruiseWork}));
+  read(db.query(common + copies, {kSaleLogCode, desk, cruiseWork}));
+  std::sort(open.begin(), open.end(),
+            [](const Unfinished& a, const Unfinished& b) { return a.ticket < b.ticket; });
   if (open.empty()) return out;
 
   // The register confirmed these and only the write of the number failed.
@@ -139,6 +241,12 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm) {
     else
       rest.push_back(t);
   }
+  // The clean-up while selling decides only tickets the desk's own log names; the rest
+  // wait for the next login, where they are marked for the cashier.
+  if (cruiseWork > 0)
+    rest.erase(std::remove_if(rest.begin(), rest.end(),
+                              [&](const Unfinished& u) { return !namedInLog(dm, desk, u); }),
+               rest.end());
   if (rest.empty()) return out;
 
   // A desk sells one ticket at a time: only a single unfinished sale can be the last thing

@@ -13,6 +13,8 @@
 //   before the receipt is sent. When the ticket's line is the desk's last money line, a
 //   register still at that number printed nothing (the ticket is removed as unregistered)
 //   and a register one number further printed this receipt (its number is written);
+// - a copy of a ticket sold while linked to another station is decided the same way, and the
+//   other station's row with it;
 // - anything else (no line of the ticket — it may be lost, so it proves nothing —, the register
 //   does not answer, numbers that do not fit, several unfinished tickets, a free ticket printed
 //   as a text document) cannot be decided here: the ticket is marked for reconciliation
@@ -35,8 +37,20 @@ struct SettledSales {
 };
 
 // Settles this desk's unfinished sales (the register must be connected; nothing happens while
-// the register is not in use). Each decision is committed and journalled in REPORT_ER.
-SettledSales SettleUnfinishedSales(desk::TDmSt& dm);
+// the register is not in use, nor while the desk is linked to another station). Each decision
+// is committed and journalled in REPORT_ER.
+//
+// Only rows this desk can account for are touched: its desk number, a cashier (rows without
+// one, or with another station's code in STATION, were written here by a desk of another
+// station working linked). The copy of a ticket this desk sold while linked (STATION: that
+// station's code, TICKET_ST: its key there) is decided the same way and the decision applied
+// to that station's row through the selling-station connection (its location is STATION.IP
+// of the code); when that database cannot be reached the copy is marked, never removed.
+//
+// cruiseWork > 0: the clean-up of unregistered tickets on that instance while selling
+// (SETTING.DEL_ZERO): only the desk's own tickets on it, and only those its log names, are
+// decided; nothing else is marked.
+SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork = 0);
 
 // What the desk does once a cashier has logged in, before anything is sold: unfinished sales
 // settled, then the tickets waiting for reconciliation listed to the cashier.

@@ -13,7 +13,7 @@ namespace {
 
 const QString kStationHint = QStringLiteral(
     "Укажите станцию назначения Enter - Выбор Esc - Очистить F2-Станция отправления "
-    "F6-Группа станций F10 - ВЫХОД");
+    "F3-Удаленная станция F4-Своя станция F6-Группа станций F10 - ВЫХОД");
 const QString kStationGridHint =
     QStringLiteral("Enter - Выбор станции назначения F9 - к станции назначения F10 - ВЫХОД");
 const QString kDateHint = QStringLiteral(
@@ -97,6 +97,8 @@ void DestinationPane::declare() {
     flow_.departure = flow_.destination;
     LDepStation->setText(flow_.destinationText);
   });
+  keyIn(EdFStation, Qt::Key_F3, [this] { emit linkRequested(); });
+  keyIn(EdFStation, Qt::Key_F4, [this] { emit unlinkRequested(); });
   keyIn(EdFStation, Qt::Key_F6, [this] { toggleGroupMode(); });
   keyIn(DBGStation, Qt::Key_F9, [this] { focusStation(); });
   keyIn(DtSelTicket, Qt::Key_Up, [this] { DtSelTicket->setDate(DtSelTicket->date().addDays(1)); });

@@ -51,6 +51,9 @@ class DestinationPane : public SalePane {
  signals:
   // Enter on the earliest time.
   void tripsRequested();
+  // F3 and F4 in the destination field: link to another station, back to this one.
+  void linkRequested();
+  void unlinkRequested();
 
  private:
   void stationTyped(const QString& text);

@@ -14,6 +14,7 @@
 #include "sale/ui/destination_pane.h"
 #include "sale/ui/passenger_pane.h"
 #include "sale/ui/payment_pane.h"
+#include "sale/ui/remote_station.h"
 #include "sale/ui/seat_pane.h"
 #include "sale/ui/trips_pane.h"
 #include "ui/formbase.h"
@@ -43,7 +44,9 @@ TFmMCashier::TFmMCashier(desk::TDmSt& dm, int remoteStation, QWidget* parent)
       remote_(remoteStation) {
   flow_ = std::make_unique<SaleFlow>(dm_.DbStation, SaleWindowSettings::from(dm_.QSetting),
                                      dm_.CurCheckOut, dm_.CurCashier);
+  flow_->Relink(flow_->settings(), remote_ != 0);
   issue_ = std::make_unique<TicketIssue>(dm_);
+  chooseRemoteStation = [this] { return ChooseRemoteStation(dm_); };
   TCashier = new QTimer(this);
   TCashier->setSingleShot(true);
   TCashier->setInterval(kInactivityMs);
@@ -163,6 +166,8 @@ void TFmMCashier::exposeWidgets() {
 
 void TFmMCashier::connectPanes() {
   connect(destination_, &DestinationPane::tripsRequested, this, &TFmMCashier::listTrips);
+  connect(destination_, &DestinationPane::linkRequested, this, &TFmMCashier::linkRemoteStation);
+  connect(destination_, &DestinationPane::unlinkRequested, this, &TFmMCashier::unlinkRemoteStation);
 
   connect(trips_, &TripsPane::tripChosen, this, &TFmMCashier::chooseTrip);
   connect(trips_, &TripsPane::counterClearRequested, this, &TFmMCashier::clearCounter);
@@ -229,12 +234,51 @@ void TFmMCashier::closing() {
   }
   if (remote_ != 0) {
     // The station connection goes back to this station's database.
+    remote_ = 0;
     try {
-      dm_.EndRemoteLink();
+      dm_.UnlinkRemoteStation();
     } catch (const db::Error& e) {
       showDbError(e);
     }
   }
+}
+
+void TFmMCashier::linkRemoteStation() {
+  const desk::RemoteStation c = chooseRemoteStation ? chooseRemoteStation() : desk::RemoteStation{};
+  if (c.code == 0) return;
+  if (c.code == dm_.ReportCode) {
+    base::messages().showMessage(QStringLiteral(" Указанная Вами автостанция является текущей "));
+    return;
+  }
+  if (remote_ == 0) {
+    try {
+      flow_->SetDeskCruiseWork(0);
+    } catch (const db::Error& e) {
+      showDbError(e);
+    }
+  }
+  // A failure is shown by the data module and leaves the desk on its home database.
+  remote_ = dm_.LinkRemoteStation(c.location) ? c.code : 0;
+  relinked();
+  if (remote_ != 0) LDepStation->setText(c.name);
+}
+
+void TFmMCashier::unlinkRemoteStation() {
+  remote_ = 0;
+  try {
+    dm_.UnlinkRemoteStation();
+  } catch (const db::Error& e) {
+    showDbError(e);
+  }
+  relinked();
+}
+
+void TFmMCashier::relinked() {
+  // The settings, trips and seats are the other database's now; the last ticket cannot be
+  // annulled across the move.
+  flow_->Relink(SaleWindowSettings::from(dm_.QSetting), remote_ != 0);
+  issue_->ForgetLastTicket();
+  ResetWindow();
 }
 
 bool TFmMCashier::eventFilter(QObject* watched, QEvent* event) {

@@ -9,8 +9,10 @@
 // arithmetic.
 
 #include <QDate>
+#include <functional>
 #include <memory>
 
+#include "desk/dmst.h"
 #include "sale/sale_flow.h"
 #include "sale/ticket_issue.h"
 #include "ui/formdialog.h"
@@ -27,10 +29,6 @@ class QTableView;
 class QTableWidget;
 class QTimeEdit;
 class QTimer;
-
-namespace desk {
-class TDmSt;
-}
 
 namespace sale {
 
@@ -52,6 +50,9 @@ class TFmMCashier : public ui::FormDialog {
   // The inactivity reset; 200000 ms unless a test sets a shorter one.
   void setInactivityInterval(int ms);
   bool inactivityRunning() const;
+
+  // The chooser of "Удаленные автостанции" (F3); replaced in tests.
+  std::function<desk::RemoteStation()> chooseRemoteStation;
 
   SaleFlow& flow() { return *flow_; }
   TicketIssue& issue() { return *issue_; }
@@ -150,6 +151,9 @@ class TFmMCashier : public ui::FormDialog {
   void proposeSeat(int seat);
   void updateCaption();
   void closing();
+  void linkRemoteStation();
+  void unlinkRemoteStation();
+  void relinked();
 
   desk::TDmSt& dm_;
   int remote_ = 0;

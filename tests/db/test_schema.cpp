@@ -725,3 +725,29 @@ TEST_F(StationDbTool, CreatesAnArchive) {
   a.open(file, testsupport::testCredentials());
   EXPECT_EQ(a.scalar("SELECT MON$SQL_DIALECT FROM MON$DATABASE").toInt(), 1);
 }
+
+// Two demo databases made to work as two stations of the network that know where the other
+// lives, as ./run.sh prepares them; wrong codes and arguments are refused on one line.
+TEST_F(StationDbTool, NetworkSetsTheOwnStationAndWhereOthersLive) {
+  const QString file = path("network");
+  ASSERT_EQ(run({"create", file, "--demo"}).code, 0);
+  const Result r = run({"network", file, "--own", "6810400", "--peer", "6810100=/srv/home.fdb"});
+  ASSERT_EQ(r.code, 0) << r.errLines.join('|').toStdString();
+  {
+    Database d{QStringLiteral("tool%1").arg(connectionCounter())};
+    d.open(file, testsupport::testCredentials());
+    EXPECT_EQ(d.scalar("SELECT KOD_REPORT FROM SETTING").toInt(), 6810400);
+    EXPECT_EQ(
+        d.scalar("SELECT KOD FROM STATION S JOIN SETTING T ON T.STATION = S.STATION").toString(),
+        "6810400");
+    EXPECT_EQ(d.scalar("SELECT IP FROM STATION WHERE KOD = '6810100'").toString(), "/srv/home.fdb");
+  }
+  for (const QStringList& args : {QStringList{"network"}, QStringList{"network", file, "--own"},
+                                  QStringList{"network", file, "--own", "12345678"},
+                                  QStringList{"network", file, "--peer", "6810100"},
+                                  QStringList{"network", file, "--own", "1234567"}}) {
+    const Result bad = run(args);
+    EXPECT_NE(bad.code, 0) << args.join(' ').toStdString();
+    EXPECT_EQ(bad.errLines.size(), 1) << args.join(' ').toStdString();
+  }
+}

@@ -25,6 +25,7 @@
 #include "desk/dmst.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
+#include "money/registration.h"
 #include "sale/sale_flow.h"
 #include "sale/ui/fm_mcashier.h"
 #include "tests/support/scripted_messages.h"
@@ -520,6 +521,16 @@ TEST_F(SaleWindowTest, ChoosingATripRemovesTheDesksUnregisteredTicketsWithDelZer
   };
   leftover(1);
   leftover(2);
+  // The desk's own leftover is named by its last money line, and the register is still at
+  // the number before it: its receipt never printed.
+  const int own =
+      d->seed.scalar("SELECT TICKET FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = 21", {cw}).toInt();
+  const fiscal::DocInfo reg = d->dm->Fp.FpDocInfo();
+  ASSERT_TRUE(reg.ok);
+  ASSERT_TRUE(d->dm->WriteMoneyLog(
+      money::registrationLogLine(QStringLiteral(">Ведомость:%1>Место:21").arg(cw), reg.lastNumber,
+                                 1, own),
+      1));
   press(Qt::Key_F9);
   listTrips(2);
   enter();

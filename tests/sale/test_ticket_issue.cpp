@@ -16,6 +16,7 @@
 #include "fiscal/emulator/automation_emulator.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
+#include "money/registration.h"
 #include "money/zperiod.h"
 #include "sale/ticket_issue.h"
 #include "tests/support/scripted_messages.h"
@@ -330,14 +331,30 @@ TEST_F(TicketIssueTest, UnknownOutcomeKeepsAndMarksTheTicketAndTheCleanUpSparesI
   EXPECT_NE(out.nextSeat, seat);
   EXPECT_EQ(issue->counterCount(), 0);
 
-  // A plain unregistered ticket of the desk goes; the marked one stays.
-  const int stale = seed.first("EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                               {r.cruiseWork, 30, 100, 0, 0, 0, 0, 0, QString(), 0, 100,
-                                kChernivtsi, 1, 1, QTime(8, 0), QTime(9, 0), db::nullInt(), kHome})
-                        ->toInt("RTICKET");
+  // A plain unregistered ticket of the desk goes when the desk's log shows that its receipt
+  // never printed (its line is the last one and the register is still at the number it
+  // names); the marked one stays, and so does a stray row the log does not name (it may
+  // have printed: the login marks it for the cashier).
+  auto insTicket = [&](int seat) {
+    return seed
+        .first("EXECUTE PROCEDURE INS_TICKET(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+               {r.cruiseWork, seat, 100, 0, 0, 0, 0, 0, QString(), 0, 100, kChernivtsi, 1, 1,
+                QTime(8, 0), QTime(9, 0), db::nullInt(), kHome})
+        ->toInt("RTICKET");
+  };
+  const int stray = insTicket(29);
+  const int stale = insTicket(30);
+  const fiscal::DocInfo reg = dm->Fp.FpDocInfo();
+  ASSERT_TRUE(reg.ok);
+  ASSERT_TRUE(dm->WriteMoneyLog(
+      money::registrationLogLine(QStringLiteral(">Ведомость:%1>Место:30").arg(r.cruiseWork),
+                                 reg.lastNumber, 1, stale),
+      1));
   EXPECT_EQ(issue->DeleteUnregistered(r.cruiseWork), 1);
   EXPECT_FALSE(seed.first("SELECT TICKET FROM TICKET WHERE TICKET = ?", {stale}));
   EXPECT_TRUE(seed.first("SELECT TICKET FROM TICKET WHERE TICKET = ?", {out.ticket}));
+  EXPECT_TRUE(seed.first("SELECT TICKET FROM TICKET WHERE TICKET = ?", {stray}));
+  seed.exec("DELETE FROM TICKET WHERE TICKET = ?", {stray});
 
   const auto pending = sale::TicketsToReconcile(seed, 1);
   ASSERT_EQ(pending.size(), 1u);
@@ -345,8 +362,12 @@ TEST_F(TicketIssueTest, UnknownOutcomeKeepsAndMarksTheTicketAndTheCleanUpSparesI
   EXPECT_EQ(pending[0].seat, seat);
   EXPECT_EQ(sale::ReconcileText(pending).size(), 2);
   EXPECT_TRUE(sale::TicketsToReconcile(seed, 2).empty());
-  sale::MarkReconciled(seed, out.ticket, 1);
-  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), 1);
+  const int periodNumber =
+      seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toInt();
+  sale::MarkReconciled(seed, out.ticket, periodNumber + 3);
+  EXPECT_EQ(ticket(out.ticket).toInt("CHECK_INF"), periodNumber + 3);
+  EXPECT_EQ(seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toInt(),
+            periodNumber + 3);
   EXPECT_TRUE(sale::TicketsToReconcile(seed, 1).empty());
 
   // Nothing to annul: the receipt's number is not known.
@@ -1166,6 +1187,10 @@ TEST_F(TicketIssueTest, UnknownRefundIsMarkedAsTheRefundAndReconciledAsOne) {
   ASSERT_TRUE(ret);
   EXPECT_EQ(ret->toInt("CHECK_INF"), out.checkInf + 5);
   EXPECT_EQ(after.toInt("RET_TICKET"), ret->toInt("RET_TICKET"));
+  // The number found is the last the register printed in the refund's period.
+  EXPECT_EQ(
+      seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {ret->toInt("Z_OTCH")}).toInt(),
+      out.checkInf + 5);
   EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE TICKET = ? AND CHECK_INF = ? AND "
                         "KOD = 11",
                         {out.ticket, out.checkInf + 5})

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <string>
 
+#include "db/database.h"
 #include "db/schema.h"
 #include "tools/stationdb/options.h"
 
@@ -79,10 +80,39 @@ int addUser(const QStringList& args) {
   return 0;
 }
 
+int setNetwork(const QStringList& args) {
+  const tools::NetworkOptions opt = tools::parseNetworkOptions(args);
+  if (!opt.error.isEmpty()) {
+    fail(opt.error + QStringLiteral("; ") + tools::usage());
+    return 2;
+  }
+  try {
+    db::Database db(QStringLiteral("stationdb"));
+    db.open(opt.database, db::Credentials::fromEnvironment());
+    db::Database::Transaction t(db);
+    if (!opt.own.isEmpty()) {
+      const int station = db.scalar("SELECT STATION FROM STATION WHERE KOD = ?", {opt.own}).toInt();
+      if (station <= 0) throw db::Error(QStringLiteral("no station with code %1").arg(opt.own));
+      db.exec("UPDATE SETTING SET STATION = ?, KOD_REPORT = ?", {station, opt.own.toInt()});
+    }
+    for (const auto& [kod, location] : opt.peers)
+      if (db.exec("UPDATE STATION SET IP = ? WHERE KOD = ?", {location, kod}) < 1)
+        throw db::Error(QStringLiteral("no station with code %1").arg(kod));
+    t.commit();
+  } catch (const db::Error& e) {
+    fail(tools::oneLine(e.text()));
+    return 1;
+  }
+  std::printf("network set in %s\n", qPrintable(opt.database));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (app.arguments().size() > 1 && app.arguments()[1] == QLatin1String("network"))
+    return setNetwork(app.arguments().mid(1));
   if (app.arguments().size() > 1 && app.arguments()[1] == QLatin1String("user"))
     return addUser(app.arguments().mid(1));
   const tools::CreateOptions opt = tools::parseCreateOptions(app.arguments().mid(1));

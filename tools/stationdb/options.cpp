@@ -7,7 +7,8 @@ namespace tools {
 QString usage() {
   return QStringLiteral(
       "usage: stationdb create <path-or-host:path> [--report|--archive] [--demo] | "
-      "stationdb user add NAME --role desk|admin --database host[/port]:path");
+      "stationdb user add NAME --role desk|admin --database host[/port]:path | "
+      "stationdb network <path-or-host:path> [--own KOD] [--peer KOD=LOCATION]...");
 }
 
 CreateOptions parseCreateOptions(const QStringList& args) {
@@ -44,6 +45,51 @@ CreateOptions parseCreateOptions(const QStringList& args) {
     o.error = QStringLiteral("--demo is for a station database only");
   }
   o.kind = report ? db::DbKind::Report : archive ? db::DbKind::Archive : db::DbKind::Station;
+  return o;
+}
+
+NetworkOptions parseNetworkOptions(const QStringList& args) {
+  NetworkOptions o;
+  static const QRegularExpression kod("^[0-9]{1,7}$");
+  if (args.isEmpty() || args[0] != QLatin1String("network")) {
+    o.error = QStringLiteral("expected: network DATABASE");
+    return o;
+  }
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == QLatin1String("--own") || a == QLatin1String("--peer")) {
+      if (i + 1 >= args.size()) {
+        o.error = QStringLiteral("%1 needs a value").arg(a);
+        return o;
+      }
+      const QString v = args[++i].trimmed();
+      const QString k = a == QLatin1String("--own") ? v : v.section('=', 0, 0).trimmed();
+      if (!kod.match(k).hasMatch()) {
+        o.error = QStringLiteral("a station code is up to 7 digits: %1").arg(k);
+        return o;
+      }
+      const QString padded = k.rightJustified(7, '0');
+      if (a == QLatin1String("--own")) {
+        o.own = padded;
+      } else {
+        const QString location = v.section('=', 1).trimmed();
+        if (location.isEmpty()) {
+          o.error = QStringLiteral("--peer needs KOD=LOCATION: %1").arg(v);
+          return o;
+        }
+        o.peers.append({padded, location});
+      }
+    } else if (a.startsWith('-')) {
+      o.error = QStringLiteral("unknown option: %1").arg(a);
+      return o;
+    } else if (!o.database.isEmpty()) {
+      o.error = QStringLiteral("more than one database given");
+      return o;
+    } else {
+      o.database = a.trimmed();
+    }
+  }
+  if (o.database.isEmpty()) o.error = QStringLiteral("no database path given");
   return o;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Command line of stationdb, kept apart from main() so that it can be tested.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,16 @@ struct UserOptions {
   QString error;  // empty when the arguments are usable
 };
 UserOptions parseUserOptions(const QStringList& args);
+// stationdb network DATABASE --own KOD [--peer KOD=LOCATION]...: which station of the
+// directory the database works as (SETTING.STATION and KOD_REPORT) and where other stations'
+// databases live (STATION.IP), for working for another station.
+struct NetworkOptions {
+  QString database;
+  QString own;                           // STATION.KOD, empty: unchanged
+  QList<QPair<QString, QString>> peers;  // KOD, location
+  QString error;                         // empty when the arguments are usable
+};
+NetworkOptions parseNetworkOptions(const QStringList& args);
 QString usage();
 // Joins the lines of a database error so that it fits one line.
 QString oneLine(const QString& text);
