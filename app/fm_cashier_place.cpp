@@ -14,8 +14,11 @@
 
 #include "base/messages.h"
 #include "desk/rights.h"
+#include "money/ui/fm_control_z.h"
+#include "payments/ui/fm_rect.h"
 #include "sale/ui/fm_reconcile.h"
 #include "sale/ui/remote_station.h"
+#include "trips/ui/fm_cruise_cashier.h"
 #include "ui/filters.h"
 #include "ui/formbase.h"
 #include "ui/formdialog.h"
@@ -64,6 +67,16 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
   login_ = std::make_unique<shift::LoginService>(dm_, *ops_);
   service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
   chooseRemoteStation = [this] { return sale::ChooseRemoteStation(dm_); };
+  openTripInfo = [this] { trips::ShowCruiseList(dm_.DbStation, ui::dialogParent()); };
+  openStationServices = [this] {
+    payments::TFmRect w(dm_, ui::dialogParent());
+    w.choosePeriod = [this, &w](const QDate& date) -> std::optional<payments::ManualPeriod> {
+      const auto z = money::ChooseZPeriod(dm_, date, &w);
+      if (!z) return std::nullopt;
+      return payments::ManualPeriod{z->period, z->cashier, z->desk};
+    };
+    w.exec();
+  };
   openReconcile = [this] {
     sale::TFmReconcile w(dm_, ui::dialogParent());
     w.exec();

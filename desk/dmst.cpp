@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "base/messages.h"
+#include "desk/money_log.h"
 
 namespace desk {
 
@@ -334,12 +335,6 @@ QString TDmSt::logFileName(int desk, const QDate& day) const {
 
 namespace {
 
-// A fixed date and time layout: the control tape reads these lines back.
-QByteArray logLine(const QDateTime& now, const QString& text) {
-  return (now.toString("dd.MM.yyyy") + ' ' + now.toString("HH:mm:ss") + ">-> " + text + '\n')
-      .toUtf8();
-}
-
 bool syncDirectory(const QString& dir) {
   const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
@@ -355,7 +350,7 @@ void TDmSt::WriteLog(const QString& text, int desk) {
   QDir().mkpath(local.logDir);
   QFile f(logFileName(desk, now.date()));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
-  f.write(logLine(now, text));
+  f.write(formatLogLine(now, text));
 }
 
 bool TDmSt::WriteMoneyLog(const QString& text, int desk) {
@@ -369,7 +364,7 @@ bool TDmSt::WriteMoneyLog(const QString& text, int desk) {
   const bool created = !QFileInfo::exists(name);
   QFile f(name);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const QByteArray line = logLine(now, one);
+  const QByteArray line = formatLogLine(now, one);
   if (f.write(line) != line.size() || !f.flush()) return false;
   if (::fsync(f.handle()) != 0) return false;
   // A new day's file must survive a power cut too: its directory entry is synced as well.

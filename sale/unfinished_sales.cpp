@@ -1,12 +1,10 @@
 #include "sale/unfinished_sales.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QTextStream>
 #include <algorithm>
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "desk/money_log.h"
 #include "money/journal.h"
 #include "money/zperiod.h"
 #include "sale/ticket_issue.h"
@@ -48,45 +46,26 @@ const QString kRemoteRow = QStringLiteral(
     "(TICKET = ?) AND (STATION = ?) AND (COALESCE(CASHIER, 0) = 0) AND "
     "(COALESCE(CHECKOUT, 0) = 0)");
 
-struct MoneyLine {
-  QString text;
-  int lastCheckNo = -1;  // ">Последний чек:" of the line; -1 when it has none
-};
-
-// The desk's money lines (those ending in ">Код:<code>") of the days from..to, oldest first.
-std::vector<MoneyLine> moneyLines(desk::TDmSt& dm, int desk, QDate from, const QDate& to) {
-  static const QRegularExpression last(QStringLiteral(">Последний чек:(\\d+)>Код:\\d+\\s*$"));
-  static const QRegularExpression code(QStringLiteral(">Код:\\d+\\s*$"));
-  std::vector<MoneyLine> out;
+// The desk's money lines of the days from..to, oldest first.
+std::vector<desk::MoneyLogLine> moneyLines(desk::TDmSt& dm, int desk, QDate from, const QDate& to) {
+  std::vector<desk::MoneyLogLine> out;
   if (from.daysTo(to) > kLogDays) from = to.addDays(-kLogDays);
   for (QDate d = from; d <= to; d = d.addDays(1)) {
-    QFile f(dm.logFileName(desk, d));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-      const QString line = in.readLine();
-      if (!code.match(line).hasMatch()) continue;
-      MoneyLine m{line};
-      const auto n = last.match(line);
-      if (n.hasMatch()) m.lastCheckNo = n.captured(1).toInt();
-      out.push_back(m);
-    }
+    for (desk::MoneyLogLine& l : desk::readMoneyLog(dm.logFileName(desk, d)))
+      out.push_back(std::move(l));
   }
   return out;
 }
 
 // The sale's own line names its ticket (">Билет:<key>") and ends in the sale's code.
-bool isLineOf(const MoneyLine& l, const Unfinished& t) {
-  static const QRegularExpression sale(QStringLiteral(">Билет:(\\d+)>Последний чек:\\d+>Код:") +
-                                       QString::number(kSaleLogCode) + QStringLiteral("\\s*$"));
-  const auto m = sale.match(l.text);
-  return m.hasMatch() && m.captured(1).toInt() == t.ticket;
+bool isLineOf(const desk::MoneyLogLine& l, const Unfinished& t) {
+  return l.key == t.ticket && l.code == kSaleLogCode;
 }
 
 // Whether the desk's log of the ticket's days has a sale line naming it.
 bool namedInLog(desk::TDmSt& dm, int desk, const Unfinished& t) {
   const QDate from = t.day.isValid() ? t.day : QDate::currentDate();
-  for (const MoneyLine& l : moneyLines(dm, desk, from, QDate::currentDate()))
+  for (const desk::MoneyLogLine& l : moneyLines(dm, desk, from, QDate::currentDate()))
     if (isLineOf(l, t)) return true;
   return false;
 }
@@ -277,10 +256,10 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork) {
   bool decided = false;
   if (rest.size() == 1 && (t.itogo > 0 || dm.Fp.usesService())) {
     const QDate from = t.day.isValid() ? t.day : QDate::currentDate();
-    const std::vector<MoneyLine> lines = moneyLines(dm, desk, from, QDate::currentDate());
+    const std::vector<desk::MoneyLogLine> lines = moneyLines(dm, desk, from, QDate::currentDate());
     const fiscal::DocInfo reg = dm.Fp.FpDocInfo();
     if (reg.ok && !lines.empty() && lines.back().lastCheckNo >= 0) {
-      const MoneyLine& last = lines.back();
+      const desk::MoneyLogLine& last = lines.back();
       const int n0 = last.lastCheckNo;
       // Only the ticket's own line, the last money line of the desk, decides. No line at
       // all is no proof that nothing printed (the line may be lost, the log unreadable):

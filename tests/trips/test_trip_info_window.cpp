@@ -1,0 +1,216 @@
+// The trip information window driven with key events on a real embedded database: a trip
+// looked up by destination with its free seats and stops, and the lists printed to PDF and
+// read back with pdftotext.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+
+#include "export/report.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/test_db.h"
+#include "tests/trips/trip_fixture.h"
+#include "tests/ui/ui_test_util.h"
+#include "trips/ui/fm_cruise_cashier.h"
+
+namespace {
+
+// The text of a PDF as pdftotext reads it; empty when it cannot be read.
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class TripInfoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    far = net.station(QStringLiteral("Пункт Б"));
+    mid = net.station(QStringLiteral("Пункт А"));
+    net.db().exec("INSERT INTO ROUTE (ROUTE, NAME) VALUES (1, ?)", {QStringLiteral("Тут - Б")});
+    net.db().exec("INSERT INTO CARRIER (CARRIER, NAME) VALUES (1, ?)",
+                  {QStringLiteral("ТОВ Перевізник")});
+    const int bus = net.markBus(QStringLiteral("Богдан"), 10);
+    auto plan = [&](const QString& nomer, QTime at) {
+      tripsfix::TripPlan p;
+      p.nomer = nomer;
+      p.markBus = bus;
+      p.stops = {{net.here, at}, {mid, at.addSecs(3600), 40}, {far, at.addSecs(7200), 60}};
+      const int id = net.trip(p);
+      net.db().exec("UPDATE CRUISE SET ROUTE = 1, CARRIER = 1 WHERE CRUISE = ?", {id});
+      net.fare(id, net.here, mid, 40);
+      net.fare(id, net.here, far, 100);
+      net.fare(id, mid, far, 60);
+      return id;
+    };
+    trip = plan(QStringLiteral("401"), QTime(8, 0));
+    plan(QStringLiteral("402"), QTime(14, 0));
+    // Two seats of the first trip sold today to the far stop.
+    const int cw = net.instance(trip, today, 10);
+    net.ticket(cw, {1, net.here, far, 0, 0, 5});
+    net.ticket(cw, {2, net.here, far, 0, 0, 6});
+
+    static int n = 0;
+    pdfDir = testsupport::tempDir() + "/tripinfo" + QString::number(n++);
+    QDir().mkpath(pdfDir);
+    exporting::setReportPresenter([this](const exporting::Report& r, QWidget*) {
+      const QString path = pdfDir + QStringLiteral("/%1.pdf").arg(printed.size());
+      ASSERT_TRUE(r.savePdf(path));
+      printed << path;
+    });
+    window = std::make_unique<trips::TFmCruise_Cashier>(net.db(), today);
+    uitest::showActive(window.get());
+  }
+  void TearDown() override {
+    window.reset();
+    exporting::setReportPresenter({});
+  }
+  // A letter typed the way a Cyrillic keyboard sends it.
+  static void typeLetter(QWidget* w, const QString& letter) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, letter);
+    QApplication::sendEvent(w, &press);
+  }
+
+  testsupport::ScriptedMessages messages;
+  tripsfix::Network net;
+  QDate today = QDate::currentDate();
+  int far = 0, mid = 0, trip = 0;
+  QString pdfDir;
+  QStringList printed;
+  std::unique_ptr<trips::TFmCruise_Cashier> window;
+};
+
+}  // namespace
+
+TEST_F(TripInfoWindowTest, TripByDestinationWithFreeSeatsAndStops) {
+  auto& w = *window;
+  EXPECT_EQ(w.trips().size(), 2u);
+
+  // Without a destination the date asks for one.
+  w.form().focus(w.DtCruise);
+  uitest::press(Qt::Key_Return);
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Отсутствует информация о станции назначения ")));
+  EXPECT_FALSE(w.GbCruise_St->isVisible());
+
+  // A letter in the destination opens the station list seeded with it; the cashier narrows
+  // it and picks "Пункт Б".
+  w.form().focus(w.EdStation);
+  uitest::whenModal([](QWidget* picker) {
+    auto* find = picker->findChild<QLineEdit*>(QStringLiteral("EdFind"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->text(), QStringLiteral("П"));
+    find->setText(QStringLiteral("Пункт Б"));
+    QTest::keyClick(find, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  typeLetter(w.EdStation, QStringLiteral("П"));
+  uitest::showActive(&w);  // the offscreen platform does not hand activation back by itself
+  EXPECT_EQ(w.EdStation->text(), QStringLiteral("Пункт Б"));
+  EXPECT_EQ(uitest::focused(), w.DtCruise);
+
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_St->isVisible());
+  EXPECT_FALSE(w.GbMain->isVisible());
+  ASSERT_EQ(w.destinationTrips().size(), 2u);
+  const trips::DestinationTrip& first = w.destinationTrips()[0];
+  EXPECT_EQ(first.info.nomer, QStringLiteral("401"));
+  EXPECT_EQ(first.info.carrier, QStringLiteral("ТОВ Перевізник"));
+  EXPECT_EQ(first.freeSeats, 8);
+  EXPECT_EQ(w.destinationTrips()[1].freeSeats, 10);
+  EXPECT_EQ(w.DBGCruise_St->model()->index(0, 7).data().toString(), QStringLiteral("8"));
+  EXPECT_GT(first.price, 0);
+
+  // Enter: the stops of the trip with the distances from here.
+  EXPECT_EQ(uitest::focused(), w.DBGCruise_St);
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_Time->isVisible());
+  ASSERT_EQ(w.stops().size(), 3u);
+  EXPECT_EQ(w.stops()[1].name, QStringLiteral("Пункт А"));
+  EXPECT_EQ(w.stops()[2].name, QStringLiteral("Пункт Б"));
+  EXPECT_EQ(w.stops()[2].distance, 100);
+  EXPECT_EQ(w.stops()[2].departure, QTime(10, 0));
+
+  // F8 on the middle stop counts the timetable from there.
+  EXPECT_EQ(uitest::focused(), w.DBGCruise_Time);
+  uitest::press(Qt::Key_Down);
+  uitest::press(Qt::Key_F8);
+  EXPECT_EQ(w.fromStation(), mid);
+  EXPECT_EQ(w.LSt_Tarif->text(), QStringLiteral("Пункт А"));
+  EXPECT_EQ(w.stops()[0].distance, 0);
+  EXPECT_EQ(w.stops()[2].distance, 60);
+
+  // Esc back to the destination list, F9 back to every trip.
+  uitest::press(Qt::Key_Escape);
+  EXPECT_FALSE(w.GbCruise_Time->isVisible());
+  EXPECT_EQ(uitest::focused(), w.DBGCruise_St);
+  uitest::press(Qt::Key_F9);
+  EXPECT_TRUE(w.GbMain->isVisible());
+  EXPECT_EQ(uitest::focused(), w.CbFind);
+  EXPECT_TRUE(messages.unexpected.isEmpty());
+}
+
+TEST_F(TripInfoWindowTest, ListsAndTimetablePrintedToPdf) {
+  auto& w = *window;
+  // The trip list.
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_F2);
+  ASSERT_EQ(printed.size(), 1);
+  const QString list = pdfText(printed[0]);
+  EXPECT_TRUE(list.contains(QStringLiteral("Список рейсов"))) << list.toStdString();
+  EXPECT_TRUE(list.contains(QStringLiteral("401")));
+  EXPECT_TRUE(list.contains(QStringLiteral("402")));
+  EXPECT_TRUE(list.contains(QStringLiteral("ТОВ Перевізник")));
+
+  // The timetable of the first trip, with its page footer.
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_Time->isVisible());
+  uitest::press(Qt::Key_F2);
+  ASSERT_EQ(printed.size(), 2);
+  const QString timetable = pdfText(printed[1]);
+  EXPECT_TRUE(timetable.contains(QStringLiteral("Расписание"))) << timetable.toStdString();
+  EXPECT_TRUE(timetable.contains(QStringLiteral("401 Тут - Б")));
+  EXPECT_TRUE(timetable.contains(QStringLiteral("Пункт А")));
+  EXPECT_TRUE(timetable.contains(QStringLiteral("10:00")));
+  EXPECT_TRUE(timetable.contains(QStringLiteral("Лист 1 из 1")));
+
+  // The destination list names both stations.
+  uitest::press(Qt::Key_F9);
+  w.form().focus(w.EdStation);
+  uitest::press(Qt::Key_F6);  // the group of stations
+  EXPECT_EQ(uitest::focused(), w.DtCruise);
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_St->isVisible());
+  uitest::press(Qt::Key_F2);
+  ASSERT_EQ(printed.size(), 3);
+  const QString dest = pdfText(printed[2]);
+  EXPECT_TRUE(dest.contains(QStringLiteral("Список рейсов до станции"))) << dest.toStdString();
+  EXPECT_TRUE(dest.contains(QStringLiteral("Станция назначения Москва")));
+  EXPECT_TRUE(dest.contains(QStringLiteral("402")));
+}
+
+// Without a presenter of its own a report opens in the print preview, whose tool bar also
+// saves it as PDF.
+TEST_F(TripInfoWindowTest, ReportOpensInThePreviewWithPdf) {
+  exporting::setReportPresenter({});
+  bool sawPdf = false;
+  uitest::whenModal([&](QWidget* preview) {
+    EXPECT_TRUE(preview->inherits("QPrintPreviewDialog"));
+    sawPdf = preview->findChild<QAction*>(QStringLiteral("AcPdf")) != nullptr;
+    static_cast<QDialog*>(preview)->reject();
+  });
+  window->form().focus(window->DBGCruise);
+  uitest::press(Qt::Key_F2);
+  EXPECT_TRUE(sawPdf);
+  EXPECT_TRUE(printed.isEmpty());
+}
