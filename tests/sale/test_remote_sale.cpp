@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "tests/support/scripted_messages.h"
 #include "tests/support/server_db.h"
 #include "tests/support/test_db.h"
+#include "tools/desk-driver/fleet.h"
 #include "trips/instances.h"
 #include "ui/formbase.h"
 #include "ui/station_chooser.h"
@@ -451,6 +453,73 @@ TEST_F(RemoteSaleTest, TheFarStationsDeskLeavesOurTicketAloneWhileItPrints) {
 // A remote sale whose desk died after its log line: the next login at home decides it by the
 // log and the register and applies the decision to the far station's row; when the far
 // database cannot be reached the copy is marked, never removed.
+// The far station's own desk as a program of its own (same desk number as ours, its own
+// register, DEL_ZERO on): it starts, logs in (settling its unfinished sales), chooses the
+// instance (its clean-up) and tries our seat, all while our receipt is printing.
+TEST_F(RemoteSaleTest, TheFarStationsDeskProgramLeavesOurTicketAloneWhileItPrints) {
+  ASSERT_NO_FATAL_FAILURE(ours->logIn());
+  far.exec("UPDATE SETTING SET DEL_ZERO = 'T'");
+  ASSERT_TRUE(ours->dm->LinkRemoteStation(farPath));
+  sale::TicketIssue issue(*ours->dm);
+  const int seat = 19;
+  const sale::SaleRequest r = farRequest(seat);
+  ASSERT_GT(r.trip.trip, 0);
+
+  deskdriver::EmulatorProcess theirRegister;
+  QString error;
+  ASSERT_TRUE(theirRegister.start(&error)) << error.toStdString();
+  const QString work = testsupport::tempDir() + "/fardeskprocess";
+  deskdriver::prepareWorkDir(work, farPath, kDesk);
+
+  ours->dm->Fp.config.timeoutMs = 20000;
+  ours->emulator->addFault({.path = "/freceipt", .delayMs = 10000});
+  sale::SaleOutcome out;
+  std::atomic<bool> ourSaleDone = false;
+  std::thread ourSale([&] {
+    out = issue.ConfirmSale(r);
+    ourSaleDone = true;
+  });
+  bool pending = false;
+  for (int i = 0; i < 500 && !pending; ++i) {
+    pending =
+        far.scalar("SELECT COUNT(*) FROM TICKET WHERE STATION = ? AND CHECK_INF = 0", {kHomeCode})
+            .toInt() == 1;
+    if (!pending) QThread::msleep(10);
+  }
+  QString theirSale;
+  if (pending) {
+    deskdriver::DeskProcess theirs;
+    theirs.start({"--work", work, "--cashier", "101", "--trips", "105", "--to",
+                  QString::number(kChernivtsi), "--seat", QString::number(seat), "--stdin"},
+                 deskdriver::withCashierPassword(
+                     deskdriver::deskEnvironment(server.deskCredentials, theirRegister.port()),
+                     QStringLiteral("1111")));
+    if (!theirs.waitFor("READY", 30000).isEmpty()) {
+      theirs.send("sell");
+      theirSale = theirs.waitFor("SALE", 30000);
+    }
+    // All of it happened while our receipt was still printing.
+    EXPECT_FALSE(ourSaleDone);
+    theirs.send("quit");
+    theirs.finish(10000);
+    EXPECT_FALSE(theirSale.isEmpty()) << theirs.lines().join('\n').toStdString();
+  }
+  ourSale.join();
+  ASSERT_TRUE(pending) << shown();
+  EXPECT_FALSE(theirSale.startsWith("SALE Sold")) << theirSale.toStdString();
+  ASSERT_EQ(out.status, sale::SaleStatus::Sold) << shown();
+  const auto there = far.first("SELECT * FROM TICKET WHERE TICKET = ?", {out.ticket});
+  ASSERT_TRUE(there);
+  EXPECT_EQ(there->toInt("CHECK_INF"), out.checkInf);
+  EXPECT_TRUE(there->isNull("RECONCILE"));
+  EXPECT_EQ(far.scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = ? AND "
+                       "CHECK_INF > 0",
+                       {cw, seat})
+                .toInt(),
+            1);
+  ours->dm->UnlinkRemoteStation();
+}
+
 TEST_F(RemoteSaleTest, AKilledRemoteSaleIsSettledAtTheNextHomeLogin) {
   struct Case {
     const char* name;
