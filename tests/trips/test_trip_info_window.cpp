@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
+#include <QTimeEdit>
 
 #include "export/report.h"
 #include "tests/support/scripted_messages.h"
@@ -213,4 +215,45 @@ TEST_F(TripInfoWindowTest, ReportOpensInThePreviewWithPdf) {
   uitest::press(Qt::Key_F2);
   EXPECT_TRUE(sawPdf);
   EXPECT_TRUE(printed.isEmpty());
+}
+
+// "Время" follows the date in the keyboard order: Tab from the date reaches it, Space ticks it,
+// Enter goes through its two times (reachable only while it is ticked) and the last Enter selects
+// the destination list departing within them.
+TEST_F(TripInfoWindowTest, TimeWindowFieldsInTheKeyboardOrder) {
+  auto& w = *window;
+  w.chooseStation = [this](const QString&) {
+    return std::optional<std::pair<int, QString>>({far, QStringLiteral("Пункт Б")});
+  };
+  w.form().focus(w.EdStation);
+  uitest::press(Qt::Key_F2);
+  EXPECT_EQ(w.EdStation->text(), QStringLiteral("Пункт Б"));
+  EXPECT_FALSE(w.DtF->isEnabled());
+
+  // Tab steps through the date's sections first, then leaves it for "Время".
+  w.form().focus(w.DtCruise);
+  for (int i = 0; i < 4 && uitest::focused() == w.DtCruise; ++i) uitest::press(Qt::Key_Tab);
+  ASSERT_EQ(uitest::focused(), w.ChTime);
+  uitest::press(Qt::Key_Space);
+  ASSERT_TRUE(w.ChTime->isChecked());
+  EXPECT_TRUE(w.DtF->isEnabled());
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DtF);
+  w.DtF->setTime(QTime(10, 0));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DtF1);
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_St->isVisible());
+  ASSERT_EQ(w.destinationTrips().size(), 1u);
+  EXPECT_EQ(w.destinationTrips()[0].info.nomer, QStringLiteral("402"));
+
+  // Unticked, Enter on it selects every trip of the day.
+  uitest::press(Qt::Key_F9);
+  w.form().focus(w.ChTime);
+  uitest::press(Qt::Key_Space);
+  EXPECT_FALSE(w.DtF1->isEnabled());
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_St->isVisible());
+  EXPECT_EQ(w.destinationTrips().size(), 2u);
+  EXPECT_TRUE(messages.unexpected.isEmpty());
 }

@@ -148,6 +148,13 @@ void TFmCruise_Cashier::buildUi() {
   DtF->setObjectName(QStringLiteral("DtF"));
   DtF1 = new QTimeEdit(QTime(23, 0), this);
   DtF1->setObjectName(QStringLiteral("DtF1"));
+  DtF->setEnabled(false);
+  DtF1->setEnabled(false);
+  connect(ChTime, &QCheckBox::toggled, DtF, &QWidget::setEnabled);
+  connect(ChTime, &QCheckBox::toggled, DtF1, &QWidget::setEnabled);
+  setTabOrder(DtCruise, ChTime);
+  setTabOrder(ChTime, DtF);
+  setTabOrder(DtF, DtF1);
   LSt_Tarif = new QLabel(this);
   LSt_Tarif->setObjectName(QStringLiteral("LSt_Tarif"));
   BtAll = new QPushButton(QStringLiteral("F2-Все рейсы"), this);
@@ -275,6 +282,18 @@ void TFmCruise_Cashier::declareFields() {
                             "Enter-Дата F9-Вид поиска F10-Выход"),
              [this] { return destinationChosen_ || groupMode(); })
       .field(DtCruise, QStringLiteral("Дата Enter-Рейсы до станции F2-Все рейсы"),
+             [this] { selectDestination(false); })
+      // The time window narrows the destination list; its times are only reachable while it
+      // is ticked, and Enter on the last of them selects the list as the date does.
+      .field(ChTime, QStringLiteral("Время Space-Отбор по времени отправления Enter-Далее"),
+             [this] {
+               if (ChTime->isChecked())
+                 form().focus(DtF);
+               else
+                 selectDestination(false);
+             })
+      .field(DtF, QStringLiteral("Отправление с Enter-Далее"), [this] { form().focus(DtF1); })
+      .field(DtF1, QStringLiteral("Отправление по Enter-Рейсы до станции"),
              [this] { selectDestination(false); })
       .field(DBGCruise,
              QStringLiteral("Enter-Расписание F2-Печать F3-Поиск по времени F9-Поиск F10-Выход"),
