@@ -18,6 +18,8 @@
 #include "export/gridexport.h"
 #include "export/report.h"
 #include "trips/instances.h"
+#include "trips/ui/fm_cruise_day_cashier.h"
+#include "trips/ui/fm_inf_cruise_work.h"
 
 namespace trips {
 
@@ -298,14 +300,19 @@ void TFmCruise_Cashier::declareFields() {
       .field(DBGCruise,
              QStringLiteral("Enter-Расписание F2-Печать F3-Поиск по времени F9-Поиск F10-Выход"),
              [this] { openTimetable(Opener::Trips); })
-      .field(DBGCruise_St,
-             QStringLiteral("Enter-Расписание F2-Печать Ctrl+E-В Excel F9-Список рейсов F10-Выход"),
-             [this] { openTimetable(Opener::Destination); })
+      .field(
+          DBGCruise_St,
+          QStringLiteral("Enter-Расписание F2-Печать F4-Ведомость Ctrl+E-В Excel F9-Список рейсов "
+                         "F10-Выход"),
+          [this] { openTimetable(Opener::Destination); })
       .field(
           DBGCruise_Time,
           QStringLiteral("Esc-Назад F2-Печать F8-Станция отправления F9-Список рейсов F10-Выход"),
           [] {});
   f.key(Qt::Key_F10, close);
+  f.key(Qt::Key_F5, [this] { openDayTimetable(); });
+  f.key(
+      Qt::Key_F4, [this] { openStatement(); }, DBGCruise_St);
   f.key(
       Qt::Key_F2, [this] { form().focus(EdFName); }, CbFind);
   f.key(
@@ -551,6 +558,40 @@ exporting::Report TFmCruise_Cashier::timetableReport() const {
 
 void ShowCruiseList(db::Database& db, QWidget* parent) {
   TFmCruise_Cashier w(db, QDate::currentDate(), parent);
+  w.exec();
+}
+
+}  // namespace trips
+
+namespace trips {
+
+void TFmCruise_Cashier::openDayTimetable() {
+  TFmCruise_Day_Cashier w(db_, home_, today_, this);
+  w.exec();
+}
+
+// The statement of the destination trip on the chosen date; a trip not yet made for that
+// date has nobody on it, and is not made here.
+void TFmCruise_Cashier::openStatement() {
+  const DestinationTrip* t = destModel_->row(ui::currentRow(DBGCruise_St));
+  if (!t) return;
+  const QDate date = DtCruise->date();
+  int instance = 0;
+  try {
+    instance = FindCruise_Work(db_, t->info.trip, date);
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return;
+  }
+  if (instance == 0) {
+    base::messages().showMessage(QStringLiteral("Отсутствует информация "));
+    return;
+  }
+  TFmInfCruise_Work w(db_, instance,
+                      t->info.nomer + QStringLiteral(" ") +
+                          date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" ") +
+                          t->info.route,
+                      this);
   w.exec();
 }
 
