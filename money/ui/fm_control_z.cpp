@@ -230,9 +230,7 @@ void TFmControlZ::buildUi() {
   connect(CbInf, &QComboBox::currentIndexChanged, this, [this] { refreshPeriods(); });
   connect(ChZDat, &QCheckBox::toggled, this, [this] { refreshPeriods(); });
   connect(btFind, &QPushButton::clicked, this, [this] { findDay(); });
-  connect(cbView, &QComboBox::currentIndexChanged, this, [this] {
-    if (!reportModel_->rows().empty() || ChView->isChecked()) loadReport();
-  });
+  connect(cbView, &QComboBox::currentIndexChanged, this, [this] { loadReport(); });
   connect(ChItog, &QCheckBox::toggled, this, [this] { loadReport(); });
   connect(ChView, &QCheckBox::toggled, this, [this](bool on) {
     if (on) {
