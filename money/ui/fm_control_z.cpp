@@ -1,9 +1,12 @@
 #include "money/ui/fm_control_z.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "export/gridexport.h"
 #include "ui/filters.h"
 
 namespace money {
@@ -32,6 +36,19 @@ QString checkInBase(const TapeRow& r) {
   if (r.found) return QString::number(r.checkInBase);
   return r.missingInBase() ? QStringLiteral("НЕТ В БАЗЕ") : QString();
 }
+
+// The tickets whose register cash and workstation cash disagree stand out.
+class TicketCashModel : public ui::RowsModelOf<TicketCashRow> {
+ public:
+  using RowsModelOf::RowsModelOf;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::BackgroundRole) {
+      const TicketCashRow* t = row(index.row());
+      if (t && t->differs()) return QColor(255, 200, 200);
+    }
+    return RowsModelOf::data(index, role);
+  }
+};
 
 template <class W>
 W* named(W* w, const char* name) {
@@ -66,10 +83,14 @@ void TFmControlZ::buildUi() {
   DtZ = named(new QDateEdit(left), "DtZ");
   CbInf = named(new QComboBox(left), "CbInf");
   CbInf->addItems({QStringLiteral("Все"), QStringLiteral("Закрытые"), QStringLiteral("Открытые")});
+  ChView = named(new QCheckBox(QStringLiteral("Просмотр"), left), "ChView");
+  ChItog = named(new QCheckBox(QStringLiteral("Расчет итогов"), left), "ChItog");
+  ChItog->setChecked(true);
   auto* filters = new QHBoxLayout;
   for (QWidget* w :
        {static_cast<QWidget*>(EdCashier), static_cast<QWidget*>(EdCheckOut),
-        static_cast<QWidget*>(ChZDat), static_cast<QWidget*>(DtZ), static_cast<QWidget*>(CbInf)})
+        static_cast<QWidget*>(ChZDat), static_cast<QWidget*>(DtZ), static_cast<QWidget*>(CbInf),
+        static_cast<QWidget*>(ChView), static_cast<QWidget*>(ChItog)})
     filters->addWidget(w);
   lv->addLayout(filters);
   periodsModel_ = new ui::RowsModelOf<ZPeriodRow>(
@@ -85,6 +106,73 @@ void TFmControlZ::buildUi() {
   lv->addWidget(DBGZ, 1);
 
   PcMain = named(new QTabWidget(split), "PcMain");
+
+  auto* reportTab = new QWidget(PcMain);
+  auto* rv = new QVBoxLayout(reportTab);
+  LbItog = named(new QLabel(reportTab), "LbItog");
+  LbItog->setWordWrap(true);
+  rv->addWidget(LbItog);
+  cbView = named(new QComboBox(reportTab), "cbView");
+  cbView->addItems(
+      {QStringLiteral("Вся информация"), QStringLiteral("Наличные"), QStringLiteral("Терминал")});
+  EdCheckInf = named(new QLineEdit(reportTab), "EdCheckInf");
+  ui::setDigitField(EdCheckInf);
+  btExcel = named(new QPushButton(QStringLiteral("В Excel"), reportTab), "btExcel");
+  ChCheck = named(new QCheckBox(QStringLiteral("Проверка"), reportTab), "ChCheck");
+  auto* reportBar = new QHBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(cbView), static_cast<QWidget*>(EdCheckInf),
+                     static_cast<QWidget*>(btExcel), static_cast<QWidget*>(ChCheck)})
+    reportBar->addWidget(w);
+  rv->addLayout(reportBar);
+  reportModel_ = new ui::RowsModelOf<ZReportRow>(
+      {QStringLiteral("Чек"), QStringLiteral("Дата"), QStringLiteral("Сумма"),
+       QStringLiteral("Информация"), QStringLiteral("Информация")},
+      [](const ZReportRow& r) {
+        return QStringList{QString::number(r.check), r.dat.toString(kStamp),
+                           base::kopecksText(r.summa), r.inf, r.dopInf};
+      },
+      this);
+  DBGControlZ = ui::listView(reportModel_, QStringLiteral("DBGControlZ"), reportTab);
+  PnCheck = named(new QWidget(reportTab), "PnCheck");
+  auto* cv = new QVBoxLayout(PnCheck);
+  btCheck = named(new QPushButton(QStringLiteral("Проверить"), PnCheck), "btCheck");
+  btCheckClear = named(new QPushButton(QStringLiteral("Очистить"), PnCheck), "btCheckClear");
+  LbCheck = named(new QListWidget(PnCheck), "LbCheck");
+  cv->addWidget(btCheck);
+  cv->addWidget(btCheckClear);
+  cv->addWidget(LbCheck, 1);
+  PnCheck->hide();
+  auto* reportLists = new QHBoxLayout;
+  reportLists->addWidget(DBGControlZ, 4);
+  reportLists->addWidget(PnCheck, 1);
+  rv->addLayout(reportLists, 1);
+  PcMain->addTab(reportTab, QStringLiteral("Отчет"));
+
+  auto* moneyTab = new QWidget(PcMain);
+  auto* mv = new QVBoxLayout(moneyTab);
+  DtM = named(new QDateEdit(QDate::currentDate(), moneyTab), "DtM");
+  DtM1 = named(new QDateEdit(QDate::currentDate(), moneyTab), "DtM1");
+  EdCheckOutM = named(new QLineEdit(moneyTab), "EdCheckOutM");
+  ui::setDigitField(EdCheckOutM);
+  btFindM = named(new QPushButton(QStringLiteral("Найти"), moneyTab), "btFindM");
+  auto* moneyBar = new QHBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(DtM), static_cast<QWidget*>(DtM1),
+                     static_cast<QWidget*>(EdCheckOutM), static_cast<QWidget*>(btFindM)})
+    moneyBar->addWidget(w);
+  mv->addLayout(moneyBar);
+  moneyModel_ = new TicketCashModel(
+      {QStringLiteral("Чек"), QStringLiteral("Касса"), QStringLiteral("Время продажи"),
+       QStringLiteral("Денег в кассе"), QStringLiteral("Денег в компьютере")},
+      [](const TicketCashRow& t) {
+        return QStringList{QString::number(t.check), QString::number(t.desk),
+                           t.dat.toString(kStamp), base::kopecksText(t.cashbox),
+                           base::kopecksText(t.computed)};
+      },
+      this);
+  DBGMoney = ui::listView(moneyModel_, QStringLiteral("DBGMoney"), moneyTab);
+  mv->addWidget(DBGMoney, 1);
+  PcMain->addTab(moneyTab, QStringLiteral("Деньги"));
+
   auto* tapeTab = new QWidget(PcMain);
   auto* tv = new QVBoxLayout(tapeTab);
   DtType = named(new QDateEdit(QDate::currentDate(), tapeTab), "DtType");
@@ -142,6 +230,24 @@ void TFmControlZ::buildUi() {
   connect(CbInf, &QComboBox::currentIndexChanged, this, [this] { refreshPeriods(); });
   connect(ChZDat, &QCheckBox::toggled, this, [this] { refreshPeriods(); });
   connect(btFind, &QPushButton::clicked, this, [this] { findDay(); });
+  connect(cbView, &QComboBox::currentIndexChanged, this, [this] { loadReport(); });
+  connect(ChItog, &QCheckBox::toggled, this, [this] { loadReport(); });
+  connect(ChView, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) {
+      loadReport();
+    } else {
+      reportModel_->clear();
+      LbItog->clear();
+    }
+  });
+  connect(DBGZ->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    if (ChView->isChecked()) loadReport();
+  });
+  connect(ChCheck, &QCheckBox::toggled, PnCheck, &QWidget::setVisible);
+  connect(btCheck, &QPushButton::clicked, this, [this] { checkGaps(); });
+  connect(btCheckClear, &QPushButton::clicked, LbCheck, &QListWidget::clear);
+  connect(btExcel, &QPushButton::clicked, this, [this] { exporting::GridToExcel(DBGControlZ); });
+  connect(btFindM, &QPushButton::clicked, this, [this] { findTickets(); });
   connect(btMissing, &QPushButton::clicked, this, [this] { checkMissing(); });
   connect(btGoto, &QPushButton::clicked, this, [this] { gotoError(); });
   resize(1200, 700);
@@ -155,6 +261,15 @@ void TFmControlZ::declareFields() {
       .field(DtZ, QStringLiteral("Дата Z-отчета"), [this] { refreshPeriods(); })
       .field(DBGZ, QStringLiteral("Enter/DblClick - Выбор Escape - Отказаться"),
              [this] { choosePeriod(); })
+      .field(DBGControlZ, QStringLiteral("DblClick - Выбор билета"))
+      .field(EdCheckInf, QStringLiteral("Укажите номер чека и нажмите Enter"),
+             [this] { findReceipt(); })
+      .field(DtM, QStringLiteral("Дата с"))
+      .field(DtM1, QStringLiteral("Дата по"))
+      .field(EdCheckOutM,
+             QStringLiteral("По какой кассе производить отбор. Если не указано , то по всем"),
+             [this] { findTickets(); })
+      .field(DBGMoney, QStringLiteral("Проданные билеты"))
       .field(DtType, QStringLiteral("Дата ленты"))
       .field(EdTCheckOut, QStringLiteral("Номер кассового аппарата"), [this] { findDay(); })
       .field(DBGTape, QStringLiteral("Лента"))
@@ -162,6 +277,10 @@ void TFmControlZ::declareFields() {
              [this] { gotoError(); });
   f.escape([this] { EdCashier->clear(); }, EdCashier);
   f.escape([this] { reject(); }, DBGZ);
+  f.key(
+      Qt::Key_F6, [this] { setPrintDate(true); }, DBGZ);
+  f.key(
+      Qt::Key_F7, [this] { setPrintDate(false); }, DBGZ);
   f.key(Qt::Key_F10, [this] { reject(); });
 }
 
@@ -187,11 +306,90 @@ void TFmControlZ::choosePeriod() {
     accept();
     return;
   }
+  loadReport();
   try {
     showTape(ReadPeriodTape(dm_, *z));
   } catch (const db::Error& e) {
     base::messages().showMessage(e.text());
   }
+}
+
+void TFmControlZ::loadReport() {
+  const ZPeriodRow* z = periodsModel_->row(ui::currentRow(DBGZ));
+  if (!z) {
+    reportModel_->clear();
+    LbItog->clear();
+    return;
+  }
+  try {
+    reportModel_->setRows(ZReportRows(dm_.DbStation, z->period, z->cashier, z->desk,
+                                      static_cast<ZReportPayment>(cbView->currentIndex())));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return;
+  }
+  LbItog->setText(ChItog->isChecked() ? ZReportTitle(ZReportSums(reportModel_->rows()))
+                                      : QString());
+  ui::selectFirstRow(DBGControlZ);
+}
+
+void TFmControlZ::findReceipt() {
+  const QString text = EdCheckInf->text().trimmed();
+  if (text.isEmpty()) {
+    base::messages().showMessage(QStringLiteral("Не указан номер чека "));
+    return;
+  }
+  const int at = FindReceipt(reportModel_->rows(), text.toInt());
+  if (at < 0) {
+    base::messages().showMessage(QStringLiteral("Отсутствует информация "));
+    ui::selectFirstRow(DBGControlZ);
+    return;
+  }
+  DBGControlZ->selectRow(at);
+}
+
+void TFmControlZ::checkGaps() {
+  LbCheck->clear();
+  if (reportModel_->rows().empty()) {
+    base::messages().showMessage(QStringLiteral(" Отсутствует информация для проверки "));
+    return;
+  }
+  for (int n : ZReportGaps(reportModel_->rows())) LbCheck->addItem(QString::number(n));
+  base::messages().showMessage(QStringLiteral(" Готово "));
+}
+
+QStringList TFmControlZ::gaps() const {
+  QStringList out;
+  for (int i = 0; i < LbCheck->count(); ++i) out << LbCheck->item(i)->text();
+  return out;
+}
+
+void TFmControlZ::findTickets() {
+  try {
+    moneyModel_->setRows(
+        TicketsWithCash(dm_.DbStation, DtM->date(), DtM1->date(), EdCheckOutM->text().toInt()));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return;
+  }
+  ui::selectFirstRow(DBGMoney);
+}
+
+void TFmControlZ::setPrintDate(bool set) {
+  const int at = ui::currentRow(DBGZ);
+  const ZPeriodRow* z = periodsModel_->row(at);
+  if (!z) return;
+  try {
+    if (set)
+      SetPeriodPrintDate(dm_.DbStation, z->period);
+    else
+      ClearPeriodPrintDate(dm_.DbStation, z->period);
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return;
+  }
+  refreshPeriods();
+  if (periodsModel_->row(at)) DBGZ->selectRow(at);
 }
 
 void TFmControlZ::findDay() {

@@ -1,21 +1,26 @@
 #pragma once
 // "Контрольная лента по Z-отчету": the register periods of the station (filtered by cashier,
-// desk, date and state) and the control tape of one of them — the desk's daily log read back
-// and checked against the database (money/control_tape.h). Enter on a period shows its tape
-// (as a chooser, it returns the period instead); "Найти" reads one day's log of a desk; the
-// error list holds the lines whose operation the database lacks and, after "Проверить на
-// отсутствие чека", the gaps in the register's numbers. Nothing here writes.
+// desk, date and state) and, for one of them, its operations with their totals and receipt
+// gaps ("Отчет", money/period_report.h) and its control tape — the desk's daily log read back
+// and checked against the database (money/control_tape.h). Enter on a period shows both (as
+// a chooser, it returns the period instead); "Деньги" lists the tickets of a date range with
+// the cash at each sale; "Найти" on "Лента" reads one day's log of a desk; the error list
+// holds the lines whose operation the database lacks and, after "Проверить на отсутствие
+// чека", the gaps in the register's numbers. The only write is a period's print date (F6
+// sets it, F7 clears it).
 
 #include <QDate>
 #include <optional>
 
 #include "money/control_tape.h"
+#include "money/period_report.h"
 #include "ui/formdialog.h"
 #include "ui/rowsmodel.h"
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -40,6 +45,9 @@ class TFmControlZ : public ui::FormDialog {
   std::optional<ZPeriodRow> chosen() const { return chosen_; }
   const ControlTape& tape() const { return tape_; }
   const std::vector<ZPeriodRow>& periods() const { return periodsModel_->rows(); }
+  const std::vector<ZReportRow>& report() const { return reportModel_->rows(); }
+  const std::vector<TicketCashRow>& tickets() const { return moneyModel_->rows(); }
+  QStringList gaps() const;
   void refreshPeriods();
 
   QLineEdit* EdCashier;
@@ -47,7 +55,27 @@ class TFmControlZ : public ui::FormDialog {
   QCheckBox* ChZDat;
   QDateEdit* DtZ;
   QComboBox* CbInf;
+  QCheckBox* ChView;
+  QCheckBox* ChItog;
   QTableView* DBGZ;
+  // "Отчет"
+  QLabel* LbItog;
+  QComboBox* cbView;
+  QLineEdit* EdCheckInf;
+  QPushButton* btExcel;
+  QCheckBox* ChCheck;
+  QWidget* PnCheck;
+  QPushButton* btCheck;
+  QPushButton* btCheckClear;
+  QListWidget* LbCheck;
+  QTableView* DBGControlZ;
+  // "Деньги"
+  QDateEdit* DtM;
+  QDateEdit* DtM1;
+  QLineEdit* EdCheckOutM;
+  QPushButton* btFindM;
+  QTableView* DBGMoney;
+  // "Лента"
   QTabWidget* PcMain;
   QDateEdit* DtType;
   QLineEdit* EdTCheckOut;
@@ -63,6 +91,11 @@ class TFmControlZ : public ui::FormDialog {
   void buildUi();
   void declareFields();
   void choosePeriod();
+  void loadReport();
+  void findReceipt();
+  void checkGaps();
+  void findTickets();
+  void setPrintDate(bool set);
   void findDay();
   void showTape(ControlTape tape);
   void checkMissing();
@@ -73,6 +106,8 @@ class TFmControlZ : public ui::FormDialog {
   std::optional<ZPeriodRow> chosen_;
   ControlTape tape_;
   ui::RowsModelOf<ZPeriodRow>* periodsModel_;
+  ui::RowsModelOf<ZReportRow>* reportModel_;
+  ui::RowsModelOf<TicketCashRow>* moneyModel_;
   ui::RowsModelOf<TapeRow>* tapeModel_;
   ui::RowsModelOf<TapeRow>* codeModel_;
 };

@@ -4,6 +4,7 @@
 
 #include "desk/money_log.h"
 #include "money/control_tape.h"
+#include "money/period_report.h"
 
 TEST(MoneyLog, LinesReadBack) {
   struct Case {
@@ -68,4 +69,59 @@ TEST(ControlTape, GapsInTheRegistersNumbers) {
   EXPECT_TRUE(money::MissingReceipts(tape({40, -1, 47})).empty());
   EXPECT_EQ(money::tapeOperationName(6), QStringLiteral("Автостанционные услуги (+)"));
   EXPECT_EQ(money::tapeOperationName(99), QStringLiteral("Отсутствует информация"));
+}
+
+// The gaps in a period's receipt numbers: a number more than one past the previous is
+// reported; cash moved in and out (kind 7) is not part of the sequence.
+TEST(PeriodReport, ReceiptGaps) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> rows;  // receipt, kind
+    std::vector<int> gaps;
+  };
+  const Case cases[] = {
+      {"no rows", {}, {}},
+      {"consecutive", {{40, 1}, {41, 1}, {42, 5}}, {}},
+      {"41 then 43", {{41, 1}, {43, 1}}, {43}},
+      {"kind 7 skipped", {{41, 1}, {0, 7}, {42, 1}, {99, 7}, {45, 3}}, {45}},
+      {"two gaps", {{10, 1}, {12, 2}, {13, 1}, {20, 4}}, {12, 20}},
+  };
+  for (const Case& c : cases) {
+    std::vector<money::ZReportRow> rows;
+    for (auto [check, kind] : c.rows) rows.push_back({check, 100, {}, {}, kind, 0, {}, 0});
+    EXPECT_EQ(money::ZReportGaps(rows), c.gaps) << c.what;
+  }
+}
+
+// The totals in kopecks and the title built from them.
+TEST(PeriodReport, TotalsAndTitle) {
+  auto row = [](int kind, base::Kopecks summa, base::Kopecks dop = 0) {
+    return money::ZReportRow{0, summa, {}, {}, kind, dop, {}, 0};
+  };
+  const std::vector<money::ZReportRow> rows = {
+      row(1, 12050), row(1, 10000), row(5, -8000, 7000),  // a ticket taken back for 70.00
+      row(6, -1500), row(6, 2500),                        // station service: back counts
+      row(7, 50000),                                      // cash in: not revenue
+      row(3, 300),   row(4, 200),   row(3, -300),        row(10, -400, 400),  // baggage taken back
+  };
+  const money::ZReportTotals t = money::ZReportSums(rows);
+  EXPECT_EQ(t.revenue, 12050 + 10000 - 8000 - 1500 + 300 + 200 - 300 - 400);
+  EXPECT_EQ(t.tickets, 2);
+  EXPECT_EQ(t.returnsCount, 2);
+  EXPECT_EQ(t.returnsSum, 7000 + 1500);
+  EXPECT_EQ(t.baggageBackCount, 1);
+  EXPECT_EQ(t.baggageBackSum, 400);
+  EXPECT_EQ(t.receiptsCount, 2);
+  EXPECT_EQ(t.receiptsBackCount, 1);
+  EXPECT_EQ(t.receiptsBackSum, 300);
+  EXPECT_EQ(money::ZReportTitle(t),
+            QStringLiteral("Выторг ") + QString("123.50").rightJustified(15) +
+                QStringLiteral(" Продано билетов 2 Принято билетов 2 на сумму") +
+                QString("85.00").rightJustified(15) +
+                QStringLiteral(" Принято доп багажей 1 на сумму") +
+                QString("4.00").rightJustified(15) +
+                QStringLiteral(" Квитанций выдано 1 Квитанций принято 1 на сумму ") +
+                QString("3.00").rightJustified(15));
+  EXPECT_EQ(money::FindReceipt({row(1, 1)}, 0), 0);
+  EXPECT_EQ(money::FindReceipt({row(1, 1)}, 5), -1);
 }

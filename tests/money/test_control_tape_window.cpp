@@ -4,9 +4,12 @@
 // removed from the database behind the tape's back, which the tape reports.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -186,4 +189,102 @@ TEST_F(ControlTapeWindowTest, OneDayOfADeskAndAChosenPeriod) {
   ASSERT_TRUE(chooser.chosen());
   EXPECT_EQ(chooser.chosen()->desk, 1);
   EXPECT_EQ(chooser.chosen()->cashier, 1);
+}
+
+// "Отчет": Enter on the period lists its operations with their totals; the register issued
+// a receipt the database never recorded (43), so the gap check reports the next one (44).
+// F6 stamps the period's print date, F7 clears it.
+TEST_F(ControlTapeWindowTest, ReportTabListsThePeriodWithTotalsAndTheReceiptGap) {
+  issue = std::make_unique<sale::TicketIssue>(*dm);
+  std::vector<int> sold;
+  sold.push_back(sell());
+  sold.push_back(sell());
+  model->setLastDocNumber(43);  // a receipt the database does not know about
+  sold.push_back(sell());
+  const base::Kopecks price = base::moneyKopecks(
+      seed.scalar("SELECT ITOGO FROM TICKET WHERE TICKET = ?", {sold[0]}).toDouble());
+  ASSERT_GT(price, 0);
+
+  openAndChooseThePeriod();
+  const auto& report = window->report();
+  ASSERT_EQ(report.size(), 3u) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(report[0].check, 41);
+  EXPECT_EQ(report[1].check, 42);
+  EXPECT_EQ(report[2].check, 44);
+  EXPECT_TRUE(window->LbItog->text().startsWith(QStringLiteral("Выторг ")))
+      << window->LbItog->text().toStdString();
+  EXPECT_TRUE(window->LbItog->text().contains(QStringLiteral(" Продано билетов 3 ")));
+  const money::ZReportTotals totals = money::ZReportSums(report);
+  EXPECT_EQ(totals.tickets, 3);
+  EXPECT_EQ(totals.revenue, 3 * price);
+  EXPECT_EQ(window->DBGControlZ->model()->index(0, 2).data().toString(), base::kopecksText(price));
+
+  // "Проверка" shows the check panel; "Проверить" reports the receipt after the gap.
+  window->ChCheck->setChecked(true);
+  EXPECT_TRUE(window->PnCheck->isVisible());
+  window->btCheck->click();
+  EXPECT_EQ(window->gaps(), QStringList{QStringLiteral("44")});
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Готово ")));
+
+  // Find a receipt by number: a known one becomes current, an unknown one goes to the first.
+  window->form().focus(window->EdCheckInf);
+  uitest::type("42");
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(ui::currentRow(window->DBGControlZ), 1);
+  window->EdCheckInf->clear();
+  window->form().focus(window->EdCheckInf);
+  uitest::type("43");
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(ui::currentRow(window->DBGControlZ), 0);
+  EXPECT_TRUE(msgs.contains(QStringLiteral("Отсутствует информация ")));
+
+  // "Терминал": nothing was paid by card.
+  window->cbView->setCurrentIndex(2);
+  EXPECT_TRUE(window->report().empty());
+
+  // F6 / F7 on the period.
+  const int period = window->periods().front().period;
+  window->form().focus(window->DBGZ);
+  uitest::press(Qt::Key_F6);
+  EXPECT_FALSE(seed.scalar("SELECT CLOSE_DAT FROM Z_OTCH WHERE Z_OTCH = ?", {period}).isNull());
+  EXPECT_TRUE(window->periods().front().closed.isValid());
+  uitest::press(Qt::Key_F7);
+  EXPECT_TRUE(seed.scalar("SELECT CLOSE_DAT FROM Z_OTCH WHERE Z_OTCH = ?", {period}).isNull());
+  EXPECT_FALSE(window->periods().front().closed.isValid());
+}
+
+// "Деньги": the tickets of the day with the register's and the workstation's cash, the
+// disagreeing one highlighted; another desk's filter finds nothing.
+TEST_F(ControlTapeWindowTest, MoneyTabListsTicketsAndHighlightsDisagreeingCash) {
+  issue = std::make_unique<sale::TicketIssue>(*dm);
+  const int first = sell();
+  const int second = sell();
+  seed.exec("UPDATE TICKET SET M_COMP = M_CASHBOX + 1 WHERE TICKET = ?", {second});
+
+  window = std::make_unique<money::TFmControlZ>(*dm);
+  uitest::showActive(window.get());
+  window->PcMain->setCurrentIndex(1);
+  window->form().focus(window->EdCheckOutM);
+  uitest::type("1");
+  uitest::press(Qt::Key_Return);
+  const auto& tickets = window->tickets();
+  ASSERT_EQ(tickets.size(), 2u) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(tickets[0].ticket, first);
+  EXPECT_EQ(tickets[0].check, 41);
+  EXPECT_FALSE(tickets[0].differs());
+  EXPECT_EQ(tickets[1].ticket, second);
+  EXPECT_EQ(tickets[1].computed - tickets[1].cashbox, 100);
+  QAbstractItemModel* m = window->DBGMoney->model();
+  EXPECT_FALSE(m->index(0, 3).data(Qt::BackgroundRole).isValid());
+  EXPECT_TRUE(m->index(1, 3).data(Qt::BackgroundRole).isValid());
+
+  window->EdCheckOutM->setText("2");
+  window->btFindM->click();
+  EXPECT_TRUE(window->tickets().empty());
+  // A range that ends before today holds none of them.
+  window->EdCheckOutM->clear();
+  window->DtM->setDate(QDate::currentDate().addDays(-3));
+  window->DtM1->setDate(QDate::currentDate().addDays(-1));
+  window->btFindM->click();
+  EXPECT_TRUE(window->tickets().empty());
 }

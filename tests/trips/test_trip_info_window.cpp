@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -14,13 +15,17 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
+#include <QTimeEdit>
 
 #include "export/report.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 #include "tests/trips/trip_fixture.h"
 #include "tests/ui/ui_test_util.h"
+#include "trips/instances.h"
 #include "trips/ui/fm_cruise_cashier.h"
+#include "trips/ui/fm_cruise_day_cashier.h"
+#include "trips/ui/fm_inf_cruise_work.h"
 
 namespace {
 
@@ -213,4 +218,137 @@ TEST_F(TripInfoWindowTest, ReportOpensInThePreviewWithPdf) {
   uitest::press(Qt::Key_F2);
   EXPECT_TRUE(sawPdf);
   EXPECT_TRUE(printed.isEmpty());
+}
+
+// "Время" follows the date in the keyboard order: Tab from the date reaches it, Space ticks it,
+// Enter goes through its two times (reachable only while it is ticked) and the last Enter selects
+// the destination list departing within them.
+TEST_F(TripInfoWindowTest, TimeWindowFieldsInTheKeyboardOrder) {
+  auto& w = *window;
+  w.chooseStation = [this](const QString&) {
+    return std::optional<std::pair<int, QString>>({far, QStringLiteral("Пункт Б")});
+  };
+  w.form().focus(w.EdStation);
+  uitest::press(Qt::Key_F2);
+  EXPECT_EQ(w.EdStation->text(), QStringLiteral("Пункт Б"));
+  EXPECT_FALSE(w.DtF->isEnabled());
+
+  // Tab steps through the date's sections first, then leaves it for "Время".
+  w.form().focus(w.DtCruise);
+  for (int i = 0; i < 4 && uitest::focused() == w.DtCruise; ++i) uitest::press(Qt::Key_Tab);
+  ASSERT_EQ(uitest::focused(), w.ChTime);
+  uitest::press(Qt::Key_Space);
+  ASSERT_TRUE(w.ChTime->isChecked());
+  EXPECT_TRUE(w.DtF->isEnabled());
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DtF);
+  w.DtF->setTime(QTime(10, 0));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DtF1);
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_St->isVisible());
+  ASSERT_EQ(w.destinationTrips().size(), 1u);
+  EXPECT_EQ(w.destinationTrips()[0].info.nomer, QStringLiteral("402"));
+
+  // Unticked, Enter on it selects every trip of the day.
+  uitest::press(Qt::Key_F9);
+  w.form().focus(w.ChTime);
+  uitest::press(Qt::Key_Space);
+  EXPECT_FALSE(w.DtF1->isEnabled());
+  uitest::press(Qt::Key_Return);
+  ASSERT_TRUE(w.GbCruise_St->isVisible());
+  EXPECT_EQ(w.destinationTrips().size(), 2u);
+  EXPECT_TRUE(messages.unexpected.isEmpty());
+}
+
+// F4 on a destination trip opens its statement: the seats with their destinations and the
+// passengers counted by destination. A pre-sale copy and, where every ticket needs a
+// receipt, a ticket without one are not on it; a trip not made for the date has none.
+TEST_F(TripInfoWindowTest, StatementOfADestinationTripOnF4) {
+  auto& w = *window;
+  const int cw = trips::FindCruise_Work(net.db(), trip, today);
+  ASSERT_GT(cw, 0);
+  net.ticket(cw, {3, net.here, mid, 0, 0, 7, std::nullopt, 9});  // moved to seat 9
+  net.ticket(cw, {4, net.here, mid, 0, 5, 8});                   // a pre-sale copy
+  net.ticket(cw, {5, net.here, mid, 0, 0, 0});                   // no receipt
+  net.setting(QStringLiteral("CHECK_INF"), QStringLiteral("T"));
+  w.chooseStation = [this](const QString&) {
+    return std::optional<std::pair<int, QString>>({far, QStringLiteral("Пункт Б")});
+  };
+  w.form().focus(w.EdStation);
+  uitest::press(Qt::Key_F2);
+  w.form().focus(w.DtCruise);
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DBGCruise_St);
+  ASSERT_EQ(w.destinationTrips().size(), 2u);
+
+  std::vector<trips::StatementSeat> seats;
+  std::vector<trips::StatementDestination> byStation;
+  QString caption;
+  bool enterMoved = false;
+  uitest::whenModal([&](QWidget* modal) {
+    auto* s = qobject_cast<trips::TFmInfCruise_Work*>(modal);
+    ASSERT_NE(s, nullptr);
+    seats = s->seats();
+    byStation = s->destinations();
+    caption = s->LbCaption->text();
+    uitest::press(Qt::Key_Return);
+    enterMoved = uitest::focused() == s->DBGStation;
+    uitest::press(Qt::Key_F10);
+  });
+  uitest::press(Qt::Key_F4);
+  ASSERT_EQ(seats.size(), 3u);
+  EXPECT_EQ(seats[0].seat, 1);
+  EXPECT_EQ(seats[0].destinationName, QStringLiteral("Пункт Б"));
+  EXPECT_EQ(seats[2].seat, 3);
+  EXPECT_EQ(seats[2].destinationName, QStringLiteral("Пункт А"));
+  EXPECT_EQ(seats[2].movedTo, 9);
+  ASSERT_EQ(byStation.size(), 2u);
+  int toFar = 0, toMid = 0;
+  for (const auto& d : byStation) (d.destination == far ? toFar : toMid) = d.count;
+  EXPECT_EQ(toFar, 2);
+  EXPECT_EQ(toMid, 1);
+  EXPECT_TRUE(caption.startsWith(QStringLiteral("401 "))) << caption.toStdString();
+  EXPECT_TRUE(enterMoved);
+
+  // The afternoon trip has no instance today.
+  uitest::showActive(&w);
+  w.form().focus(w.DBGCruise_St);
+  uitest::press(Qt::Key_Down);
+  uitest::press(Qt::Key_F4);
+  EXPECT_TRUE(messages.contains(QStringLiteral("Отсутствует информация ")));
+}
+
+// F5 opens today's timetable: the trips that leave here today; Enter shows the stops of one
+// with the fares from here, F9 goes back, F10 closes.
+TEST_F(TripInfoWindowTest, CurrentTimetableOnF5) {
+  std::vector<QString> nomers;
+  QString ends, stopsTitle;
+  std::vector<trips::StopInfo> stops;
+  bool backToTrips = false;
+  uitest::whenModal([&](QWidget* modal) {
+    auto* d = qobject_cast<trips::TFmCruise_Day_Cashier*>(modal);
+    ASSERT_NE(d, nullptr);
+    for (const auto& t : d->trips()) nomers.push_back(t.nomer);
+    ends = d->LbFirstLast->text();
+    EXPECT_FALSE(d->GbStops->isVisible());
+    EXPECT_EQ(uitest::focused(), d->DBGCruise);
+    uitest::press(Qt::Key_Return);
+    EXPECT_TRUE(d->GbStops->isVisible());
+    stops = d->stops();
+    stopsTitle = d->GbStops->title();
+    uitest::press(Qt::Key_F9);
+    backToTrips = !d->GbStops->isVisible() && uitest::focused() == d->DBGCruise;
+    uitest::press(Qt::Key_F10);
+  });
+  window->form().focus(window->DBGCruise);
+  uitest::press(Qt::Key_F5);
+  EXPECT_EQ(nomers, (std::vector<QString>{QStringLiteral("401"), QStringLiteral("402")}));
+  EXPECT_TRUE(ends.endsWith(QStringLiteral("Пункт Б"))) << ends.toStdString();
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[2].name, QStringLiteral("Пункт Б"));
+  EXPECT_GT(stops[2].fare, stops[1].fare);
+  EXPECT_TRUE(stopsTitle.contains(QStringLiteral("401 08:00"))) << stopsTitle.toStdString();
+  EXPECT_TRUE(backToTrips);
+  EXPECT_TRUE(messages.unexpected.isEmpty());
 }

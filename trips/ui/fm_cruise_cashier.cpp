@@ -18,6 +18,8 @@
 #include "export/gridexport.h"
 #include "export/report.h"
 #include "trips/instances.h"
+#include "trips/ui/fm_cruise_day_cashier.h"
+#include "trips/ui/fm_inf_cruise_work.h"
 
 namespace trips {
 
@@ -148,6 +150,13 @@ void TFmCruise_Cashier::buildUi() {
   DtF->setObjectName(QStringLiteral("DtF"));
   DtF1 = new QTimeEdit(QTime(23, 0), this);
   DtF1->setObjectName(QStringLiteral("DtF1"));
+  DtF->setEnabled(false);
+  DtF1->setEnabled(false);
+  connect(ChTime, &QCheckBox::toggled, DtF, &QWidget::setEnabled);
+  connect(ChTime, &QCheckBox::toggled, DtF1, &QWidget::setEnabled);
+  setTabOrder(DtCruise, ChTime);
+  setTabOrder(ChTime, DtF);
+  setTabOrder(DtF, DtF1);
   LSt_Tarif = new QLabel(this);
   LSt_Tarif->setObjectName(QStringLiteral("LSt_Tarif"));
   BtAll = new QPushButton(QStringLiteral("F2-Все рейсы"), this);
@@ -276,17 +285,34 @@ void TFmCruise_Cashier::declareFields() {
              [this] { return destinationChosen_ || groupMode(); })
       .field(DtCruise, QStringLiteral("Дата Enter-Рейсы до станции F2-Все рейсы"),
              [this] { selectDestination(false); })
+      // The time window narrows the destination list; its times are only reachable while it
+      // is ticked, and Enter on the last of them selects the list as the date does.
+      .field(ChTime, QStringLiteral("Время Space-Отбор по времени отправления Enter-Далее"),
+             [this] {
+               if (ChTime->isChecked())
+                 form().focus(DtF);
+               else
+                 selectDestination(false);
+             })
+      .field(DtF, QStringLiteral("Отправление с Enter-Далее"), [this] { form().focus(DtF1); })
+      .field(DtF1, QStringLiteral("Отправление по Enter-Рейсы до станции"),
+             [this] { selectDestination(false); })
       .field(DBGCruise,
              QStringLiteral("Enter-Расписание F2-Печать F3-Поиск по времени F9-Поиск F10-Выход"),
              [this] { openTimetable(Opener::Trips); })
-      .field(DBGCruise_St,
-             QStringLiteral("Enter-Расписание F2-Печать Ctrl+E-В Excel F9-Список рейсов F10-Выход"),
-             [this] { openTimetable(Opener::Destination); })
+      .field(
+          DBGCruise_St,
+          QStringLiteral("Enter-Расписание F2-Печать F4-Ведомость Ctrl+E-В Excel F9-Список рейсов "
+                         "F10-Выход"),
+          [this] { openTimetable(Opener::Destination); })
       .field(
           DBGCruise_Time,
           QStringLiteral("Esc-Назад F2-Печать F8-Станция отправления F9-Список рейсов F10-Выход"),
           [] {});
   f.key(Qt::Key_F10, close);
+  f.key(Qt::Key_F5, [this] { openDayTimetable(); });
+  f.key(
+      Qt::Key_F4, [this] { openStatement(); }, DBGCruise_St);
   f.key(
       Qt::Key_F2, [this] { form().focus(EdFName); }, CbFind);
   f.key(
@@ -532,6 +558,40 @@ exporting::Report TFmCruise_Cashier::timetableReport() const {
 
 void ShowCruiseList(db::Database& db, QWidget* parent) {
   TFmCruise_Cashier w(db, QDate::currentDate(), parent);
+  w.exec();
+}
+
+}  // namespace trips
+
+namespace trips {
+
+void TFmCruise_Cashier::openDayTimetable() {
+  TFmCruise_Day_Cashier w(db_, home_, today_, this);
+  w.exec();
+}
+
+// The statement of the destination trip on the chosen date; a trip not yet made for that
+// date has nobody on it, and is not made here.
+void TFmCruise_Cashier::openStatement() {
+  const DestinationTrip* t = destModel_->row(ui::currentRow(DBGCruise_St));
+  if (!t) return;
+  const QDate date = DtCruise->date();
+  int instance = 0;
+  try {
+    instance = FindCruise_Work(db_, t->info.trip, date);
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return;
+  }
+  if (instance == 0) {
+    base::messages().showMessage(QStringLiteral("Отсутствует информация "));
+    return;
+  }
+  TFmInfCruise_Work w(db_, instance,
+                      t->info.nomer + QStringLiteral(" ") +
+                          date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" ") +
+                          t->info.route,
+                      this);
   w.exec();
 }
 

@@ -99,6 +99,8 @@ class TFmCruise_Cashier : public ui::FormDialog {
   void pickStation(const QString& seed);
   void toggleStationKind();
   void findByTime();
+  void openDayTimetable();
+  void openStatement();
   bool groupMode() const;
 
   db::Database& db_;
