@@ -17,7 +17,10 @@ CREATE OR ALTER FUNCTION TRIP_STOP_ORD (ICRUISE INTEGER, IST INTEGER) RETURNS IN
 AS
 DECLARE VARIABLE V INTEGER;
 BEGIN
-  SELECT FIRST 1 ORD FROM STAY WHERE CRUISE = :ICRUISE AND STATION = :IST ORDER BY ORD
+  -- Sorted on "ORD + 0" so that the optimizer finds the stop through the station's index
+  -- and sorts the one or two rows, instead of walking every stop of the trip in order:
+  -- every fare asks this four times, the trip list once per trip shown.
+  SELECT FIRST 1 ORD FROM STAY WHERE CRUISE = :ICRUISE AND STATION = :IST ORDER BY ORD + 0
   INTO :V;
   RETURN COALESCE(V, 0);
 END^
@@ -310,6 +313,10 @@ BEGIN
     IF (RKOMISSION IS NULL AND B IS NOT NULL) THEN BEGIN RKOMISSION = B; RKOMISSION_FIX = BF; END
     IF (RBAGGAGE IS NULL AND C IS NOT NULL) THEN BEGIN RBAGGAGE = C; RBAGGAGE_FIX = CF; END
     IF (RRET_PRICE IS NULL AND D IS NOT NULL) THEN RRET_PRICE = D;
+    -- The less specific sources cannot change a rate already found.
+    IF (RST_TAKE IS NOT NULL AND RKOMISSION IS NOT NULL AND RBAGGAGE IS NOT NULL
+        AND RRET_PRICE IS NOT NULL) THEN
+      LEAVE;
   END
   RST_TAKE = COALESCE(RST_TAKE, 0);
   RKOMISSION = COALESCE(RKOMISSION, 0);
