@@ -282,6 +282,8 @@ void TFmControlZ::declareFields() {
   f.key(
       Qt::Key_F7, [this] { setPrintDate(false); }, DBGZ);
   f.key(Qt::Key_F10, [this] { reject(); });
+  // The hint offers the double click too: it chooses the row it lands on, as Enter does.
+  connect(DBGZ, &QAbstractItemView::doubleClicked, this, [this] { choosePeriod(); });
 }
 
 void TFmControlZ::refreshPeriods() {

@@ -189,6 +189,17 @@ TEST_F(ControlTapeWindowTest, OneDayOfADeskAndAChosenPeriod) {
   ASSERT_TRUE(chooser.chosen());
   EXPECT_EQ(chooser.chosen()->desk, 1);
   EXPECT_EQ(chooser.chosen()->cashier, 1);
+
+  // A double click on the row chooses it as well.
+  money::TFmControlZ clicked(*dm, money::TFmControlZ::Mode::Choose, QDate::currentDate());
+  uitest::showActive(&clicked);
+  ASSERT_EQ(clicked.periods().size(), 1u);
+  const QModelIndex first = clicked.DBGZ->model()->index(0, 0);
+  const QPoint at = clicked.DBGZ->visualRect(first).center();
+  QTest::mouseClick(clicked.DBGZ->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(clicked.DBGZ->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(clicked.chosen());
+  EXPECT_EQ(clicked.chosen()->desk, 1);
 }
 
 // "Отчет": Enter on the period lists its operations with their totals; the register issued
