@@ -1,7 +1,9 @@
 // The sale of one ticket on the money-operation skeleton: its checks, its record, what confirming,
 // undoing and keeping it for reconciliation mean, the recount and the next seat. It stays one
 // file (a little over 600 lines) because each of those steps reads and writes the same Sale
-// state; the receipt (ticket_receipt.cpp) and the annulment (annulment.cpp) live apart.
+// state; the receipt (ticket_receipt.cpp), the copy at home of a sale made for another station
+// (ticket_home_copy.cpp), the figures after a sale (ticket_figures.cpp) and the annulment
+// (annulment.cpp) live apart.
 #include "sale/ticket_issue.h"
 
 #include <QDebug>
@@ -29,10 +31,7 @@ const QString kClosed = QStringLiteral(" Ведомость уже закрыт�
 const QString kAllSold = QStringLiteral("Все билеты проданы ");
 const QString kRecordError = QStringLiteral("Произошла ошибка при печати билета ");
 const QString kStatementError = QStringLiteral("Ошибка при записе в ведомость билетов ");
-const QString kCashError = QStringLiteral("Ошибка при записе информации о сумме денег в кассе ");
 const QString kFree = QStringLiteral("Свободное");
-const QString kHomeCopyError =
-    QStringLiteral(" Копия билета не записана в базу своей станции. Билет не продан ");
 
 // The daily log's code of a sale.
 constexpr int kSaleLogCode = 1;
@@ -435,97 +434,6 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
   return true;
 }
 
-db::Database& TicketIssue::homeDb() {
-  return dm_.HomeBase();
-}
-
-void TicketIssue::writeHomeCopy(Sale& s) {
-  const SaleRequest& r = s.r;
-  db::Database& home = dm_.DbCousin;
-  if (!home.isOpen() || !dm_.LinkedToRemote())
-    throw db::Error(QStringLiteral("the home database is not open beside the remote one"));
-  // Station keys differ between databases: the copy finds its stations by their codes.
-  const QString fromKod = dm_.GetStationKod(s.departure);
-  const QString toKod = dm_.GetStationKod(r.destination);
-  auto homeStation = [&](const QString& kod) {
-    const int key = kod.isEmpty() ? 0 : dm_.GetHomeStationByKod(kod);
-    return key > 0 ? QVariant(key) : db::nullInt();
-  };
-  int routeNo = 0;
-  if (const auto route = dm_.DbStation.first(
-          "SELECT R.NOMER FROM CRUISE C JOIN ROUTE R ON R.ROUTE = C.ROUTE WHERE C.CRUISE = ?",
-          {r.trip.trip}))
-    routeNo = route->toString("NOMER").trimmed().toInt();
-  QString remoteInf = r.seatText.trimmed() + '/' + r.routeName.trimmed() + '/' + s.departureName +
-                      '-' + r.destinationText.trimmed();
-  if (routeNo >= 1) remoteInf += '/' + QString::number(routeNo);
-  const int key = static_cast<int>(home.generator(QStringLiteral("TICKET")));
-  home.exec(
-      "INSERT INTO TICKET(TICKET,PRICE,FROM_ST,TO_ST,BAGGAGE,PRICE_BAG,ST_TAKE,DISCOUNT,"
-      "DOC_DISCOUNT,ITOGO,KOMISSION,CASHIER,CHECKOUT,SUM_DISCOUNT,CHECK_INF,STATION,TICKET_ST,"
-      "DAT_CW,REMOTE_INF,TIME_DEPT,TIME_ARR,CARRIER_ST,TO_ST_KOD,FROM_ST_KOD,NOMER_MNST,SEAT_R,"
-      "NOMER_CRUISE,TERMINAL,INF_DOC,FIO,BIRTH,DOC,NDS,NDS_BAG,INF_DISCOUNT) "
-      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-      {key,
-       s.fare.fare,
-       homeStation(fromKod),
-       homeStation(toKod),
-       s.fare.baggage,
-       s.fare.priceBag,
-       s.fare.stTake,
-       s.fare.category,
-       r.information.trimmed(),
-       s.total,
-       s.fare.komission,
-       dm_.CurCashier,
-       dm_.CurCheckOut,
-       s.fare.discount,
-       r.remoteStation,
-       s.ticket,
-       r.date.isValid() ? QVariant(r.date) : db::nullDate(),
-       remoteInf.left(200),
-       r.timeDept,
-       r.timeArr,
-       s.carrier.kodRep,
-       toKod,
-       fromKod,
-       routeNo,
-       s.seat,
-       r.tripNomer.trimmed(),
-       r.terminalReceipt > 0 ? QVariant(r.terminalReceipt) : QVariant(0),
-       r.documentData.trimmed(),
-       r.surname.trimmed(),
-       r.birth.isValid() ? QVariant(r.birth) : db::nullDate(),
-       r.documentName.trimmed(),
-       s.fare.nds,
-       s.fare.ndsBag,
-       r.benefit > 0 ? QVariant(r.benefit) : db::nullInt()});
-  s.homeTicket = key;
-}
-
-bool TicketIssue::recordHomeCopy(Sale& s, SaleOutcome& out) {
-  QString error;
-  if (money::retried(
-          dm_.DbCousin, [&] { writeHomeCopy(s); }, money::kWriteAttempts, &error))
-    return true;
-  dm_.WriteLog(QStringLiteral("Копия билета %1 не записана: ").arg(s.ticket) + error,
-               dm_.CurCheckOut);
-  db::Database& db = dm_.DbStation;
-  const bool removed = money::retried(db, [&] {
-    db.exec(
-        "DELETE FROM TICKET WHERE (TICKET = ?) AND (CHECK_INF = 0) AND "
-        "(RECONCILE IS NULL)",
-        {s.ticket});
-  });
-  if (removed) trips::RecountSeatsRetried(db, s.r.cruiseWork);
-  show(out, removed ? kHomeCopyError
-                    : kHomeCopyError +
-                          QStringLiteral("Билет %1 удаленной станции не удален ").arg(s.ticket));
-  s.ticket = 0;
-  s.homeTicket = 0;
-  return false;
-}
-
 bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
   const SaleRequest& r = s.r;
   db::Database& db = dm_.DbStation;
@@ -710,111 +618,6 @@ void TicketIssue::SaleFailed(Sale& s, SaleOutcome& out) {
   out.status = SaleStatus::Refused;
   if (s.r.placeholder > 0) return;
   if (!out.resetWindow) proposeNext(s, out);
-}
-
-void TicketIssue::foldIntoConfirm(Sale& s, int number) {
-  // Inside the transaction that writes the receipt number, after it: the period's last
-  // number, the cash figures and the seat counts. Each is one statement; one that fails is
-  // undone alone by the engine, the number stays, and the step is taken again on its own
-  // after the commit. The recount comes last: it may wait for another desk on the
-  // instance row, and nothing else of this transaction is wanted by anyone.
-  db::Database& db = dm_.DbStation;
-  s.periodWritten = s.cashWritten = s.recounted = false;
-  if (s.remote) return;
-  try {
-    db.exec(
-        "UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = COALESCE("
-        "(SELECT IIF(Z_OTCH > 0, Z_OTCH, NULL) FROM TICKET WHERE TICKET = ?), "
-        "(SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)))",
-        {number, s.ticket, dm_.CurCashier, dm_.CurCheckOut});
-    s.periodWritten = true;
-  } catch (const db::Error& e) {
-    qWarning() << "period's receipt number left for later:" << e.text();
-  }
-  if (s.fiscal) {
-    if (!s.drawer) s.drawer = reg_.drawerCash();
-    if (!*s.drawer) {
-      s.cashWritten = true;  // the register did not say: no figures, as on their own
-    } else {
-      try {
-        db.exec(
-            "UPDATE TICKET SET M_CASHBOX = ?, "
-            "M_COMP = (SELECT RCASH FROM Z_PERIOD_CASH(?, ?, 0)) WHERE TICKET = ?",
-            {base::moneyRounded(**s.drawer), dm_.CurCashier, dm_.CurCheckOut, s.ticket});
-        s.cashWritten = true;
-      } catch (const db::Error& e) {
-        qWarning() << "cash figures left for later:" << e.text();
-      }
-    }
-  }
-  try {
-    trips::RecountSeats(db, s.r.cruiseWork, true);
-    s.recounted = true;
-  } catch (const db::Error& e) {
-    qWarning() << "seat count left for later:" << e.text();
-  }
-}
-
-void TicketIssue::writeCashFigures(int ticket) {
-  db::Database& db = dm_.DbStation;
-  const std::optional<double> cash = reg_.drawerCash();
-  if (!cash) return;
-  try {
-    db::Database::Transaction t(db);
-    const double computed = money::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
-    db.exec("UPDATE TICKET SET M_CASHBOX = ?,M_COMP = ? WHERE TICKET = ?",
-            {base::moneyRounded(*cash), base::moneyRounded(computed), ticket});
-    t.commit();
-  } catch (const db::Error&) {
-    base::messages().showMessage(kCashError);
-  }
-}
-
-// ---------------------------------------------------------------- caption and counter
-
-QString TicketIssue::StatusCaption(int remoteStation) {
-  if (remoteStation != 0) return {};
-  db::Database& db = dm_.DbStation;
-  try {
-    const double cash = money::ZPeriodCash(db, dm_.CurCheckOut, dm_.CurCashier);
-    const int period = money::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
-    const money::ZTotals z =
-        money::ZPeriodSums(db, dm_.CurCashier, dm_.CurCheckOut, money::TerminalFilter::All, period);
-    return QStringLiteral("В кассе ") + money(cash) + QStringLiteral(" Продано ") +
-           QString::number(z.tickets) + QStringLiteral(" Принято ") +
-           QString::number(z.returnsCount) + QStringLiteral(" Сумма за резерв ") + money(groupSum) +
-           QStringLiteral(" Порт = ") + QString::number(dm_.Fp.FpPort);
-  } catch (const db::Error&) {
-    return {};
-  }
-}
-
-QString TicketIssue::CounterText() const {
-  return QStringLiteral("Счетчик ") + QString::number(count_) + QStringLiteral(" на сумму ") +
-         money(sum_);
-}
-
-void TicketIssue::ClearCounter() {
-  count_ = 0;
-  sum_ = 0;
-}
-
-// ---------------------------------------------------------------- clean-up and reconciliation
-
-int TicketIssue::DeleteUnregistered(int cruiseWork) {
-  if (cruiseWork <= 0 || !dm_.QSetting.flag(QStringLiteral("DEL_ZERO")) ||
-      !dm_.QSetting.flag(QStringLiteral("CHECK_INF")))
-    return 0;
-  // Not a blind delete: a ticket whose receipt may have printed is never removed, and a row
-  // another desk or station wrote is never this desk's. The clean-up decides as the login
-  // does, by the desk's own log line and the register.
-  try {
-    return static_cast<int>(SettleUnfinishedSales(dm_, cruiseWork).removed.size());
-  } catch (const db::Error& e) {
-    if (dm_.DbStation.inTransaction()) dm_.DbStation.rollback();
-    qWarning() << "clean-up of unregistered tickets:" << e.text();
-    return 0;
-  }
 }
 
 }  // namespace sale
