@@ -18,6 +18,7 @@
 #include "export/gridexport.h"
 #include "money/operation.h"
 #include "ui/filters.h"
+#include "ui/name_chooser.h"
 
 namespace payments {
 
@@ -47,62 +48,6 @@ QString captionOf(TFmRect::Directory d) {
   return {};
 }
 
-// A directory opened for choosing: the names that start with the search text (F5: that hold
-// it), Enter takes the row's key and name.
-class TFmChooseName : public ui::FormDialog {
- public:
-  TFmChooseName(db::Database& db, TFmRect::Directory d, const QString& seed, QWidget* parent)
-      : ui::FormDialog(captionOf(d), parent), db_(db), table_(QString::fromLatin1(tableOf(d))) {
-    EdFind = new QLineEdit(seed, this);
-    EdFind->setObjectName(QStringLiteral("EdFind"));
-    model_ = new ui::RowsModelOf<std::pair<int, QString>>(
-        {QStringLiteral("Наименование")},
-        [](const std::pair<int, QString>& s) { return QStringList{s.second}; }, this);
-    DBGName = ui::listView(model_, QStringLiteral("DBGName"), this);
-    body()->addWidget(EdFind);
-    body()->addWidget(DBGName);
-    form()
-        .field(EdFind, QStringLiteral("Поиск Enter-Список F5-По фрагменту"),
-               [this] { return model_->rowCount() > 0; })
-        .field(DBGName, QStringLiteral("Enter-Выбор F8-Поиск Esc-Отказ"), [this] {
-          if (const auto* s = model_->row(ui::currentRow(DBGName))) {
-            chosen = *s;
-            accept();
-          }
-        });
-    form().key(
-        Qt::Key_F5,
-        [this] {
-          reload(true);
-          form().focus(DBGName);
-        },
-        EdFind);
-    form().key(
-        Qt::Key_F8, [this] { form().focus(EdFind); }, DBGName);
-    connect(EdFind, &QLineEdit::textChanged, this, [this] { reload(false); });
-    reload(false);
-  }
-  std::optional<std::pair<int, QString>> chosen;
-  QLineEdit* EdFind;
-  QTableView* DBGName;
-
- private:
-  void reload(bool fragment) {
-    const QString text = EdFind->text().trimmed().toLower();
-    std::vector<std::pair<int, QString>> rows;
-    for (const db::Row& r :
-         db_.query(QStringLiteral("SELECT %1, NAME FROM %1 WHERE LOWER(NAME) LIKE ? ORDER BY NAME")
-                       .arg(table_),
-                   {(fragment ? QStringLiteral("%") : QString()) + text + QStringLiteral("%")}))
-      rows.emplace_back(r.toInt(table_), r.toString("NAME").trimmed());
-    model_->setRows(std::move(rows));
-    ui::selectFirstRow(DBGName);
-  }
-  db::Database& db_;
-  QString table_;
-  ui::RowsModelOf<std::pair<int, QString>>* model_;
-};
-
 QLineEdit* edit(const QString& name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -118,7 +63,22 @@ TFmRect::TFmRect(desk::TDmSt& dm, QWidget* parent)
       services_(money::deskOf(dm, reg_)) {
   setObjectName(QStringLiteral("TFmRect"));
   choose = [this](Directory d, const QString& seed) -> std::optional<std::pair<int, QString>> {
-    TFmChooseName dlg(dm_.DbStation, d, seed, this);
+    const QString table = QString::fromLatin1(tableOf(d));
+    db::Database& db = dm_.DbStation;
+    ui::NameChooser dlg(
+        {captionOf(d), QStringLiteral("DBGName"),
+         QStringLiteral("Поиск Enter-Список F5-По фрагменту"),
+         QStringLiteral("Enter-Выбор F8-Поиск Esc-Отказ"), true},
+        [&db, table](const QString& text, bool fragment) {
+          std::vector<ui::NameChooser::Row> rows;
+          for (const db::Row& r : db.query(
+                   QStringLiteral("SELECT %1, NAME FROM %1 WHERE LOWER(NAME) LIKE ? ORDER BY NAME")
+                       .arg(table),
+                   {(fragment ? QStringLiteral("%") : QString()) + text + QStringLiteral("%")}))
+            rows.emplace_back(r.toInt(table), r.toString("NAME").trimmed());
+          return rows;
+        },
+        seed, this);
     dlg.exec();
     return dlg.chosen;
   };

@@ -7,11 +7,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimeEdit>
 
 #include "tests/support/scripted_messages.h"
 #include "tests/ui/ui_test_util.h"
 #include "ui/dialogs.h"
+#include "ui/name_chooser.h"
 #include "ui/qtmessages.h"
 
 using namespace ui;
@@ -368,4 +370,38 @@ TEST(Dialogs, WorkstationNamesGoThroughTheInstalledMessages) {
   ShowAttention();
   EXPECT_EQ(cashier.shown,
             QStringList{QStringLiteral("ДАННЫЕ МЕСТА УЖЕ ПРОДАНЫ|ПОВТОРИТЕ ПОПЫТКУ")});
+}
+
+// The search-and-pick dialog of the directories: the search text goes to the caller's search
+// (start of the name; with fragments, F5 asks for names holding it), Enter in the search
+// field goes to the list when it has rows, Enter in the list takes the row.
+TEST(Dialogs, NameChooserSearchesThroughTheCallerAndTakesTheRow) {
+  const std::vector<ui::NameChooser::Row> names{{1, "Київ"}, {2, "Кам'янець"}, {3, "Чернівці"}};
+  std::vector<std::pair<QString, bool>> asked;
+  auto search = [&](const QString& text, bool fragment) {
+    asked.emplace_back(text, fragment);
+    std::vector<ui::NameChooser::Row> rows;
+    for (const auto& n : names)
+      if (fragment ? n.second.toLower().contains(text) : n.second.toLower().startsWith(text))
+        rows.push_back(n);
+    return rows;
+  };
+  ui::NameChooser d({"Станции", "DBGStation", "Поиск", "Выбор", true}, search, "ка", nullptr);
+  showActive(&d);
+  ASSERT_EQ(asked.back(), std::make_pair(QString("ка"), false));
+  press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), d.list);
+  press(Qt::Key_F8);
+  ASSERT_EQ(uitest::focused(), d.EdFind);
+  d.EdFind->setText("ів");
+  EXPECT_EQ(d.list->model()->rowCount(), 0);
+  press(Qt::Key_Return);  // nothing to go to
+  EXPECT_EQ(uitest::focused(), d.EdFind);
+  press(Qt::Key_F5);
+  EXPECT_EQ(asked.back(), std::make_pair(QString("ів"), true));
+  ASSERT_EQ(uitest::focused(), d.list);
+  press(Qt::Key_Down);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(d.chosen);
+  EXPECT_EQ(d.chosen->first, 3);
 }

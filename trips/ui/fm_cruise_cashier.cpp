@@ -20,6 +20,7 @@
 #include "trips/instances.h"
 #include "trips/ui/fm_cruise_day_cashier.h"
 #include "trips/ui/fm_inf_cruise_work.h"
+#include "ui/name_chooser.h"
 
 namespace trips {
 
@@ -41,49 +42,6 @@ QString km(double v) {
   return QString::number(v, 'f', 0);
 }
 
-// The station directory in picking mode: the stations whose name starts with the typed text.
-class TFmChooseStation : public ui::FormDialog {
- public:
-  TFmChooseStation(db::Database& db, const QString& seed, QWidget* parent)
-      : ui::FormDialog(QStringLiteral("Станции"), parent), db_(db) {
-    EdFind = new QLineEdit(seed, this);
-    EdFind->setObjectName(QStringLiteral("EdFind"));
-    model_ = new ui::RowsModelOf<std::pair<int, QString>>(
-        {QStringLiteral("Наименование")},
-        [](const std::pair<int, QString>& s) { return QStringList{s.second}; }, this);
-    DBGStation = ui::listView(model_, QStringLiteral("DBGStation"), this);
-    body()->addWidget(EdFind);
-    body()->addWidget(DBGStation);
-    form()
-        .field(EdFind, QStringLiteral("Начало названия станции Enter-Список"),
-               [this] { return model_->rowCount() > 0; })
-        .field(DBGStation, QStringLiteral("Enter-Выбор Esc-Отказ"), [this] {
-          if (const auto* s = model_->row(ui::currentRow(DBGStation))) {
-            chosen = *s;
-            accept();
-          }
-        });
-    connect(EdFind, &QLineEdit::textChanged, this, [this] { reload(); });
-    reload();
-  }
-  std::optional<std::pair<int, QString>> chosen;
-  QLineEdit* EdFind;
-  QTableView* DBGStation;
-
- private:
-  void reload() {
-    std::vector<std::pair<int, QString>> rows;
-    for (const db::Row& r :
-         db_.query("SELECT STATION, NAME FROM STATION WHERE LOWER(NAME) LIKE ? ORDER BY NAME",
-                   {EdFind->text().trimmed().toLower() + QLatin1Char('%')}))
-      rows.emplace_back(r.toInt("STATION"), r.toString("NAME").trimmed());
-    model_->setRows(std::move(rows));
-    ui::selectFirstRow(DBGStation);
-  }
-  db::Database& db_;
-  ui::RowsModelOf<std::pair<int, QString>>* model_;
-};
-
 QGroupBox* group(const QString& caption, const QString& name, QWidget* parent) {
   auto* g = new QGroupBox(caption, parent);
   g->setObjectName(name);
@@ -96,7 +54,21 @@ TFmCruise_Cashier::TFmCruise_Cashier(db::Database& db, const QDate& today, QWidg
     : ui::FormDialog(QStringLiteral("Список рейсов"), parent), db_(db), today_(today) {
   setObjectName(QStringLiteral("TFmCruise_Cashier"));
   chooseStation = [this](const QString& seed) -> std::optional<std::pair<int, QString>> {
-    TFmChooseStation dlg(db_, seed, this);
+    db::Database& db = db_;
+    ui::NameChooser dlg(
+        {QStringLiteral("Станции"), QStringLiteral("DBGStation"),
+         QStringLiteral("Начало названия станции Enter-Список"),
+         QStringLiteral("Enter-Выбор Esc-Отказ"), false},
+        [&db](const QString& text, bool) {
+          std::vector<ui::NameChooser::Row> rows;
+          for (const db::Row& r :
+               db.query("SELECT STATION, NAME FROM STATION WHERE LOWER(NAME) LIKE ? "
+                        "ORDER BY NAME",
+                        {text + QLatin1Char('%')}))
+            rows.emplace_back(r.toInt("STATION"), r.toString("NAME").trimmed());
+          return rows;
+        },
+        seed, this);
     dlg.exec();
     return dlg.chosen;
   };
