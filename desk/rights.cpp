@@ -29,8 +29,7 @@ bool hasRight(const db::Row& cashier, Right right) {
 bool hasRight(db::Database& db, int cashier, Right right) {
   if (cashier <= 0) return false;
   const auto row = db.first(
-      QStringLiteral("SELECT FIRED, %1 FROM CASHIER WHERE CASHIER = ?").arg(rightColumn(right)),
-      {cashier});
+      "SELECT FIRED, KASSA, ADM, BUH, DISP, MANAGER FROM CASHIER WHERE CASHIER = ?", {cashier});
   return row && hasRight(*row, right);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/money.h"
 #include "money/journal.h"
+#include "money/zperiod.h"
 
 namespace money {
 
@@ -32,18 +33,6 @@ ReconcileTicket fromRow(db::Database& db, const db::Row& r) {
         e.toInt("CHECK_INF") > 0 ? QStringLiteral("чек %1: ").arg(e.toInt("CHECK_INF")) : QString(),
         e.toString("INF").trimmed());
   return t;
-}
-
-// A period's CHECK_INF is the last number its register printed; a number found by the
-// reconciliation may be that last one, and the next login's checks compare against it.
-void raisePeriodNumber(db::Database& db, const char* table, const char* key, int id, int number) {
-  const int period =
-      db.scalar(QStringLiteral("SELECT Z_OTCH FROM %1 WHERE %2 = ?").arg(table, key), {id}).toInt();
-  if (period > 0)
-    db.exec(
-        "UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ? AND "
-        "(CHECK_INF IS NULL OR CHECK_INF < ?)",
-        {number, period, number});
 }
 
 }  // namespace
@@ -115,7 +104,10 @@ QString RecordReconciliation(db::Database& db, int user, int desk, const Reconci
       if (row->toInt("TERMINAL") > 0)
         db.exec("UPDATE RET_TICKET SET TERMINAL = ? WHERE RET_TICKET = ?",
                 {row->toInt("TERMINAL"), retTicket});
-      raisePeriodNumber(db, "RET_TICKET", "RET_TICKET", retTicket, d.number);
+      // The number found may be the last its period's register printed.
+      SetPeriodNumber(
+          db, db.scalar("SELECT Z_OTCH FROM RET_TICKET WHERE RET_TICKET = ?", {retTicket}).toInt(),
+          d.number, true);
       text = QStringLiteral("Сверка: возврат билета %1 чек %2").arg(t.ticket).arg(d.number);
     } else {
       text = QStringLiteral("Сверка: возврат билета %1 не напечатан, билет продан").arg(t.ticket);
@@ -127,7 +119,9 @@ QString RecordReconciliation(db::Database& db, int user, int desk, const Reconci
                   "RECONCILE = ? AND COALESCE(CHECK_INF, 0) = 0",
                   {d.number, t.ticket, mark}) != 1)
         throw db::Error(changed);
-      raisePeriodNumber(db, "TICKET", "TICKET", t.ticket, d.number);
+      SetPeriodNumber(db,
+                      db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt(),
+                      d.number, true);
       text = QStringLiteral("Сверка: билет %1 чек %2").arg(t.ticket).arg(d.number);
     } else if (d.removeTicket) {
       // The user said the seat goes free: only now is the row removed.

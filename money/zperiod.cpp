@@ -5,6 +5,22 @@
 
 namespace money {
 
+int TicketPeriod(db::Database& db, int ticket, int cashier, int desk) {
+  const int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {ticket}).toInt();
+  return period > 0 ? period : ZPeriodOf(db, cashier, desk).period;
+}
+
+void SetPeriodNumber(db::Database& db, int period, int number, bool raiseOnly) {
+  if (period <= 0) return;
+  if (raiseOnly)
+    db.exec(
+        "UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ? AND "
+        "(CHECK_INF IS NULL OR CHECK_INF < ?)",
+        {number, period, number});
+  else
+    db.exec("UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ?", {number, period});
+}
+
 ZPeriod ZPeriodOf(db::Database& db, int cashier, int desk) {
   ZPeriod z;
   z.period = db.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)", {cashier, desk}).toInt();

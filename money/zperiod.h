@@ -34,6 +34,13 @@ struct ZTotals {
 };
 
 ZPeriod ZPeriodOf(db::Database& db, int cashier, int desk);
+// The register period a ticket joined when it was recorded, or, when it has none, the
+// cashier's open period at the desk; 0 when there is neither.
+int TicketPeriod(db::Database& db, int ticket, int cashier, int desk);
+// Writes number as the period's last receipt number (nothing for period 0). raiseOnly: only
+// when it is above the number the period holds, for numbers found after the fact (a
+// settlement, a reconciliation), which may be older than the period's last one.
+void SetPeriodNumber(db::Database& db, int period, int number, bool raiseOnly = false);
 double ZInMoneySum(db::Database& db, int cashier, int desk, int period);
 // A row whose terminal receipt number is NULL was paid in cash.
 ZTotals ZPeriodSums(db::Database& db, int cashier, int desk, TerminalFilter filter, int period);

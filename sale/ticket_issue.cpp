@@ -542,18 +542,14 @@ void TicketIssue::registered(Sale& s, SaleOutcome& out, const money::Result& res
   // (written with the ticket's number unless that failed).
   if (!s.remote && !s.periodWritten) {
     money::retried(db, [&] {
-      int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {s.ticket}).toInt();
-      if (period <= 0) period = money::ZPeriodOf(db, dm_.CurCashier, dm_.CurCheckOut).period;
-      if (period > 0) db.exec("UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ?", {n1, period});
+      money::SetPeriodNumber(db, money::TicketPeriod(db, s.ticket, dm_.CurCashier, dm_.CurCheckOut),
+                             n1);
     });
   } else if (dm_.DbCousin.isOpen()) {
-    money::retried(dm_.DbCousin, [&] {
-      int period =
-          dm_.DbCousin.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {s.homeTicket}).toInt();
-      if (period <= 0)
-        period = money::ZPeriodOf(dm_.DbCousin, dm_.CurCashier, dm_.CurCheckOut).period;
-      if (period > 0)
-        dm_.DbCousin.exec("UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ?", {n1, period});
+    db::Database& home = dm_.DbCousin;
+    money::retried(home, [&] {
+      money::SetPeriodNumber(
+          home, money::TicketPeriod(home, s.homeTicket, dm_.CurCashier, dm_.CurCheckOut), n1);
     });
   }
 }

@@ -116,13 +116,8 @@ void registerTicket(desk::TDmSt& dm, const Unfinished& t, int number, SettledSal
     out.marked.push_back(t.ticket);
     return;
   }
-  int period = db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt();
-  if (period <= 0) period = money::ZPeriodOf(db, dm.CurCashier, dm.CurCheckOut).period;
-  if (period > 0)
-    db.exec(
-        "UPDATE Z_OTCH SET CHECK_INF = ? WHERE Z_OTCH = ? AND "
-        "(CHECK_INF IS NULL OR CHECK_INF < ?)",
-        {number, period, number});
+  money::SetPeriodNumber(db, money::TicketPeriod(db, t.ticket, dm.CurCashier, dm.CurCheckOut),
+                         number, true);
   journal(db, dm, t.ticket, number,
           QStringLiteral("Чек %1 записан в билет %2 после сбоя").arg(number).arg(t.ticket));
   tr.commit();

@@ -2,17 +2,26 @@
 
 namespace trips {
 
+namespace {
+
+// The rate columns both rate procedures return.
+void readRates(const db::Row& row, FareRates& r) {
+  r.stTake = row.toDouble("RST_TAKE");
+  r.stTakeFix = row.flag("RST_TAKE_FIX");
+  r.komission = row.toDouble("RKOMISSION");
+  r.baggage = row.toDouble("RBAGGAGE");
+  r.baggageFix = row.flag("RBAGGAGE_FIX");
+  r.retPrice = row.toDouble("RRET_PRICE");
+}
+
+}  // namespace
+
 FareRates TakeProcCruiseDat(db::Database& db, int trip, int station, const QDate& date) {
   FareRates r;
   auto row = db.first("SELECT * FROM TAKE_PROC_CRUISE_DAT(?, ?, ?)", {trip, station, date});
   if (!row) return r;
   r.price = row->toDouble("RPRICE");
-  r.stTake = row->toDouble("RST_TAKE");
-  r.stTakeFix = row->flag("RST_TAKE_FIX");
-  r.komission = row->toDouble("RKOMISSION");
-  r.baggage = row->toDouble("RBAGGAGE");
-  r.baggageFix = row->flag("RBAGGAGE_FIX");
-  r.retPrice = row->toDouble("RRET_PRICE");
+  readRates(*row, r);
   return r;
 }
 
@@ -23,12 +32,7 @@ FareRates TripRates(db::Database& db, int trip, int station, const QDate& date) 
       "FROM TRIP_RATES(?, NULL, ?, ?)",
       {trip, station, date});
   if (!row) return r;
-  r.stTake = row->toDouble("RST_TAKE");
-  r.stTakeFix = row->flag("RST_TAKE_FIX");
-  r.komission = row->toDouble("RKOMISSION");
-  r.baggage = row->toDouble("RBAGGAGE");
-  r.baggageFix = row->flag("RBAGGAGE_FIX");
-  r.retPrice = row->toDouble("RRET_PRICE");
+  readRates(*row, r);
   return r;
 }
 
