@@ -17,7 +17,7 @@
 #include "money/ui/fm_control_z.h"
 #include "payments/ui/fm_rect.h"
 #include "sale/ui/fm_reconcile.h"
-#include "sale/ui/remote_station.h"
+#include "desk/ui/remote_station.h"
 #include "trips/ui/fm_cruise_cashier.h"
 #include "ui/filters.h"
 #include "ui/formbase.h"
@@ -66,7 +66,7 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
   ops_ = std::make_unique<shift::FiscalRegisterOps>(dm_.Fp);
   login_ = std::make_unique<shift::LoginService>(dm_, *ops_);
   service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
-  chooseRemoteStation = [this] { return sale::ChooseRemoteStation(dm_); };
+  chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   openTripInfo = [this] { trips::ShowCruiseList(dm_.DbStation, ui::dialogParent()); };
   openStationServices = [this] {
     payments::TFmRect w(dm_, ui::dialogParent());

@@ -2,8 +2,9 @@
 """Checks every project include ("dir/...") against the table of which module may use which.
 
 A rules module may use only the modules below it; windows of a subsystem (<x>/ui) may use
-their subsystem, what it may use, ui and export; app may use everything and nothing may use
-app. Prints each offending include and exits 1; exits 0 when every include is allowed.
+their subsystem, what it may use, ui and export, and the windows of what it may use; app may
+use everything and nothing may use app. Prints each offending include and exits 1; exits 0
+when every include is allowed.
 """
 import os
 import re
@@ -35,6 +36,10 @@ SUBSYSTEMS = ["sale", "returns", "payments", "dispatch", "reference", "backoffic
               "trips", "money", "desk"]
 for s in SUBSYSTEMS:
     RULES[s + "/ui"] = [s] + RULES[s] + ["ui", "export"]
+# Windows may open the windows of the subsystems theirs may use (the return window the register
+# period chooser of money/ui, every linking window the station chooser of desk/ui).
+for s in SUBSYSTEMS:
+    RULES[s + "/ui"] += [t + "/ui" for t in RULES[s] if t in SUBSYSTEMS]
 # Test code, benchmarks and the program itself may use any module except that tests and
 # benchmarks are the only ones besides app allowed to reach app.
 FREE = ["app", "tests", "bench"]

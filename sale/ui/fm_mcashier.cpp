@@ -14,7 +14,7 @@
 #include "sale/ui/destination_pane.h"
 #include "sale/ui/passenger_pane.h"
 #include "sale/ui/payment_pane.h"
-#include "sale/ui/remote_station.h"
+#include "desk/ui/remote_station.h"
 #include "sale/ui/seat_pane.h"
 #include "sale/ui/trips_pane.h"
 #include "ui/formbase.h"
@@ -46,7 +46,7 @@ TFmMCashier::TFmMCashier(desk::TDmSt& dm, int remoteStation, QWidget* parent)
                                      dm_.CurCheckOut, dm_.CurCashier);
   flow_->Relink(flow_->settings(), remote_ != 0);
   issue_ = std::make_unique<TicketIssue>(dm_);
-  chooseRemoteStation = [this] { return ChooseRemoteStation(dm_); };
+  chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   TCashier = new QTimer(this);
   TCashier->setSingleShot(true);
   TCashier->setInterval(kInactivityMs);

@@ -1,11 +1,11 @@
-#include "sale/ui/remote_station.h"
+#include "desk/ui/remote_station.h"
 
 #include "base/messages.h"
 #include "ui/station_chooser.h"
 
-namespace sale {
+namespace desk {
 
-desk::RemoteStation ChooseRemoteStation(desk::TDmSt& dm) {
+RemoteStation ChooseRemoteStation(TDmSt& dm) {
   std::vector<desk::RemoteStation> stations;
   try {
     stations = dm.RemoteStations();
@@ -21,4 +21,4 @@ desk::RemoteStation ChooseRemoteStation(desk::TDmSt& dm) {
   return i >= 0 ? stations[static_cast<size_t>(i)] : desk::RemoteStation{};
 }
 
-}  // namespace sale
+}  // namespace desk
