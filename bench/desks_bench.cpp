@@ -171,7 +171,8 @@ bool run(int desks, int seconds, Phase& out) {
               checkSeats(db, instances).isEmpty() && checkSeatCounts(db, instances).isEmpty();
   for (const QString& p : a.problems) std::fprintf(stderr, "%s\n", qPrintable(p));
   db.close();
-  db::dropDatabase(location, creds);
+  // ST_DESKS_BENCH_KEEP keeps the databases (to look at plans and statements afterwards).
+  if (!qEnvironmentVariableIsSet("ST_DESKS_BENCH_KEEP")) db::dropDatabase(location, creds);
   return true;
 }
 

@@ -17,6 +17,7 @@ SaleWindowSettings SaleWindowSettings::from(const desk::Settings& row) {
   SaleWindowSettings s;
   s.station = row.toInt("STATION");
   s.stDest = row.toInt("ST_DEST");
+  s.stDestName = row.NSt_Dest.trimmed();
   s.hideSeat = row.flag("HIDE_SEAT");
   if (!row.isNull("DAY_ROLL")) s.dayRoll = row.toInt("DAY_ROLL");
   s.hasKomission = row.toDouble("KOMISSION") > 0;
@@ -188,7 +189,10 @@ std::vector<CategoryRow> SaleFlow::Categories(bool foc, const QString& typed, bo
 
 void SaleFlow::Reset(const QDate& today) {
   destination = settings_.stDest;
-  destinationText = destination > 0 ? StationName(destination) : QString();
+  // The default destination's name comes with the settings (read once when they are).
+  destinationText = destination <= 0                  ? QString()
+                    : !settings_.stDestName.isEmpty() ? settings_.stDestName
+                                                      : StationName(destination);
   departure = settings_.station;
   groupMode = false;
   date = today;

@@ -29,6 +29,7 @@ QString WeekdayName(const QDate& date);
 struct SaleWindowSettings {
   int station = 0;            // SETTING.STATION: this station, the departure by default
   int stDest = 0;             // SETTING.ST_DEST: default destination, 0 for none
+  QString stDestName;         // its name
   bool hideSeat = false;      // SETTING.HIDE_SEAT "T": seats are not chosen
   int dayRoll = 15;           // SETTING.DAY_ROLL: days on sale
   bool hasKomission = false;  // SETTING.KOMISSION above 0

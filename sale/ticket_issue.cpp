@@ -383,7 +383,13 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
       s.seat = n;
     }
     s.seatText = ReceiptSeatText(r.seatText, s.transit);
-    s.departureName = dm_.GetStationName(s.departure).trimmed();
+    // This station's name is in the settings already; only a sale from another departure
+    // (remote mode) looks its name up.
+    s.departureName =
+        (s.departure == dm_.QSetting.toInt("STATION") && !dm_.QSetting.NStation.isEmpty()
+             ? dm_.QSetting.NStation
+             : dm_.GetStationName(s.departure))
+            .trimmed();
     // Each piece is cleaned: a name with a line break or ">" must not split the line that
     // settles this sale after a crash. The skeleton adds ">Билет:<key>" once it is recorded.
     using money::logPiece;

@@ -391,3 +391,33 @@ TEST_F(Line, TripLengthAndStopOrder) {
   EXPECT_DOUBLE_EQ(TripLength(net.db(), trip, 0, c), 250);
   EXPECT_DOUBLE_EQ(TripLength(net.db(), trip, c, c), 0);
 }
+
+// The trip list counts a seat as taken when a ticket on it rides over any part of the ride
+// asked for, each seat once; a ticket's station the trip does not stop at does not limit its
+// ride.
+TEST_F(Line, TripListCountsTheSeatsOfOverlappingRidesOnce) {
+  const int x = net.station("X");  // not on the trip
+  net.ticket(cw, {.seat = 1, .from = net.here, .to = b});
+  net.ticket(cw, {.seat = 2, .from = b, .to = c});
+  net.ticket(cw, {.seat = 3, .from = net.here, .to = c});
+  net.ticket(cw, {.seat = 4, .from = x, .to = b});
+  net.ticket(cw, {.seat = 5, .from = b, .to = x});
+  net.ticket(cw, {.seat = 6, .from = net.here, .to = b});
+  net.ticket(cw, {.seat = 6, .from = b, .to = c});
+  struct Case {
+    int from, to, free;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {net.here, b, 41, "1, 3, 4, 6"},
+      {b, c, 41, "2, 3, 5, 6"},
+      {net.here, c, 39, "1 to 6"},
+  };
+  for (const Case& k : cases) {
+    const auto row =
+        net.db().first("SELECT RFREE_SEAT FROM RET_CRUISE_ST(?, ?, ?) WHERE RCRUISE = ?",
+                       {k.to, day, k.from, trip});
+    ASSERT_TRUE(row.has_value()) << k.taken;
+    EXPECT_EQ(row->toInt("RFREE_SEAT"), k.free) << "taken: " << k.taken;
+  }
+}

@@ -75,37 +75,24 @@ BEGIN
   END
 END^
 
--- Kilometres along a trip between two stations (the sum of its stop pairs).
-CREATE OR ALTER FUNCTION TRIP_LENGTH (ICRUISE INTEGER, IFROM INTEGER, ITO INTEGER)
+-- Kilometres along a trip between two of its stops given by their orders (the sum of the
+-- stop pairs between them). Callers that already know the orders save looking them up again.
+CREATE OR ALTER FUNCTION TRIP_LENGTH_ORD (ICRUISE INTEGER, IORD_FROM INTEGER, IORD_TO INTEGER)
 RETURNS DOUBLE PRECISION
 AS
-DECLARE VARIABLE VORD_FROM INTEGER;
-DECLARE VARIABLE VORD_TO INTEGER;
 DECLARE VARIABLE VSUM DOUBLE PRECISION;
 DECLARE VARIABLE VPREV INTEGER;
 DECLARE VARIABLE VST INTEGER;
 DECLARE VARIABLE VLEN DOUBLE PRECISION;
 BEGIN
-  IF (IFROM IS NOT DISTINCT FROM ITO) THEN RETURN 0;
-  -- The stop pairs of FULL_CRUISE_BETWEEN_ST, read in one statement: the trip list asks
-  -- this for every trip it shows.
-  IF (COALESCE(IFROM, 0) = 0) THEN
-    SELECT MIN(ORD) FROM STAY WHERE CRUISE = :ICRUISE INTO :VORD_FROM;
-  ELSE
-    VORD_FROM = TRIP_STOP_ORD(:ICRUISE, :IFROM);
-  IF (COALESCE(ITO, 0) = 0) THEN
-    SELECT MAX(ORD) FROM STAY WHERE CRUISE = :ICRUISE INTO :VORD_TO;
-  ELSE
-    VORD_TO = TRIP_STOP_ORD(:ICRUISE, :ITO);
-  IF (VORD_FROM IS NULL OR VORD_TO IS NULL OR VORD_TO <= VORD_FROM) THEN RETURN 0;
-  IF (COALESCE(IFROM, 0) <> 0 AND VORD_FROM = 0) THEN RETURN 0;
+  IF (IORD_FROM IS NULL OR IORD_TO IS NULL OR IORD_TO <= IORD_FROM) THEN RETURN 0;
   -- The pairs of "ST1 IN (a, b) AND ST2 IN (a, b)" one probe of both columns of the index
   -- at a time, the stored direction first: the trip list and every fare ask this for each
   -- trip, and a pair is nearly always found by the first probe.
   VSUM = 0;
   VPREV = NULL;
   FOR SELECT STATION FROM STAY
-      WHERE CRUISE = :ICRUISE AND ORD >= :VORD_FROM AND ORD <= :VORD_TO
+      WHERE CRUISE = :ICRUISE AND ORD >= :IORD_FROM AND ORD <= :IORD_TO
       ORDER BY ORD
       INTO :VST
   DO BEGIN
@@ -124,6 +111,27 @@ BEGIN
     VPREV = VST;
   END
   RETURN VSUM;
+END^
+
+-- Kilometres along a trip between two stations (the sum of its stop pairs). A from-station
+-- of 0 starts at the first stop, a to-station of 0 ends at the last one.
+CREATE OR ALTER FUNCTION TRIP_LENGTH (ICRUISE INTEGER, IFROM INTEGER, ITO INTEGER)
+RETURNS DOUBLE PRECISION
+AS
+DECLARE VARIABLE VORD_FROM INTEGER;
+DECLARE VARIABLE VORD_TO INTEGER;
+BEGIN
+  IF (IFROM IS NOT DISTINCT FROM ITO) THEN RETURN 0;
+  IF (COALESCE(IFROM, 0) = 0) THEN
+    SELECT MIN(ORD) FROM STAY WHERE CRUISE = :ICRUISE INTO :VORD_FROM;
+  ELSE
+    VORD_FROM = TRIP_STOP_ORD(:ICRUISE, :IFROM);
+  IF (COALESCE(ITO, 0) = 0) THEN
+    SELECT MAX(ORD) FROM STAY WHERE CRUISE = :ICRUISE INTO :VORD_TO;
+  ELSE
+    VORD_TO = TRIP_STOP_ORD(:ICRUISE, :ITO);
+  IF (COALESCE(IFROM, 0) <> 0 AND VORD_FROM = 0) THEN RETURN 0;
+  RETURN TRIP_LENGTH_ORD(:ICRUISE, :VORD_FROM, :VORD_TO);
 END^
 
 -- Tariff calculation kind of a trip on a date: the instance's, else the trip's.
@@ -163,30 +171,29 @@ BEGIN
   SUSPEND;
 END^
 
--- Carrier's fare (station fee not included) between two stops of a trip on a date:
--- the instance's own fare table when it has a row for the pair; then, for trips whose fares
--- are not calculated (calculation kind 0), the trip's fare table in force on the date;
--- otherwise fare per kilometre times the distance (ILEN when the caller has measured it,
--- else TRIP_LENGTH). 0 when the stops are not in that order.
-CREATE OR ALTER FUNCTION TRIP_FARE_LEN (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE,
-  ILEN DOUBLE PRECISION)
+-- Carrier's fare (station fee not included) between two stops of a trip on a date, the
+-- stops' orders (TRIP_STOP_ORD), the trip's instance on the date (NULL: none) and its
+-- tariff calculation kind (TRIP_CALC_TARIF) already known: the instance's own fare table
+-- when it has a row for the pair; then, for trips whose fares are not calculated
+-- (calculation kind 0), the trip's fare table in force on the date; otherwise fare per
+-- kilometre times the distance (ILEN when the caller has measured it, else measured here).
+-- 0 when the stops are not in that order.
+CREATE OR ALTER FUNCTION TRIP_FARE_ORD (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE,
+  IORD_IN INTEGER, IORD_OUT INTEGER, ILEN DOUBLE PRECISION, ICRUISE_WORK INTEGER,
+  ICALC_TARIF INTEGER)
 RETURNS DECIMAL(18,2)
 AS
-DECLARE VARIABLE VORD_IN INTEGER;
-DECLARE VARIABLE VORD_OUT INTEGER;
 DECLARE VARIABLE V DECIMAL(18,2);
 BEGIN
-  VORD_IN = TRIP_STOP_ORD(:ICRUISE, :IST_IN);
-  VORD_OUT = TRIP_STOP_ORD(:ICRUISE, :IST_OUT);
-  IF (VORD_IN = 0 OR VORD_OUT <= VORD_IN) THEN RETURN 0;
-  SELECT FIRST 1 T.TARIF FROM CRUISE_WORK W
-    JOIN CRUISE_WORK_TARIF T ON T.CRUISE_WORK = W.CRUISE_WORK
-  WHERE W.CRUISE = :ICRUISE AND W.DAT = :IDAT AND T.ST_IN = :IST_IN AND T.ST_OUT = :IST_OUT
-    AND T.TARIF IS NOT NULL
-  ORDER BY T.CRUISE_WORK_TARIF DESC
-  INTO :V;
+  IF (IORD_IN = 0 OR IORD_OUT <= IORD_IN) THEN RETURN 0;
+  IF (ICRUISE_WORK IS NOT NULL) THEN
+    SELECT FIRST 1 TARIF FROM CRUISE_WORK_TARIF
+    WHERE CRUISE_WORK = :ICRUISE_WORK AND ST_IN = :IST_IN AND ST_OUT = :IST_OUT
+      AND TARIF IS NOT NULL
+    ORDER BY CRUISE_WORK_TARIF DESC
+    INTO :V;
   IF (V IS NOT NULL) THEN RETURN V;
-  IF (TRIP_CALC_TARIF(:ICRUISE, :IDAT) = 0) THEN
+  IF (ICALC_TARIF = 0) THEN
   BEGIN
     SELECT FIRST 1 TARIF FROM CRUISE_TARIF
     WHERE CRUISE = :ICRUISE AND ST_IN = :IST_IN AND ST_OUT = :IST_OUT
@@ -196,9 +203,38 @@ BEGIN
     IF (V IS NOT NULL) THEN RETURN V;
   END
   SELECT RTARIF FROM RET_TARIF_DISTANCE(:ICRUISE,
-    COALESCE(:ILEN, TRIP_LENGTH(:ICRUISE, :IST_IN, :IST_OUT)), :IDAT)
+    COALESCE(:ILEN, TRIP_LENGTH_ORD(:ICRUISE, :IORD_IN, :IORD_OUT)), :IDAT)
   INTO :V;
   RETURN COALESCE(V, 0);
+END^
+
+-- The trip's instance on a date (NULL: none) and its tariff calculation kind (the
+-- instance's, else the trip's), as TRIP_FARE_ORD wants them.
+CREATE OR ALTER PROCEDURE TRIP_FARE_BASIS (ICRUISE INTEGER, IDAT DATE)
+RETURNS (RCRUISE_WORK INTEGER,
+  RCALC_TARIF INTEGER)
+AS
+BEGIN
+  SELECT FIRST 1 CRUISE_WORK, CALC_TARIF FROM CRUISE_WORK WHERE CRUISE = :ICRUISE AND DAT = :IDAT
+  INTO :RCRUISE_WORK, :RCALC_TARIF;
+  IF (RCALC_TARIF IS NULL) THEN
+    SELECT CALC_TARIF FROM CRUISE WHERE CRUISE = :ICRUISE INTO :RCALC_TARIF;
+  RCALC_TARIF = COALESCE(RCALC_TARIF, 0);
+  SUSPEND;
+END^
+
+-- Carrier's fare between two stations of a trip on a date (TRIP_FARE_ORD with the stops,
+-- the instance and the calculation kind looked up). ILEN as there.
+CREATE OR ALTER FUNCTION TRIP_FARE_LEN (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE,
+  ILEN DOUBLE PRECISION)
+RETURNS DECIMAL(18,2)
+AS
+DECLARE VARIABLE VCW INTEGER;
+DECLARE VARIABLE VCALC INTEGER;
+BEGIN
+  SELECT RCRUISE_WORK, RCALC_TARIF FROM TRIP_FARE_BASIS(:ICRUISE, :IDAT) INTO :VCW, :VCALC;
+  RETURN TRIP_FARE_ORD(:ICRUISE, :IST_IN, :IST_OUT, :IDAT, TRIP_STOP_ORD(:ICRUISE, :IST_IN),
+    TRIP_STOP_ORD(:ICRUISE, :IST_OUT), :ILEN, :VCW, :VCALC);
 END^
 
 -- TRIP_FARE_LEN with the distance still to be measured.
@@ -283,8 +319,12 @@ BEGIN
 END^
 
 -- The fee rates in force: each rate and its unit flag from the most specific source that
--- sets the rate; a rate set nowhere is 0 and its flag 'F'.
-CREATE OR ALTER PROCEDURE TRIP_RATES (ICRUISE INTEGER, IVID VARCHAR(3), IST INTEGER, IDAT DATE)
+-- sets the rate; a rate set nowhere is 0 and its flag 'F'. With IFEES_ONLY 1 the search
+-- stops once the station fee and the commission are found (the ticket price needs no more;
+-- the return rate is set at few levels, so a full search reads every level): the baggage
+-- and return rates are then not final.
+CREATE OR ALTER PROCEDURE TRIP_RATES (ICRUISE INTEGER, IVID VARCHAR(3), IST INTEGER, IDAT DATE,
+  IFEES_ONLY SMALLINT = 0)
 RETURNS (RST_TAKE DOUBLE PRECISION,
   RST_TAKE_FIX CHAR(1),
   RKOMISSION DOUBLE PRECISION,
@@ -314,8 +354,8 @@ BEGIN
     IF (RBAGGAGE IS NULL AND C IS NOT NULL) THEN BEGIN RBAGGAGE = C; RBAGGAGE_FIX = CF; END
     IF (RRET_PRICE IS NULL AND D IS NOT NULL) THEN RRET_PRICE = D;
     -- The less specific sources cannot change a rate already found.
-    IF (RST_TAKE IS NOT NULL AND RKOMISSION IS NOT NULL AND RBAGGAGE IS NOT NULL
-        AND RRET_PRICE IS NOT NULL) THEN
+    IF (RST_TAKE IS NOT NULL AND RKOMISSION IS NOT NULL
+        AND (IFEES_ONLY = 1 OR (RBAGGAGE IS NOT NULL AND RRET_PRICE IS NOT NULL))) THEN
       LEAVE;
   END
   RST_TAKE = COALESCE(RST_TAKE, 0);
@@ -330,8 +370,11 @@ END^
 
 -- The ticket price between two stops on a date and its parts: RPRICE is the carrier's fare
 -- with the station fee (a percent of the fare) added, RFARE the carrier's fare, RKOMIS the
--- advance-sale commission on that fare, RDISTANCE the kilometres between the stops.
-CREATE OR ALTER PROCEDURE TRIP_PRICE (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE)
+-- advance-sale commission on that fare, RDISTANCE the kilometres between the stops. The
+-- stops' orders (TRIP_STOP_ORD), the instance and the calculation kind (TRIP_FARE_BASIS) as
+-- the caller has them: the trip list knows them already for every trip it prices.
+CREATE OR ALTER PROCEDURE TRIP_PRICE_ORD (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER,
+  IDAT DATE, IORD_IN INTEGER, IORD_OUT INTEGER, ICRUISE_WORK INTEGER, ICALC_TARIF INTEGER)
 RETURNS (RPRICE DECIMAL(18,2),
   RFARE DECIMAL(18,2),
   RKOMIS DECIMAL(18,2),
@@ -340,13 +383,40 @@ RETURNS (RPRICE DECIMAL(18,2),
   RKOMISSION DOUBLE PRECISION)
 AS
 BEGIN
-  -- The distance is measured once and serves the fare per kilometre too.
-  RDISTANCE = TRIP_LENGTH(:ICRUISE, :IST_IN, :IST_OUT);
-  RFARE = TRIP_FARE_LEN(:ICRUISE, :IST_IN, :IST_OUT, :IDAT, :RDISTANCE);
-  SELECT RST_TAKE, RKOMISSION FROM TRIP_RATES(:ICRUISE, NULL, :IST_IN, :IDAT)
+  -- The distance is measured once and serves the fare per kilometre too. A station 0 means
+  -- the first or last stop to TRIP_LENGTH, which measures those itself.
+  IF (COALESCE(IST_IN, 0) = 0 OR COALESCE(IST_OUT, 0) = 0) THEN
+    RDISTANCE = TRIP_LENGTH(:ICRUISE, :IST_IN, :IST_OUT);
+  ELSE IF (IST_IN = IST_OUT OR IORD_IN = 0) THEN
+    RDISTANCE = 0;
+  ELSE
+    RDISTANCE = TRIP_LENGTH_ORD(:ICRUISE, :IORD_IN, :IORD_OUT);
+  RFARE = TRIP_FARE_ORD(:ICRUISE, :IST_IN, :IST_OUT, :IDAT, :IORD_IN, :IORD_OUT, :RDISTANCE,
+    :ICRUISE_WORK, :ICALC_TARIF);
+  SELECT RST_TAKE, RKOMISSION FROM TRIP_RATES(:ICRUISE, NULL, :IST_IN, :IDAT, 1)
   INTO :RST_TAKE, :RKOMISSION;
   RPRICE = ROUND(RFARE * (1 + RST_TAKE / 100), 2);
   RKOMIS = ROUND(RFARE * RKOMISSION / 100, 2);
+  SUSPEND;
+END^
+
+-- TRIP_PRICE_ORD with the stops, the instance and the calculation kind looked up.
+CREATE OR ALTER PROCEDURE TRIP_PRICE (ICRUISE INTEGER, IST_IN INTEGER, IST_OUT INTEGER, IDAT DATE)
+RETURNS (RPRICE DECIMAL(18,2),
+  RFARE DECIMAL(18,2),
+  RKOMIS DECIMAL(18,2),
+  RDISTANCE DOUBLE PRECISION,
+  RST_TAKE DOUBLE PRECISION,
+  RKOMISSION DOUBLE PRECISION)
+AS
+DECLARE VARIABLE VCW INTEGER;
+DECLARE VARIABLE VCALC INTEGER;
+BEGIN
+  SELECT RCRUISE_WORK, RCALC_TARIF FROM TRIP_FARE_BASIS(:ICRUISE, :IDAT) INTO :VCW, :VCALC;
+  SELECT RPRICE, RFARE, RKOMIS, RDISTANCE, RST_TAKE, RKOMISSION
+  FROM TRIP_PRICE_ORD(:ICRUISE, :IST_IN, :IST_OUT, :IDAT, TRIP_STOP_ORD(:ICRUISE, :IST_IN),
+    TRIP_STOP_ORD(:ICRUISE, :IST_OUT), :VCW, :VCALC)
+  INTO :RPRICE, :RFARE, :RKOMIS, :RDISTANCE, :RST_TAKE, :RKOMISSION;
   SUSPEND;
 END^
 
@@ -909,6 +979,14 @@ DECLARE VARIABLE TBLK CHAR(1);
 DECLARE VARIABLE TCHECK INTEGER;
 DECLARE VARIABLE TFROM INTEGER;
 DECLARE VARIABLE TTO INTEGER;
+DECLARE VARIABLE VCW_CALC INTEGER;
+DECLARE VARIABLE VFIRST_STAY INTEGER;
+DECLARE VARIABLE VSTOP_STAY INTEGER;
+DECLARE VARIABLE VSTOP_ST INTEGER;
+DECLARE VARIABLE VSTOP_ORD INTEGER;
+DECLARE VARIABLE VON VARCHAR(8000);
+DECLARE VARIABLE VBEFORE VARCHAR(8000);
+DECLARE VARIABLE VAFTER VARCHAR(8000);
 BEGIN
   VDEP_ST = ABS(COALESCE(IDEP, 0));
   IF (VDEP_ST = 0) THEN SELECT FIRST 1 STATION FROM SETTING ORDER BY SETTING INTO :VDEP_ST;
@@ -952,9 +1030,10 @@ BEGIN
       VCW_SEAT = NULL;
       VCW_MARK = NULL;
       VCW_DOP = NULL;
-      SELECT CRUISE_WORK, SEAT, MARK_BUS, DOP_SEAT, TRANSIT FROM CRUISE_WORK
+      VCW_CALC = NULL;
+      SELECT CRUISE_WORK, SEAT, MARK_BUS, DOP_SEAT, TRANSIT, CALC_TARIF FROM CRUISE_WORK
       WHERE CRUISE = :RCRUISE AND DAT = :IDAT
-      INTO :VCW, :VCW_SEAT, :VCW_MARK, :VCW_DOP, :VTRANSIT;
+      INTO :VCW, :VCW_SEAT, :VCW_MARK, :VCW_DOP, :VTRANSIT, :VCW_CALC;
 
       VRUNS = 0;
       IF (VALL = 0 AND VCW IS NULL) THEN
@@ -973,7 +1052,29 @@ BEGIN
         RNSTAY = NULL;
         SELECT NAME FROM ROUTE WHERE ROUTE = :RROUTE INTO :RNROUTE;
         SELECT NAME FROM STATION WHERE STATION = :RST INTO :RNSTAY;
-        SELECT FIRST 1 STATION FROM STAY WHERE CRUISE = :RCRUISE ORDER BY ORD DESC INTO :V_LAST;
+
+        -- One walk over the trip's stops in order gives its first and last stop and, for an
+        -- instance, the stations that have a stop before the destination, after the
+        -- departure, and at all, as ",a,b,...," lists: the seat count below then decides for
+        -- each ticket whether its ride overlaps this one without looking up its ends' stops.
+        -- Stops without an order are left out, as MIN/MAX over their orders would.
+        VFIRST_STAY = NULL;
+        V_LAST = NULL;
+        VON = ',';
+        VBEFORE = ',';
+        VAFTER = ',';
+        FOR SELECT STAY, STATION, ORD FROM STAY WHERE CRUISE = :RCRUISE ORDER BY ORD
+            INTO :VSTOP_STAY, :VSTOP_ST, :VSTOP_ORD
+        DO BEGIN
+          IF (VFIRST_STAY IS NULL) THEN VFIRST_STAY = VSTOP_STAY;
+          V_LAST = VSTOP_ST;
+          IF (VCW IS NOT NULL AND VSTOP_ORD IS NOT NULL AND VSTOP_ST IS NOT NULL) THEN
+          BEGIN
+            VON = VON || VSTOP_ST || ',';
+            IF (VSTOP_ORD < V_STATION) THEN VBEFORE = VBEFORE || VSTOP_ST || ',';
+            IF (VSTOP_ORD > VDEP) THEN VAFTER = VAFTER || VSTOP_ST || ',';
+          END
+        END
 
         RTIME_DEPT = NULL;
         RTIME_IN = NULL;
@@ -983,12 +1084,21 @@ BEGIN
         INTO :RTIME_DEPT, :RTIME_IN, :RIN_BRON_ST, :ROUT_BRON_ST;
         RTIME_ARR = NULL;
         SELECT FIRST 1 IN_TIME FROM STAY_TIME WHERE STAY = :VDEST_STAY INTO :RTIME_ARR;
+        -- The first stop's departure; when the first stop has no times, the first stop that
+        -- has.
         RTIME_DEP_BEGIN = NULL;
-        SELECT FIRST 1 T.OUT_TIME FROM STAY S JOIN STAY_TIME T ON T.STAY = S.STAY
-        WHERE S.CRUISE = :RCRUISE ORDER BY S.ORD
-        INTO :RTIME_DEP_BEGIN;
+        SELECT FIRST 1 OUT_TIME FROM STAY_TIME WHERE STAY = :VFIRST_STAY INTO :RTIME_DEP_BEGIN;
+        IF (ROW_COUNT = 0) THEN
+          SELECT FIRST 1 T.OUT_TIME FROM STAY S JOIN STAY_TIME T ON T.STAY = S.STAY
+          WHERE S.CRUISE = :RCRUISE ORDER BY S.ORD
+          INTO :RTIME_DEP_BEGIN;
 
-        SELECT RPRICE, RKOMIS, RDISTANCE FROM TRIP_PRICE(:RCRUISE, :VDEP_ST, :RST, :IDAT)
+        -- The instance and the calculation kind are known here; the stops' orders are those
+        -- TRIP_PRICE finds (a station's first stop), so the list shows the price the sale
+        -- charges also on a trip that passes a station twice.
+        SELECT RPRICE, RKOMIS, RDISTANCE
+        FROM TRIP_PRICE_ORD(:RCRUISE, :VDEP_ST, :RST, :IDAT, TRIP_STOP_ORD(:RCRUISE, :VDEP_ST),
+          TRIP_STOP_ORD(:RCRUISE, :RST), :VCW, COALESCE(:VCW_CALC, :RCALC_TARIF, 0))
         INTO :RPRICE, :RKOMIS, :RDISTANCE;
 
         -- Seats: the instance's when it exists, held ranges of the trip left out, minus
@@ -1005,8 +1115,9 @@ BEGIN
         BEGIN
           -- One pass over the instance's live tickets, in seat order: sold and booked as
           -- RET_INF_SEAT counts them, the seats taken on a ride overlapping this one (each
-          -- seat once; the stop orders of a ticket's ends are looked up only for seats in
-          -- range not yet counted), and the additional places sold.
+          -- seat once: a ticket overlaps when its first station has a stop before the
+          -- destination and its last one a stop after the departure; a station the trip does
+          -- not stop at does not limit the ride), and the additional places sold.
           VLAST_TAKEN = NULL;
           FOR SELECT SEAT, PREV_TICKET, BLK, CHECK_INF, FROM_ST, TO_ST FROM TICKET
               WHERE CRUISE_WORK = :VCW AND (RET_TICKET = 0 OR RET_TICKET IS NULL)
@@ -1022,10 +1133,10 @@ BEGIN
             IF (TSEAT = -99) THEN
               VDOP_SOLD = VDOP_SOLD + 1;
             IF (TSEAT >= VLO AND TSEAT <= VHI AND TSEAT IS DISTINCT FROM VLAST_TAKEN) THEN
-              IF (COALESCE((SELECT MIN(ORD) FROM STAY WHERE STATION = :TFROM AND CRUISE = :RCRUISE),
-                           0) < V_STATION
-                  AND COALESCE((SELECT MAX(ORD) FROM STAY WHERE STATION = :TTO
-                                AND CRUISE = :RCRUISE), 2147483647) > VDEP) THEN
+              IF ((TFROM IS NULL OR POSITION(',' || TFROM || ',' IN VBEFORE) > 0
+                   OR POSITION(',' || TFROM || ',' IN VON) = 0)
+                  AND (TTO IS NULL OR POSITION(',' || TTO || ',' IN VAFTER) > 0
+                       OR POSITION(',' || TTO || ',' IN VON) = 0)) THEN
               BEGIN
                 VTAKEN = VTAKEN + 1;
                 VLAST_TAKEN = TSEAT;
