@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev zlib1g-dev libbrotli-dev
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libshp-dev libmariadb-dev
-  python3 python3-aiosmtpd fonts-dejavu-core unzip poppler-utils
+  python3 python3-aiosmtpd fonts-dejavu-core unzip poppler-utils dpkg-dev
   locales-all
   ${EXTRA_PACKAGES:-}
 )
