@@ -375,3 +375,58 @@ TEST_F(FeeWindowTest, CorrectionsKeepWhatAReceiptMayHavePrinted) {
   EXPECT_EQ(row->toInt("SERVICE"), 5);
   EXPECT_DOUBLE_EQ(row->toDouble("SUMMA"), 10.0);
 }
+
+// On a desk with a card terminal F2 takes the fee by card: the terminal's receipt number is
+// required, the receipt carries card money, and a carrier's card payment is no cash against
+// its limit.
+TEST_F(FeeWindowTest, CardFeeNeedsTheTerminalsNumberAndIsCardMoney) {
+  w.reset();
+  dm->HasTerminal = true;
+  w = std::make_unique<payments::TFmDues>(*dm);
+  w->chooseCarrier = [](const QString&) {
+    return std::optional(std::pair(kCarrier, QStringLiteral("ПП \"Меркурій-Транс\"")));
+  };
+  uitest::showActive(w.get());
+  ASSERT_TRUE(w->cbInfPay->isVisible());
+  EXPECT_EQ(w->cbInfPay->currentText(), QStringLiteral("Наличные"));
+
+  for (const QString& terminal : {QString(), QStringLiteral("123")}) {
+    msgs.shown.clear();
+    type(QStringLiteral("стоя"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), w->EdSumma);
+    type("400");
+    press(Qt::Key_F2);
+    EXPECT_EQ(w->cbInfPay->currentText(), QStringLiteral("Банк"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), w->EdTerm);
+    type(terminal);
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), w->EdFIO);
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type(QStringLiteral("за стоянку"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), w->BtYes);
+    press(Qt::Key_Return);
+    // The payment kind stays for the next payment; the switch goes back for the loop.
+    EXPECT_EQ(w->cbInfPay->currentText(), QStringLiteral("Банк"));
+    press(Qt::Key_F2);
+    if (terminal.isEmpty()) {
+      EXPECT_TRUE(msgs.contains(QStringLiteral("Не указан номер чека с терминала ")));
+      EXPECT_TRUE(msgs.contains(QStringLiteral(" Ошибка при оплате ")));
+      EXPECT_TRUE(receipts().isEmpty());
+      continue;
+    }
+    ASSERT_EQ(receipts().size(), 1) << msgs.shown.join('|').toStdString();
+    EXPECT_EQ(receipts().last().cash, 0);
+    EXPECT_EQ(receipts().last().cashless, 40000);
+    const auto fee = lastFee();
+    ASSERT_TRUE(fee);
+    EXPECT_EQ(fee->toInt("TERMINAL"), 123);
+    EXPECT_EQ(fee->toInt("CHECK_INF"), receipts().last().number);
+  }
+  // 400.00 by card is more than the 300.00 of cash left, and no cash: the day is untouched.
+  EXPECT_EQ(carrierFees(), 1);
+}
