@@ -71,7 +71,7 @@ class FeePayment : public money::Operation {
     fee.amount = absolute(e_.amount);
     fee.inf = e_.inf;
     fee.day = QDate::currentDate();
-    limits_report_ = report;
+    report_ = report;
     CarrierLimits limits(*report, limits_.leaseMinutes,
                          QStringLiteral("%1/%2").arg(limits_.station).arg(desk_.checkout));
     const CarrierLimits::Result r = limits.holdFee(fee, limits_.sumLimit);
@@ -107,7 +107,7 @@ class FeePayment : public money::Operation {
     // The fee counts against the carrier's day either way; a confirmation that cannot be
     // written leaves it pending, which still counts.
     try {
-      CarrierLimits(*limits_report_, limits_.leaseMinutes, {}).confirmFee(feeRow_, number);
+      CarrierLimits(*report_, limits_.leaseMinutes, {}).confirmFee(feeRow_, number);
     } catch (const db::Error& err) {
       qWarning("DAY_DUES %d stays pending: %s", feeRow_, qPrintable(err.text()));
     }
@@ -119,7 +119,7 @@ class FeePayment : public money::Operation {
   }
 
   void undo() override {
-    if (feeRow_ != 0) CarrierLimits(*limits_report_, limits_.leaseMinutes, {}).undoFee(feeRow_);
+    if (feeRow_ != 0) CarrierLimits(*report_, limits_.leaseMinutes, {}).undoFee(feeRow_);
   }
   QString undoText() const override {
     return feeRow_ == 0 ? QString()
@@ -134,7 +134,7 @@ class FeePayment : public money::Operation {
     desk_.db.exec("UPDATE DUES SET COR = ? WHERE DUES = ?", {kFeeReconcileMark, dues_});
     if (feeRow_ == 0) return;
     try {
-      CarrierLimits(*limits_report_, limits_.leaseMinutes, {}).markFee(feeRow_);
+      CarrierLimits(*report_, limits_.leaseMinutes, {}).markFee(feeRow_);
     } catch (const db::Error& err) {
       qWarning("DAY_DUES %d stays pending: %s", feeRow_, qPrintable(err.text()));
     }
@@ -164,7 +164,7 @@ class FeePayment : public money::Operation {
   const FeeLimits& limits_;
   FeeEntry e_;
   bool checked_;
-  db::Database* limits_report_ = nullptr;
+  db::Database* report_ = nullptr;
   int feeRow_ = 0;
   int dues_ = 0;
   CarrierLimits::Check limit_ = CarrierLimits::Check::Passed;
