@@ -22,7 +22,7 @@ fi
 "$BIN/stationdb" network "$DEMO/BAZA/STATION2.GDB" --own 6810400 \
   --peer 6810100="$DEMO/BAZA/STATION.GDB" >/dev/null
 if [ ! -f "$DEMO/BAZA/REPORT.GDB" ]; then
-  "$BIN/stationdb" create "$DEMO/BAZA/REPORT.GDB" --report
+  "$BIN/stationdb" create "$DEMO/BAZA/REPORT.GDB" --report --demo
 fi
 if [ ! -f "$DEMO/station.ini" ]; then
   # Lines: station database, desk, driver argument, driver name, report database.

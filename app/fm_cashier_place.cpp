@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "desk/rights.h"
 #include "money/ui/fm_control_z.h"
+#include "payments/ui/fm_dues.h"
 #include "payments/ui/fm_rect.h"
 #include "sale/ui/fm_reconcile.h"
 #include "desk/ui/remote_station.h"
@@ -68,6 +69,12 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
   service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   openTripInfo = [this] { trips::ShowCruiseList(dm_.DbStation, ui::dialogParent()); };
+  // The fee window alone is shown without waiting: the menu stays usable beside it.
+  openFees = [this] {
+    auto* w = new payments::TFmDues(dm_, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+  };
   openStationServices = [this] {
     payments::TFmRect w(dm_, ui::dialogParent());
     w.choosePeriod = [this, &w](const QDate& date) -> std::optional<payments::ManualPeriod> {

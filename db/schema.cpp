@@ -243,6 +243,9 @@ void createDatabase(const QString& location, const Credentials& creds, DbKind ki
     for (const QString& s : schemaScripts(kind)) run.runScript(readResource(s), s);
     if (demo && kind == DbKind::Station)
       for (const QString& s : demoScripts()) run.runScript(readResource(s), s);
+    // The demo network's side of the report database: its carriers.
+    if (demo && kind == DbKind::Report)
+      for (const QString& s : listScripts(":/db/demo/report")) run.runScript(readResource(s), s);
   } catch (...) {
     dropDatabase(location, creds);
     throw;

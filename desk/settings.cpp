@@ -15,7 +15,8 @@ const QStringList& Settings::columns() {
       "REMOTE_ST",   "REMOTE_IP",  "HIDE_SEAT",   "INF_SEAT",      "CONTR_TIME",  "TIME_RET_TICKET",
       "CONTR_SEAT",  "RET_DOP_BG", "PROXY",       "TERMINAL",      "ST_TAKE_FIX", "KOMISSION_FIX",
       "BAGGAGE_FIX", "CALC_TARIF", "FP_COM",      "FP_SPEED",      "FP_NAME",     "FP_CASHIER",
-      "FP_PASSWORD", "FP_SN",      "BAG_PROC",    "NDS",           "PORTS"};
+      "FP_PASSWORD", "FP_SN",      "BAG_PROC",    "NDS",           "PORTS",
+      "CARRIER_LOCK_MIN"};
   return cols;
 }
 

@@ -671,7 +671,7 @@ TEST_F(StationDbTool, RefusesWithOneLineAndLeavesNothingBehind) {
       {{"make", fresh}, fresh},
       {{"create"}, {}},
       {{"create", fresh, "--report", "--archive"}, fresh},
-      {{"create", fresh, "--report", "--demo"}, fresh},
+      {{"create", fresh, "--archive", "--demo"}, fresh},
       {{"create", fresh, "--bogus"}, fresh},
       {{"create", fresh, fresh + "2"}, fresh},
       {{"create", testsupport::tempDir() + "/no/such/folder/x.fdb"}, {}},

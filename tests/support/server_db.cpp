@@ -38,7 +38,8 @@ QString serverDatabase(db::DbKind kind, bool demo) {
   QFile::remove(path);
   if (!QFile::copy(tpl, path)) throw db::Error("cannot copy template database to " + path);
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-  if (kind == db::DbKind::Station && s->deskCredentials.user != s->credentials.user) {
+  // The report database has the desks' role too (carriers' limits).
+  if (kind != db::DbKind::Archive && s->deskCredentials.user != s->credentials.user) {
     db::ScriptRunner run(s->location(file), s->credentials, 3);
     run.execute("GRANT ST_DESK TO USER " + s->deskCredentials.user);
   }

@@ -28,7 +28,8 @@ struct TestServer {
 std::optional<TestServer> testServer();
 
 // Location of a new database on the test server holding the whole schema (and the demo
-// network with demo), owned by the test user, the desk user granted ST_DESK. Throws
+// network with demo), owned by the test user, the desk user granted ST_DESK (station and
+// report databases). Throws
 // db::Error without a server.
 QString serverDatabase(db::DbKind kind = db::DbKind::Station, bool demo = false);
 

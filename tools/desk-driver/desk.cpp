@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "fiscal/register.h"
+#include "money/operation.h"
+#include "payments/fee.h"
 #include "sale/fare.h"
 #include "sale/unfinished_sales.h"
 #include "shift/login.h"
@@ -65,6 +68,74 @@ void Desk::openSale() {
       dm.DbStation, sale::SaleWindowSettings::from(dm.QSetting), dm.CurCheckOut, dm.CurCashier);
   issue_ = std::make_unique<sale::TicketIssue>(dm);
   flow_->Reset(today());
+}
+
+FeeReport Desk::payFee(int carrier, int service, double amount) {
+  using Check = payments::CarrierLimits::Check;
+  fiscal::DeskRegister reg(dm.Fp);
+  payments::Fees fees(money::deskOf(dm, reg), payments::feeLimitsOf(dm));
+  payments::FeeEntry e;
+  for (const payments::FeeService& s : fees.services({}, true))
+    if (s.service == service) e.service = s;
+  e.carrier = carrier;
+  e.fio = dm.GetCarrierName(carrier);
+  e.inf = QStringLiteral("Сбор перевозчика");
+  e.amount = base::moneyKopecks(amount);
+  const payments::Fees::Payment p = fees.pay(e, true);
+  FeeReport rep;
+  rep.dues = p.dues;
+  rep.checkInf = p.result.newCheckNo;
+  if (p.refused)
+    rep.result = QStringLiteral("REFUSED");
+  else if (p.paid())
+    rep.result = QStringLiteral("PAID");
+  else if (p.result.outcome == money::Outcome::NotRegistered)
+    rep.result = QStringLiteral("NOT_REGISTERED");
+  else if (p.result.outcome == money::Outcome::Unknown)
+    rep.result = QStringLiteral("UNKNOWN");
+  else
+    rep.result = QStringLiteral("NOT_CONFIRMED");
+  switch (p.limit) {
+    case Check::Passed:
+      rep.limit = QStringLiteral("PASSED");
+      break;
+    case Check::OverLimit:
+      rep.limit = QStringLiteral("OVER_LIMIT");
+      break;
+    case Check::NoLimit:
+      rep.limit = QStringLiteral("NO_LIMIT");
+      break;
+    case Check::Locked:
+      rep.limit = QStringLiteral("LOCKED");
+      break;
+    case Check::NoCarrier:
+      rep.limit = QStringLiteral("NO_CARRIER");
+      break;
+    case Check::Failed:
+      rep.limit = QStringLiteral("FAILED");
+      break;
+  }
+  return rep;
+}
+
+QString Desk::holdCarrierLock(int carrier) {
+  if (!dm.OpenReportBase()) return QStringLiteral("NO_REPORT_BASE");
+  const payments::FeeLimits limits = payments::feeLimitsOf(dm);
+  payments::CarrierLimits held(dm.DbReport, limits.leaseMinutes,
+                               QStringLiteral("%1/%2").arg(limits.station).arg(dm.CurCheckOut));
+  const int code =
+      dm.DbStation.scalar("SELECT KOD_REP FROM CARRIER WHERE CARRIER = ?", {carrier}).toInt();
+  switch (held.lock(code)) {
+    case payments::CarrierLimits::Lock::Taken:
+      return QStringLiteral("TAKEN");
+    case payments::CarrierLimits::Lock::TakenOver:
+      return QStringLiteral("TAKEN_OVER");
+    case payments::CarrierLimits::Lock::Locked:
+      return QStringLiteral("LOCKED");
+    case payments::CarrierLimits::Lock::NoCarrier:
+      return QStringLiteral("NO_CARRIER");
+  }
+  return {};
 }
 
 void Desk::close() {

@@ -99,6 +99,14 @@ struct SaleReport {
   int nextSeat = 0;  // the seat the window proposes after the confirmation
 };
 
+// One fee paid at the desk as the fee window pays it, with the carrier's limit checked.
+struct FeeReport {
+  QString result;  // "PAID", "REFUSED", "NOT_REGISTERED", "UNKNOWN", "NOT_CONFIRMED"
+  QString limit;   // the limit check's outcome ("PASSED", "OVER_LIMIT", "LOCKED", ...)
+  int dues = 0;
+  int checkInf = 0;
+};
+
 class Desk {
  public:
   explicit Desk(QString workDir);
@@ -123,6 +131,12 @@ class Desk {
                sale::SaleFlow::Fields& fields);
   // Enter on the confirmation: ticket issue, up to the next proposed seat.
   void confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep);
+  // Menu item 3: a carrier's cash fee for a service (keys of this station's database), the
+  // limit check ticked.
+  FeeReport payFee(int carrier, int service, double amount);
+  // Takes the carrier's lock in the report database and keeps it: a desk stopped in the
+  // middle of a limit check (for tests of a lock left behind). The lock's outcome.
+  QString holdCarrierLock(int carrier);
   // The login window closes: in-work flags cleared, register released.
   void close();
 

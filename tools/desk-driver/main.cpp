@@ -21,7 +21,10 @@
 //   --sales N         sell N times; --seconds S: sell until S seconds have passed
 //   --seed N          seed of the random choices (default: the desk number)
 //   --stdin           after the login print "READY" and wait for commands on the input:
-//                     "sell" (one sale, then "READY" again) or "quit"
+//                     "sell" (one sale, then "READY" again), "fee CARRIER SERVICE AMOUNT"
+//                     (a carrier's cash fee, limit checked: one "FEE <result> limit=<check>
+//                     dues=<id> check=<n>" line), "lock CARRIER" (take the carrier's lock
+//                     in the report database and keep it: "LOCK <outcome>") or "quit"
 //   --no-close        end without the login window's close sequence
 //
 // Output: "MSG: <text>" for every message the desk shows, "LOGGED IN ..." after the login,
@@ -244,6 +247,15 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
       if (line == "quit") break;
       if (line == "sell") runner.sellOnce();
+      const QStringList words = QString::fromStdString(line).split(' ', Qt::SkipEmptyParts);
+      if (words.value(0) == "fee" && words.size() == 4) {
+        const deskdriver::FeeReport r =
+            desk.payFee(words[1].toInt(), words[2].toInt(), words[3].toDouble());
+        std::printf("FEE %s limit=%s dues=%d check=%d\n", qPrintable(r.result), qPrintable(r.limit),
+                    r.dues, r.checkInf);
+      }
+      if (words.value(0) == "lock" && words.size() == 2)
+        std::printf("LOCK %s\n", qPrintable(desk.holdCarrierLock(words[1].toInt())));
       std::printf("READY\n");
       std::fflush(stdout);
     }

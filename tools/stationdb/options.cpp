@@ -41,8 +41,8 @@ CreateOptions parseCreateOptions(const QStringList& args) {
     o.error = QStringLiteral("no database path given");
   } else if (report && archive) {
     o.error = QStringLiteral("--report and --archive exclude each other");
-  } else if (o.demo && (report || archive)) {
-    o.error = QStringLiteral("--demo is for a station database only");
+  } else if (o.demo && archive) {
+    o.error = QStringLiteral("--demo is for a station or report database only");
   }
   o.kind = report ? db::DbKind::Report : archive ? db::DbKind::Archive : db::DbKind::Station;
   return o;
