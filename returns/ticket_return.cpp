@@ -84,6 +84,10 @@ class TicketReturn::Refund : public money::Operation {
                      dec(r.price), dec(r.stTake), dec(r.komission), dec(r.priceBag), dec(r.profit),
                      remote ? 0 : cashier_, remote ? 0 : desk_, 0, dec(r.nds), dec(r.ndsBag)});
       retTicket = row ? row->toInt("RRET_TICKET") : 0;
+      // Marked until its number is written: a desk stopping mid-print leaves it listed for
+      // reconciliation rather than returned without a receipt.
+      db_.exec("UPDATE TICKET SET RECONCILE = ? WHERE TICKET = ?",
+               {money::kMarkReturnPending, t_.ticket});
       if (d_.cardRefund && t_.terminal > 0)
         db_.exec("UPDATE RET_TICKET SET TERMINAL = ? WHERE RET_TICKET = ?",
                  {t_.terminal, retTicket});
@@ -131,7 +135,7 @@ class TicketReturn::Refund : public money::Operation {
     sql += QStringLiteral(" WHERE RET_TICKET = ? AND COALESCE(CHECK_INF, 0) = 0");
     p << retTicket;
     money::requireOneRow(db_.exec(sql, p));
-    QString ticketSql = QStringLiteral("UPDATE TICKET SET CHECK_INF_RET = ?");
+    QString ticketSql = QStringLiteral("UPDATE TICKET SET CHECK_INF_RET = ?, RECONCILE = NULL");
     db::Params tp{number};
     if (c_.remoteCode > 0) {
       ticketSql += QStringLiteral(", STATION_RET = ?");

@@ -3,8 +3,9 @@
 // the baggage extras handed in with it, and the copies at the other stations concerned.
 //
 // The money rules of every return, whichever regime:
-//  - the RET_TICKET row is written pending (receipt number 0) and committed before its refund
-//    receipt prints, and gets the number once the register confirmed it (money/operation.h);
+//  - the RET_TICKET row is written pending (receipt number 0, the ticket marked for
+//    reconciliation meanwhile) and committed before its refund receipt prints, and gets the
+//    number once the register confirmed it (money/operation.h);
 //    a refund the register did not print takes the pending row back, and a refund whose
 //    outcome is unknown is kept and its ticket marked for reconciliation (money/reconcile.h);
 //  - a ticket is returned at most once: INS_RET_TICKET locks the ticket row and refuses a

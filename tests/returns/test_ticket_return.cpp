@@ -10,6 +10,7 @@
 
 #include "base/money.h"
 #include "desk/dmst.h"
+#include "fiscal/emulator/automation_emulator.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
 #include "fiscal/register.h"
@@ -35,7 +36,10 @@ QList<fiscal::Document> documents(const fiscal::RegisterModel& m, fiscal::DocKin
 // day before with receipt 41: fare 100.00, station fee 5.00, commission 3.00, total 108.00.
 class TicketReturnTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { open(true); }
+
+  // service: the register behind the driver service emulator, else the automation emulator.
+  void open(bool service) {
     path = testsupport::freshDatabase(db::DbKind::Station, true);
     seed.open(path, testsupport::testCredentials());
     model = std::make_shared<fiscal::RegisterModel>();
@@ -45,14 +49,21 @@ class TicketReturnTest : public ::testing::Test {
     workDir = testsupport::tempDir() + "/returndesk" + QString::number(n++);
     QDir().mkpath(workDir);
     writeFile("station.ini", (path + "\r\n1\r\n").toUtf8());
-    emulator = std::make_unique<fiscal::ServiceEmulator>(model);
-    ASSERT_NE(emulator->start(0), 0);
-    writeFile("station.fp", "COM: 4\r\n");
+    if (service) {
+      emulator = std::make_unique<fiscal::ServiceEmulator>(model);
+      ASSERT_NE(emulator->start(0), 0);
+      writeFile("station.fp", "COM: 4\r\n");
+    }
     dm = std::make_unique<desk::TDmSt>();
     dm->credentials = testsupport::testCredentials();
     ASSERT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
-    dm->Fp.config.servicePort = emulator->port();
-    dm->Fp.config.timeoutMs = 3000;
+    if (service) {
+      dm->Fp.config.servicePort = emulator->port();
+      dm->Fp.config.timeoutMs = 3000;
+    } else {
+      dm->Fp.automationFactory = fiscal::emulatorFactory(model);
+      dm->Fp.driver.DriverName = "M301Manager";
+    }
     dm->CurCashier = 1;
     dm->CurCheckOut = 1;
     ASSERT_TRUE(dm->Fp.ConnectRegister());
@@ -303,4 +314,25 @@ TEST_F(TicketReturnTest, SellingStationCopyIsFoundByKeyAndStation) {
   EXPECT_TRUE(other->isNull("RET_TICKET"));
   EXPECT_EQ(seed.scalar("SELECT TICKET_SEL_ST FROM RET_TICKET WHERE TICKET = ?", {sold}).toInt(),
             2002);
+}
+
+TEST_F(TicketReturnTest, AutomationDriverPrintsTheSameReturnWithItsLineCodes) {
+  TearDown();
+  open(false);
+  ASSERT_EQ(returnAt(hourBefore), ReturnResult::Done) << msgs.shown.join('|').toStdString();
+  const auto refunds = documents(*model, fiscal::DocKind::Return);
+  const auto sales = documents(*model, fiscal::DocKind::Receipt);
+  ASSERT_EQ(refunds.size(), 1);
+  ASSERT_EQ(sales.size(), 1);
+  EXPECT_EQ(refunds[0].total(), 10800);
+  EXPECT_EQ(sales[0].total(), 2800);
+  QList<int> codes;
+  for (const auto& l : refunds[0].lines) codes << l.code;
+  EXPECT_EQ(codes, (QList<int>{520, 517, 521, 524}));
+  codes.clear();
+  for (const auto& l : sales[0].lines) codes << l.code;
+  EXPECT_EQ(codes, (QList<int>{963, 973, 974}));
+  EXPECT_EQ(count("SELECT CHECK_INF FROM RET_TICKET WHERE TICKET = ?", {ticket}),
+            refunds[0].number);
+  EXPECT_DOUBLE_EQ(seed.scalar("SELECT SUMMA FROM STORN").toDouble(), 28.0);
 }

@@ -70,20 +70,22 @@ END^
 
 -- A pending return whose refund the register did not print is taken back: the RET_TICKET
 -- row goes and the ticket is live again. Only a pending return (CHECK_INF 0) of that ticket,
--- never one with a number or one kept for reconciliation; RRET is 1 when it was undone.
+-- never one with a number; RRET is 1 when it was undone. The ticket of a pending return
+-- carries the mark 'V' until its number is written, so a desk that stops mid-print leaves
+-- it listed for reconciliation.
 CREATE OR ALTER PROCEDURE DEL_RET_TICKET_PENDING (IRET_TICKET INTEGER, ITICKET INTEGER)
 RETURNS (RRET INTEGER)
 AS
 BEGIN
   RRET = 0;
   IF (EXISTS (SELECT 1 FROM TICKET WHERE TICKET = :ITICKET AND RET_TICKET = :IRET_TICKET
-        AND COALESCE(CHECK_INF_RET, 0) = 0 AND RECONCILE IS NULL)
+        AND COALESCE(CHECK_INF_RET, 0) = 0 AND (RECONCILE IS NULL OR RECONCILE = 'V'))
       AND EXISTS (SELECT 1 FROM RET_TICKET WHERE RET_TICKET = :IRET_TICKET
         AND COALESCE(CHECK_INF, 0) = 0)) THEN
   BEGIN
     UPDATE TICKET SET RET_TICKET = NULL, SUM_RET_TICKET = NULL, DAT_RET = NULL,
       CHECK_INF_RET = NULL, PRICE_RET = NULL, ST_TAKE_RET = NULL, KOMISSION_RET = NULL,
-      PRICE_BAG_RET = NULL, PROFIT = NULL
+      PRICE_BAG_RET = NULL, PROFIT = NULL, RECONCILE = NULL
     WHERE TICKET = :ITICKET;
     DELETE FROM RET_TICKET WHERE RET_TICKET = :IRET_TICKET AND COALESCE(CHECK_INF, 0) = 0;
     RRET = 1;
