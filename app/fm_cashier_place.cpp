@@ -16,6 +16,7 @@
 #include "desk/rights.h"
 #include "money/ui/fm_control_z.h"
 #include "payments/ui/fm_rect.h"
+#include "returns/ui/fm_ret_ticket.h"
 #include "sale/ui/fm_reconcile.h"
 #include "desk/ui/remote_station.h"
 #include "trips/ui/fm_cruise_cashier.h"
@@ -68,6 +69,10 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
   service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   openTripInfo = [this] { trips::ShowCruiseList(dm_.DbStation, ui::dialogParent()); };
+  openReturn = [this](int remote) {
+    returns::TFmRetTicket w(dm_, remote, ui::dialogParent());
+    w.exec();
+  };
   openStationServices = [this] {
     payments::TFmRect w(dm_, ui::dialogParent());
     w.choosePeriod = [this, &w](const QDate& date) -> std::optional<payments::ManualPeriod> {
