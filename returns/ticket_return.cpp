@@ -1,9 +1,11 @@
 #include "returns/ticket_return.h"
 
 #include <QDebug>
+#include <optional>
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "fiscal/automation.h"
 #include "money/journal.h"
 #include "money/operation.h"
 #include "money/reconcile.h"
@@ -367,6 +369,14 @@ std::optional<DecisionInput> TicketReturn::inputFor(const FoundTicket& t, const 
   if (!dm_.QSetting.isNull(QStringLiteral("TIME_RET_TICKET")))
     in.timeRetTicket = dm_.QSetting.toInt(QStringLiteral("TIME_RET_TICKET"));
   in.registerCash = base::moneyKopecks(info.cash);
+  // The automation driver tells the cashless money it can pay back: characters 67 to 77 of
+  // its cash information less characters 78 to 88, in kopecks.
+  if (!dm_.Fp.usesService())
+    if (fiscal::AutomationDriver* d = dm_.Fp.OleDriver()) {
+      const QString text = d->GetCashInfo();
+      auto piece = [&](int from) { return text.mid(from - 1, 11).trimmed().toLongLong(); };
+      in.cardAvailable = piece(67) - piece(78);
+    }
   in.keepInRegister = base::moneyKopecks(dm_.CheckboxRest());
   return in;
 }
@@ -414,7 +424,9 @@ ReturnResult TicketReturn::execute(const FoundTicket& t, const Decision& d, cons
 
   // The refund stands: the copies elsewhere follow it.
   if (remote) writeHomeCopy(t, d, ctx);
-  if (dm_.ReportCode != ticketStation) updateSellingStation(t, d, ctx, ticketStation);
+  // A ticket of the linked station's own sale has no copy elsewhere.
+  if (dm_.ReportCode != ticketStation && !(remote && ticketStation == c.remoteCode))
+    updateSellingStation(t, d, ctx, ticketStation);
 
   lastRefund_ = d.refund;
   if (d.regime == Regime::FeesKept || (d.regime == Regime::Percent && d.kept > 0)) {
@@ -597,18 +609,82 @@ bool TicketReturn::keepExtraAsFee(const Extra& e, bool card, int reportCode, int
 void TicketReturn::completeExtraReturn(const Extra& e, int number, bool card, int remoteCode) {
   db::Database& db = dm_.DbStation;
   const bool remote = remoteCode > 0;
-  db.exec("UPDATE TICKET_DOP SET DAT_RET = CURRENT_DATE, CHECK_INF_RET = ? WHERE TICKET_DOP = ?",
-          {number, e.key});
-  const auto row = db.first(
-      "EXECUTE PROCEDURE INS_RET_TICKET_DOP (?,?,?,?,?,?,?)",
-      {e.key, remote ? 0 : dm_.CurCashier, remote ? 0 : dm_.CurCheckOut, number, dec(e.money.summa),
-       db::nullDouble(), dec(e.money.ndsBag > 0 ? e.money.ndsBag : 0)});
-  const int r = row ? row->toInt("RRET_TICKET") : 0;
-  if (card && e.terminal > 0)
-    db.exec("UPDATE RET_TICKET SET TERMINAL = ? WHERE RET_TICKET = ?", {e.terminal, r});
   const int s = e.station >= 1 ? e.station : dm_.QSetting.toInt("KOD_REPORT");
-  db.exec("UPDATE RET_TICKET SET TICKET_SEL_ST = ?, STATION = ? WHERE RET_TICKET = ?",
-          {s, remote ? QVariant(dm_.ReportCode) : db::nullInt(), r});
+  {
+    // One unit on the station database (the caller's when it already holds one there).
+    std::optional<db::Database::Transaction> unit;
+    if (!db.inTransaction()) unit.emplace(db);
+    db.exec("UPDATE TICKET_DOP SET DAT_RET = CURRENT_DATE, CHECK_INF_RET = ? WHERE TICKET_DOP = ?",
+            {number, e.key});
+    const auto row = db.first(
+        "EXECUTE PROCEDURE INS_RET_TICKET_DOP (?,?,?,?,?,?,?)",
+        {e.key, remote ? 0 : dm_.CurCashier, remote ? 0 : dm_.CurCheckOut, number,
+         dec(e.money.summa), db::nullDouble(), dec(e.money.ndsBag > 0 ? e.money.ndsBag : 0)});
+    const int r = row ? row->toInt("RRET_TICKET") : 0;
+    if (card && e.terminal > 0)
+      db.exec("UPDATE RET_TICKET SET TERMINAL = ? WHERE RET_TICKET = ?", {e.terminal, r});
+    db.exec("UPDATE RET_TICKET SET TICKET_SEL_ST = ?, STATION = ? WHERE RET_TICKET = ?",
+            {s, remote ? QVariant(dm_.ReportCode) : db::nullInt(), r});
+    if (remote) {
+      // The copy at home, with what the other station's rows say of the extra's trip.
+      const auto info = db.first(
+          "SELECT D.DAT, D.CUR_DAT, D.CHECK_INF, D.SUMMA, D.NOMER_CRUISE, D.NOMER_MNST, "
+          "W.DAT AS DAT_OUT, CA.KOD_REP, FS.KOD AS FROM_KOD, TS.KOD AS TO_KOD FROM TICKET_DOP D "
+          "JOIN TICKET T ON T.TICKET = D.TICKET "
+          "LEFT JOIN CRUISE_WORK W ON W.CRUISE_WORK = T.CRUISE_WORK "
+          "LEFT JOIN CARRIER CA ON CA.CARRIER = W.CARRIER "
+          "LEFT JOIN STATION FS ON FS.STATION = T.FROM_ST "
+          "LEFT JOIN STATION TS ON TS.STATION = T.TO_ST WHERE D.TICKET_DOP = ?",
+          {e.key});
+      if (!info) throw db::Error(QStringLiteral("the returned extra is gone"));
+      db::Database& home = dm_.DbCousin;
+      home.exec(
+          "INSERT INTO RET_TICKET (CHECK_INF, ITOGO, PRICE_BAG, ITOGO_TICKET, TICKET_DOP_ST, "
+          "STATION, RET_TICKET_ST, CASHIER, CHECKOUT, DAT_SEL, CUR_DAT_SEL, DAT_CW, "
+          "CHECK_INF_SEL, FROM_ST_KOD, TO_ST_KOD, TICKET_SEL_ST, NOMER_CRUISE, NOMER_MNST, "
+          "CARRIER, TERMINAL) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          {number,
+           info->value("SUMMA"),
+           info->value("SUMMA"),
+           info->value("SUMMA"),
+           e.key,
+           remoteCode,
+           r,
+           dm_.CurCashier,
+           dm_.CurCheckOut,
+           info->value("DAT"),
+           info->value("CUR_DAT"),
+           info->value("DAT_OUT"),
+           info->value("CHECK_INF"),
+           info->value("FROM_KOD"),
+           info->value("TO_KOD"),
+           s,
+           info->value("NOMER_CRUISE"),
+           info->value("NOMER_MNST"),
+           info->value("KOD_REP"),
+           card ? 1 : 0});
+      // The home copy of an extra sold here while linked: by its key there and the station.
+      if (s == dm_.ReportCode)
+        home.exec(
+            "UPDATE TICKET_DOP SET DAT_RET = CURRENT_DATE, CHECK_INF_RET = ? WHERE "
+            "TICKET_DOP_ST = ? AND STATION = ?",
+            {number, e.key, remoteCode});
+    }
+    if (unit) unit->commit();
+  }
+  if (s != dm_.ReportCode && !(remote && s == remoteCode)) {
+    // Sold at a third station: its copy there, found by our key and our station.
+    const QString location = dm_.GetStationIp(desk::StationKodText(s));
+    if (location.isEmpty() || !dm_.ConnectRemoteBase(location)) {
+      say(kNoSellingStation);
+      return;
+    }
+    const int holder = remote ? remoteCode : dm_.ReportCode;
+    dm_.DBRemote.exec(
+        "UPDATE TICKET_DOP SET DAT_RET = CURRENT_DATE, CHECK_INF_RET = ?, STATION_RET = ? WHERE "
+        "TICKET_DOP_ST = ? AND STATION = ?",
+        {number, dm_.ReportCode, e.key, holder});
+  }
 }
 
 bool TicketReturn::recount(int cruiseWork) {

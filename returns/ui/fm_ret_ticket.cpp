@@ -17,6 +17,7 @@
 #include "base/messages.h"
 #include "base/money.h"
 #include "desk/ui/remote_station.h"
+#include "money/ui/fm_control_z.h"
 #include "ui/filters.h"
 
 namespace returns {
@@ -214,8 +215,10 @@ void TFmRetTicket::declare() {
   f.field(EdTicket, QStringLiteral("Номер чека продажи  F1-Контрольная лента  F10-Выход"),
           [this] { return ticketEntered(); })
       .field(EdCheckOut, QStringLiteral("Номер кассы продажи") + resetHint)
-      .field(DtRet, QStringLiteral("Дата отправления") + resetHint, [this] { return dateEntered(); })
-      .field(EdNomer, QStringLiteral("Номер рейса  F2-Станция продажи  F8-Без удержаний") + resetHint)
+      .field(DtRet, QStringLiteral("Дата отправления") + resetHint,
+             [this] { return dateEntered(); })
+      .field(EdNomer,
+             QStringLiteral("Номер рейса  F2-Станция продажи  F8-Без удержаний") + resetHint)
       .field(EdStation,
              QStringLiteral("Enter-Поиск  F2-Станция продажи  Esc-Очистить  F8-Без удержаний"),
              [this] { return stationEntered(); })
@@ -238,6 +241,13 @@ void TFmRetTicket::declare() {
   f.escape([] {});
   f.escape([this] { clearStation(); }, EdStation);
   f.key(Qt::CTRL | Qt::Key_D, [this] { toggleTestPanel(); });
+  f.key(
+      Qt::Key_F1,
+      [this] {
+        money::TFmControlZ tape(dm_, money::TFmControlZ::Mode::View, today(), this);
+        tape.exec();
+      },
+      EdTicket);
   for (QWidget* w : {static_cast<QWidget*>(EdCheckOut), static_cast<QWidget*>(DtRet),
                      static_cast<QWidget*>(EdNomer), static_cast<QWidget*>(EdStation),
                      static_cast<QWidget*>(EdInf)})

@@ -148,6 +148,17 @@ TEST_F(RemoteReturnTest, LinkedReturnIsRecordedThereWithItsCopyAtHome) {
       "INSERT INTO TICKET (TICKET, TICKET_ST, STATION, ITOGO, CHECK_INF, CASHIER, CHECKOUT) "
       "VALUES (GEN_ID(GEN_TICKET, 1), ?, 5110100, 55, 7, 1, 1)",
       {ticket});
+  // Its baggage extra, sold the same way, with its copy at home (and a decoy of another
+  // station with the same key).
+  const int extra =
+      far.first("EXECUTE PROCEDURE INS_TICKET_DOP (?, 1, 15, 1, 42, 1, 0, 0)", {ticket})
+          ->toInt("RTICKET_DOP");
+  far.exec("UPDATE TICKET_DOP SET STATION = ? WHERE TICKET_DOP = ?", {kHomeCode, extra});
+  for (int station : {kFarCode, 5110100})
+    home.exec(
+        "INSERT INTO TICKET_DOP (TICKET_DOP, TICKET_DOP_ST, STATION, SUMMA, CHECK_INF) "
+        "VALUES (GEN_ID(GEN_TICKET_DOP, 1), ?, ?, 15, 42)",
+        {extra, station});
   ASSERT_TRUE(dm->LinkRemoteStation(farPath));
   open(kFarCode, {});
   // Without a station chosen the ticket counts as sold at home: Enter after F8 and a basis.
@@ -160,7 +171,10 @@ TEST_F(RemoteReturnTest, LinkedReturnIsRecordedThereWithItsCopyAtHome) {
   press(Qt::Key_F8);
   type(QStringLiteral("Срыв рейса"));
   press(Qt::Key_Return);
-  ASSERT_EQ(returns(), 1) << shown();
+  // The extras grid: F4 marks the baggage ticket handed in and decides.
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), "DBGDopBg") << shown();
+  press(Qt::Key_F4);
+  ASSERT_EQ(returns(), 2) << shown();
 
   const auto there = far.first("SELECT * FROM RET_TICKET WHERE TICKET = ?", {ticket});
   ASSERT_TRUE(there);
@@ -184,6 +198,22 @@ TEST_F(RemoteReturnTest, LinkedReturnIsRecordedThereWithItsCopyAtHome) {
             copy->toInt("RET_TICKET"));
   EXPECT_TRUE(home.scalar("SELECT RET_TICKET FROM TICKET WHERE TICKET_ST = ? AND STATION = 5110100",
                           {ticket})
+                  .isNull());
+
+  // The extra: recorded there, its return copied home and its home copy marked.
+  const int extraCheck =
+      far.scalar("SELECT CHECK_INF FROM RET_TICKET WHERE TICKET_DOP = ?", {extra}).toInt();
+  EXPECT_EQ(extraCheck, 52);
+  EXPECT_EQ(
+      home.scalar("SELECT CHECK_INF FROM RET_TICKET WHERE TICKET_DOP_ST = ?", {extra}).toInt(), 52);
+  EXPECT_EQ(home.scalar("SELECT CHECK_INF_RET FROM TICKET_DOP WHERE TICKET_DOP_ST = ? AND "
+                        "STATION = ?",
+                        {extra, kFarCode})
+                .toInt(),
+            52);
+  EXPECT_TRUE(home.scalar("SELECT CHECK_INF_RET FROM TICKET_DOP WHERE TICKET_DOP_ST = ? AND "
+                          "STATION = 5110100",
+                          {extra})
                   .isNull());
 
   // Closing the window ends the link.

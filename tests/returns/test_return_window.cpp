@@ -224,3 +224,47 @@ TEST_F(ReturnWindowTest, RefundWhoseNumberCannotBeReadIsKeptAndListedForReconcil
   EXPECT_TRUE(reconcile.tickets()[0].pendingReturn);
   EXPECT_TRUE(reconcile.lbTickets->item(0)->text().startsWith(QStringLiteral("Возврат билета")));
 }
+
+TEST_F(ReturnWindowTest, ExtrasMarkedInTheGridFollowOnlyAReturnThatStands) {
+  struct Case {
+    const char* name;
+    bool refundFails;
+    int returnDocs;  // refunds printed and registered
+    int fees;        // DUES rows
+  } cases[] = {{"the ticket returned: one extra refunded, the other a fee", false, 2, 1},
+               {"the ticket's refund not registered: the extras stay as they were", true, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != &cases[0]) {
+      w.reset();
+      dm.reset();
+      emulator.reset();
+      seed.close();
+      SetUp();
+    }
+    const QDateTime now(kToday, QTime(20, 0));
+    const int t = sell(5, 41, now.addSecs(-60));
+    for (int check : {42, 43})
+      seed.first("EXECUTE PROCEDURE INS_TICKET_DOP (?, 1, 15, 1, ?, 1, 1, 0)", {t, check});
+    open(now);
+    if (c.refundFails) emulator->addFault({.path = "/freceipt", .keepDocNumber = true});
+    typeTicket(41);
+    ASSERT_EQ(focused(), "DBGDopBg") << shown();
+    auto* grid = find<QTableWidget>("DBGDopBg");
+    ASSERT_EQ(grid->rowCount(), 2);
+    press(Qt::Key_F5);  // the first baggage ticket handed in
+    EXPECT_EQ(grid->item(0, 6)->text(), QStringLiteral("ДА"));
+    EXPECT_EQ(grid->item(1, 6)->text(), QString());
+    msgs.answer(true);  // "Отсутствуют билеты на доп багаж. Продолжить "
+    press(Qt::Key_F9);
+    EXPECT_TRUE(
+        msgs.asked.contains(QStringLiteral("Отсутствуют билеты на доп багаж. Продолжить ")));
+    int registered = 0;
+    for (const auto& d : documents(*model, fiscal::DocKind::Return))
+      if (!d.numberKept) ++registered;
+    EXPECT_EQ(registered, c.returnDocs) << shown();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DUES"), c.fees);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TICKET_DOP WHERE CHECK_INF_RET IS NOT NULL"),
+              c.refundFails ? 0 : 2);
+  }
+}
