@@ -14,11 +14,12 @@
 
 #include "base/messages.h"
 #include "desk/rights.h"
+#include "desk/ui/remote_station.h"
 #include "money/ui/fm_control_z.h"
 #include "payments/ui/fm_dues.h"
 #include "payments/ui/fm_rect.h"
+#include "returns/ui/fm_ret_ticket.h"
 #include "sale/ui/fm_reconcile.h"
-#include "desk/ui/remote_station.h"
 #include "trips/ui/fm_cruise_cashier.h"
 #include "ui/filters.h"
 #include "ui/formbase.h"
@@ -74,6 +75,10 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
     auto* w = new payments::TFmDues(dm_, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
+  };
+  openReturn = [this](int remote) {
+    returns::TFmRetTicket w(dm_, remote, ui::dialogParent());
+    w.exec();
   };
   openStationServices = [this] {
     payments::TFmRect w(dm_, ui::dialogParent());

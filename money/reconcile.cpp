@@ -11,6 +11,7 @@ namespace {
 // The log codes of the operations whose receipt is in doubt (REPORT_ER.KOD of the decision).
 constexpr int kSaleCode = 1;
 constexpr int kAnnulCode = 11;
+constexpr int kReturnCode = 3;
 
 QString selectTickets(const char* where) {
   return QStringLiteral(
@@ -20,11 +21,17 @@ QString selectTickets(const char* where) {
 }
 
 ReconcileTicket fromRow(db::Database& db, const db::Row& r) {
-  ReconcileTicket t{r.toInt("TICKET"),    r.toInt("CRUISE_WORK"),
-                    r.toInt("SEAT"),      r.toDouble("ITOGO"),
-                    r.toDateTime("DAT"),  r.toInt("CASHIER"),
-                    r.toInt("CHECKOUT"),  r.toString("RECONCILE").trimmed() == kMarkRefund,
-                    r.toInt("CHECK_INF"), {}};
+  ReconcileTicket t{r.toInt("TICKET"),
+                    r.toInt("CRUISE_WORK"),
+                    r.toInt("SEAT"),
+                    r.toDouble("ITOGO"),
+                    r.toDateTime("DAT"),
+                    r.toInt("CASHIER"),
+                    r.toInt("CHECKOUT"),
+                    r.toString("RECONCILE").trimmed() == kMarkRefund,
+                    r.toString("RECONCILE").trimmed() == kMarkReturnPending,
+                    r.toInt("CHECK_INF"),
+                    {}};
   for (const db::Row& e :
        db.query("SELECT DAT, CHECK_INF, INF FROM REPORT_ER WHERE TICKET = ? ORDER BY REPORT_ER",
                 {t.ticket}))
@@ -39,17 +46,18 @@ ReconcileTicket fromRow(db::Database& db, const db::Row& r) {
 
 std::vector<ReconcileTicket> TicketsToReconcile(db::Database& db, int desk) {
   std::vector<ReconcileTicket> out;
-  for (const db::Row& r : db.query(
-           selectTickets("WHERE (CAST(? AS INTEGER) = 0 OR CHECKOUT = ?) AND RECONCILE IN (?, ?) "
-                         "ORDER BY TICKET"),
-           {desk, desk, kMarkSale, kMarkRefund}))
+  for (const db::Row& r :
+       db.query(selectTickets(
+                    "WHERE (CAST(? AS INTEGER) = 0 OR CHECKOUT = ?) AND RECONCILE IN (?, ?, ?) "
+                    "ORDER BY TICKET"),
+                {desk, desk, kMarkSale, kMarkRefund, kMarkReturnPending}))
     out.push_back(fromRow(db, r));
   return out;
 }
 
 QString ReconcileLine(const ReconcileTicket& t) {
   return QStringLiteral("%1 %2  ведомость %3  место %4  сумма %5  %6  кассир %7  касса %8")
-      .arg(t.refund ? QStringLiteral("Возврат билета") : QStringLiteral("Билет"))
+      .arg(t.refund || t.pendingReturn ? QStringLiteral("Возврат билета") : QStringLiteral("Билет"))
       .arg(t.ticket)
       .arg(t.cruiseWork)
       .arg(t.seat)
@@ -64,7 +72,8 @@ QStringList ReconcileText(const std::vector<ReconcileTicket>& tickets) {
   lines << QStringLiteral("Сверьте с журналом кассового аппарата билеты:");
   for (const ReconcileTicket& t : tickets)
     lines << QStringLiteral("%1 %2  ведомость %3  место %4  сумма %5  %6")
-                 .arg(t.refund ? QStringLiteral("Возврат билета") : QStringLiteral("Билет"))
+                 .arg(t.refund || t.pendingReturn ? QStringLiteral("Возврат билета")
+                                                  : QStringLiteral("Билет"))
                  .arg(t.ticket)
                  .arg(t.cruiseWork)
                  .arg(t.seat)
@@ -76,13 +85,36 @@ QStringList ReconcileText(const std::vector<ReconcileTicket>& tickets) {
 QString RecordReconciliation(db::Database& db, int user, int desk, const ReconcileTicket& t,
                              const ReconcileDecision& d) {
   if (d.registered && d.number <= 0) throw db::Error(QStringLiteral(" Не указан номер чека "));
-  const QString mark = t.refund ? kMarkRefund : kMarkSale;
+  const QString mark = t.pendingReturn ? kMarkReturnPending : t.refund ? kMarkRefund : kMarkSale;
   const QString changed = QStringLiteral(" Билет %1 уже сверен или изменен ").arg(t.ticket);
   QString text;
   int kind = 0;
   if (db.inTransaction()) db.commit();
   db::Database::Transaction tr(db);
-  if (t.refund) {
+  if (t.pendingReturn) {
+    kind = kReturnCode;
+    if (db.exec("UPDATE TICKET SET RECONCILE = NULL WHERE TICKET = ? AND RECONCILE = ?",
+                {t.ticket, mark}) != 1)
+      throw db::Error(changed);
+    const int ret = db.scalar("SELECT RET_TICKET FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt();
+    if (d.registered) {
+      if (db.exec("UPDATE RET_TICKET SET CHECK_INF = ? WHERE RET_TICKET = ? AND "
+                  "COALESCE(CHECK_INF, 0) = 0",
+                  {d.number, ret}) != 1)
+        throw db::Error(changed);
+      db.exec("UPDATE TICKET SET CHECK_INF_RET = ? WHERE TICKET = ?", {d.number, t.ticket});
+      SetPeriodNumber(
+          db, db.scalar("SELECT Z_OTCH FROM RET_TICKET WHERE RET_TICKET = ?", {ret}).toInt(),
+          d.number, true);
+      text = QStringLiteral("Сверка: возврат билета %1 чек %2").arg(t.ticket).arg(d.number);
+    } else {
+      // Not printed: the pending return is taken back and the ticket is live again.
+      if (db.first("EXECUTE PROCEDURE DEL_RET_TICKET_PENDING (?, ?)", {ret, t.ticket})
+              ->toInt("RRET") != 1)
+        throw db::Error(changed);
+      text = QStringLiteral("Сверка: возврат билета %1 не напечатан, билет продан").arg(t.ticket);
+    }
+  } else if (t.refund) {
     kind = kAnnulCode;
     // Taking the mark away first holds the row: a second decision finds nothing to decide.
     if (db.exec("UPDATE TICKET SET RECONCILE = NULL WHERE TICKET = ? AND RECONCILE = ?",
@@ -145,8 +177,8 @@ QString RecordReconciliation(db::Database& db, int user, int desk, const Reconci
 }
 
 void MarkReconciled(db::Database& db, int ticket, int checkInf) {
-  const auto row = db.first(selectTickets("WHERE TICKET = ? AND RECONCILE IN (?, ?)"),
-                            {ticket, kMarkSale, kMarkRefund});
+  const auto row = db.first(selectTickets("WHERE TICKET = ? AND RECONCILE IN (?, ?, ?)"),
+                            {ticket, kMarkSale, kMarkRefund, kMarkReturnPending});
   if (!row) throw db::Error(QStringLiteral(" Билет %1 не отмечен для сверки ").arg(ticket));
   const ReconcileTicket t = fromRow(db, *row);
   RecordReconciliation(db, t.cashier, t.desk, t, {checkInf > 0, checkInf, false});

@@ -6,6 +6,8 @@
 // The mark lives in TICKET.RECONCILE and says whose receipt is in doubt:
 //   'T' the sale's (the ticket waits for its receipt number);
 //   'R' the annulment's refund (the sale stands registered; the refund may have printed);
+//   'V' a return's refund (its RET_TICKET row waits with receipt number 0; the refund may
+//       have printed);
 //   'N' decided: the sale's receipt never printed and the ticket was kept on its seat by the
 //       user's choice (no clean-up removes it).
 // A decision never writes a refund's number into the sale, never removes a ticket unless the
@@ -22,6 +24,7 @@ namespace money {
 inline const QString kMarkSale = QStringLiteral("T");
 inline const QString kMarkRefund = QStringLiteral("R");
 inline const QString kMarkNotPrinted = QStringLiteral("N");
+inline const QString kMarkReturnPending = QStringLiteral("V");
 
 // A ticket of a desk whose sale or refund receipt outcome is unknown.
 struct ReconcileTicket {
@@ -32,9 +35,10 @@ struct ReconcileTicket {
   QDateTime sold;
   int cashier = 0;
   int desk = 0;
-  bool refund = false;  // the annulment's refund is in doubt, not the sale
-  int saleReceipt = 0;  // the sale's receipt number (a refund's case)
-  QStringList journal;  // REPORT_ER's lines about the ticket, oldest first
+  bool refund = false;         // the annulment's refund is in doubt, not the sale
+  bool pendingReturn = false;  // a return's refund is in doubt: its RET_TICKET row waits
+  int saleReceipt = 0;         // the sale's receipt number (a refund's case)
+  QStringList journal;         // REPORT_ER's lines about the ticket, oldest first
 };
 
 // Tickets of a desk (0: of every desk) marked for reconciliation, sales and refunds.
@@ -54,9 +58,11 @@ struct ReconcileDecision {
 // Records the decision for t as user (REPORT_ER's cashier) at desk, in one transaction, with
 // its journal row. A registered sale gets its number; a registered refund is recorded as the
 // annulment would have recorded it (RET_TICKET with the number); a refund not printed leaves
-// the ticket sold; a sale not printed is removed only with removeTicket, else kept marked 'N'.
-// Returns the journal's text. Throws db::Error, also when the ticket is no longer marked as
-// t says (someone decided meanwhile) or a registered decision has no number.
+// the ticket sold; a pending return's refund gets its number in its RET_TICKET row, or, not
+// printed, the pending row is taken back and the ticket is live again; a sale not printed is
+// removed only with removeTicket, else kept marked 'N'. Returns the journal's text. Throws
+// db::Error, also when the ticket is no longer marked as t says (someone decided meanwhile) or a
+// registered decision has no number.
 QString RecordReconciliation(db::Database& db, int user, int desk, const ReconcileTicket& t,
                              const ReconcileDecision& decision);
 

@@ -277,7 +277,7 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork) {
 
 QString RecordReconciliation(desk::TDmSt& dm, const money::ReconcileTicket& t,
                              const money::ReconcileDecision& d) {
-  const auto copy = t.refund
+  const auto copy = t.refund || t.pendingReturn
                         ? std::nullopt
                         : dm.DbStation.first(
                               "SELECT STATION, TICKET_ST FROM TICKET WHERE (TICKET = ?) AND "

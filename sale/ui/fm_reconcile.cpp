@@ -69,7 +69,8 @@ void TFmReconcile::showCurrent() {
     return;
   }
   QStringList lines;
-  if (t->refund) lines << QStringLiteral("Возврат по чеку продажи %1").arg(t->saleReceipt);
+  if (t->refund || t->pendingReturn)
+    lines << QStringLiteral("Возврат по чеку продажи %1").arg(t->saleReceipt);
   lines << (t->journal.isEmpty() ? QStringList{QStringLiteral("В журнале ошибок записей нет")}
                                  : t->journal);
   LJournal->setText(lines.join('\n'));
@@ -83,8 +84,9 @@ bool TFmReconcile::registered() {
     base::messages().showMessage(QStringLiteral(" Не указан номер чека "));
     return false;
   }
-  const QString what = t->refund ? QStringLiteral("Возврат билета %1").arg(t->ticket)
-                                 : QStringLiteral("Билет %1").arg(t->ticket);
+  const QString what = (t->refund || t->pendingReturn)
+                           ? QStringLiteral("Возврат билета %1").arg(t->ticket)
+                           : QStringLiteral("Билет %1").arg(t->ticket);
   if (!base::messages().askYesNo(
           QStringLiteral("%1 зарегистрирован чеком %2 ?").arg(what).arg(number), false))
     return false;
@@ -96,7 +98,7 @@ void TFmReconcile::notPrinted() {
   const money::ReconcileTicket* t = current();
   if (!t) return;
   auto& msg = base::messages();
-  if (t->refund) {
+  if (t->refund || t->pendingReturn) {
     if (!msg.askYesNo(QStringLiteral("Возврат билета %1 не напечатан? Билет останется проданным ")
                           .arg(t->ticket),
                       false))

@@ -24,17 +24,20 @@
 //                     "sell" (one sale, then "READY" again), "fee CARRIER SERVICE AMOUNT"
 //                     (a carrier's cash fee, limit checked: one "FEE <result> limit=<check>
 //                     dues=<id> check=<n>" line), "lock CARRIER" (take the carrier's lock
-//                     in the report database and keep it: "LOCK <outcome>") or "quit"
+//                     in the report database and keep it: "LOCK <outcome>"), "return RECEIPT
+//                     DESK YYYY-MM-DD TRIP [STATION]" (the ticket taken back without
+//                     deductions, as with a basis typed: one "RETURN <result>" line) or "quit"
 //   --no-close        end without the login window's close sequence
 //
 // Output: "MSG: <text>" for every message the desk shows, "LOGGED IN ..." after the login,
 // one "SALE <result> ticket=<id> check=<n> total=<amount> cw=<instance> seat=<n> ms=<time>"
-// line per sale and "DONE <result>=<count> ... sales=<n> seconds=<s>" at the end.
-// With ST_DESK_COUNTS=1 in the environment a "COUNTS statements=<n> prepares=<n>
-// transactions=<n>" line before "DONE" gives what the database was asked for since the login;
-// with ST_DESK_TRACE=<file> as well, each statement's text and how often it ran go to
-// <file>.<pid>, the most frequent first (what to look at when a sale asks too much).
-// Exit status: 0 after the run, 2 on bad arguments, 3 when the start or login failed.
+// line per sale, one "RETURN <result> ret=<id> check=<n>" line per return and "DONE
+// <result>=<count> ... sales=<n> seconds=<s>" at the end. With ST_DESK_COUNTS=1 in the environment
+// a "COUNTS statements=<n> prepares=<n> transactions=<n>" line before "DONE" gives what the
+// database was asked for since the login; with ST_DESK_TRACE=<file> as well, each statement's text
+// and how often it ran go to <file>.<pid>, the most frequent first (what to look at when a sale
+// asks too much). Exit status: 0 after the run, 2 on bad arguments, 3 when the start or login
+// failed.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,6 +51,8 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/register.h"
+#include "returns/ticket_return.h"
 #include "sale/fare.h"
 #include "tools/desk-driver/desk.h"
 
@@ -195,6 +200,55 @@ class Runner {
   int sales_ = 0;
 };
 
+// The return window's rules for one ticket, without deductions (a basis given), as the
+// cashier would take it back: find, decide, record and print.
+void returnOnce(deskdriver::Desk& desk, const QStringList& a) {
+  const char* result = "Refused";
+  int retTicket = 0, check = 0;
+  if (a.size() >= 5) {
+    fiscal::DeskRegister reg(desk.dm.Fp);
+    returns::TicketReturn ret(desk.dm, reg);
+    const QDate date = QDate::fromString(a[3], Qt::ISODate);
+    const auto t = ret.find({a[1].toInt(), a[2].toInt(), date, a[4], a.value(5).toInt()});
+    if (!t) {
+      result = "NotFound";
+    } else if (t->returned) {
+      result = "AlreadyDone";
+    } else if (const auto in =
+                   ret.inputFor(*t, date, QDateTime::currentDateTime(), true, std::nullopt)) {
+      const returns::Decision d = returns::decideReturn(*in);
+      returns::TicketReturn::Context c;
+      c.receipt = {a[1].toInt(),
+                   a[4],
+                   date,
+                   t->taxNumber(),
+                   t->baggage,
+                   desk.dm.CurCheckOut,
+                   QStringLiteral("desk-driver")};
+      c.basis = QStringLiteral("desk-driver");
+      switch (ret.execute(*t, d, c)) {
+        case returns::ReturnResult::Done:
+          result = "Done";
+          break;
+        case returns::ReturnResult::Failed:
+          result = "Failed";
+          break;
+        case returns::ReturnResult::Unknown:
+          result = "Unknown";
+          break;
+        case returns::ReturnResult::AlreadyDone:
+          result = "AlreadyDone";
+          break;
+      }
+      retTicket = ret.retTicket();
+      check = ret.newCheckNo();
+      if (d.regime == returns::Regime::Refused) result = "Refused";
+    }
+  }
+  std::printf("RETURN %s ret=%d check=%d\n", result, retTicket, check);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +310,7 @@ int main(int argc, char** argv) {
       }
       if (words.value(0) == "lock" && words.size() == 2)
         std::printf("LOCK %s\n", qPrintable(desk.holdCarrierLock(words[1].toInt())));
+      if (line.rfind("return ", 0) == 0) returnOnce(desk, words);
       std::printf("READY\n");
       std::fflush(stdout);
     }

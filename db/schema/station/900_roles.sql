@@ -190,6 +190,12 @@ GRANT EXECUTE ON FUNCTION TRIP_FARE TO ROLE ST_DESK;
 GRANT EXECUTE ON PROCEDURE LOGIN_PASSWORD TO ROLE ST_DESK;
 GRANT EXECUTE ON PROCEDURE LOGIN_FAILED TO ROLE ST_DESK;
 GRANT EXECUTE ON PROCEDURE LOGIN_PASSED TO ROLE ST_DESK;
+-- Taking tickets back: a pending return undone when its refund did not print; the baggage
+-- money of an extra whose ticket is not handed in becomes a fee with its carrier.
+GRANT EXECUTE ON PROCEDURE DEL_RET_TICKET_PENDING TO ROLE ST_DESK;
+GRANT EXECUTE ON PROCEDURE INS_DUES TO ROLE ST_DESK;
+GRANT UPDATE (CARRIER, TERMINAL) ON DUES TO ROLE ST_DESK;
+GRANT USAGE ON GENERATOR GEN_DUES TO ROLE ST_DESK;
 
 -- ---- the administrator -----------------------------------------------------------------
 -- Every table, view, procedure and generator of the schema, but the stored passwords: the

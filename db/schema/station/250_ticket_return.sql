@@ -1,0 +1,139 @@
+-- Taking a ticket back: finding it, recording its return before the refund prints, and
+-- undoing that record when the register did not print the refund.
+--
+-- A return is written with CHECK_INF 0 (pending) and committed before its refund receipt
+-- prints; the receipt's number is written into it once the register confirmed it. While it
+-- is pending the ticket already counts as returned, so a second desk cannot return it too.
+
+SET TERM ^ ;
+
+-- The return of a ticket: the RET_TICKET row (pending while ICHECK_INF is 0), and the ticket
+-- marked as returned. The ticket row is locked first, so two desks returning one ticket pass
+-- one after the other, and the second is refused: a ticket that does not exist
+-- (TICKET_MISSING), one returned already, also by a return still printing (TICKET_RETURNED),
+-- a booking, a cancelled booking, a group placeholder or a seat hold that was never sold
+-- (TICKET_NOT_SOLD), and, while the register is in use, a sale without a receipt number
+-- unless its number is journalled (TICKET_UNREGISTERED). ISTATUS 'PC' marks a return from a
+-- disrupted trip.
+CREATE OR ALTER PROCEDURE INS_RET_TICKET (ITICKET INTEGER, ISUMMA DECIMAL(18,2), ISTATUS VARCHAR(2),
+  IPRICE DECIMAL(18,2), IST_TAKE DECIMAL(18,2), IKOMISSION DECIMAL(18,2), ISUM_BAG DECIMAL(18,2),
+  IPROFIT DECIMAL(18,2), ICASHIER INTEGER, ICHECKOUT INTEGER, ICHECK_INF INTEGER,
+  INDS DECIMAL(18,2), INDS_BAG DECIMAL(18,2))
+RETURNS (RRET_TICKET INTEGER)
+AS
+DECLARE VARIABLE VFOUND INTEGER;
+DECLARE VARIABLE VRET INTEGER;
+DECLARE VARIABLE VPREV INTEGER;
+DECLARE VARIABLE VPREV_KOD INTEGER;
+DECLARE VARIABLE VBLK CHAR(1);
+DECLARE VARIABLE VSEAT INTEGER;
+DECLARE VARIABLE VBAGGAGE INTEGER;
+DECLARE VARIABLE VCHECK INTEGER;
+DECLARE VARIABLE VITOGO DECIMAL(18,2);
+DECLARE VARIABLE VFISCAL CHAR(1);
+BEGIN
+  SELECT TICKET, RET_TICKET, PREV_TICKET, PREV_TICKET_KOD, BLK, SEAT, BAGGAGE, CHECK_INF, ITOGO
+  FROM TICKET
+  WHERE TICKET = :ITICKET
+  WITH LOCK
+  INTO :VFOUND, :VRET, :VPREV, :VPREV_KOD, :VBLK, :VSEAT, :VBAGGAGE, :VCHECK, :VITOGO;
+  IF (VFOUND IS NULL) THEN EXCEPTION TICKET_MISSING;
+  IF (COALESCE(VRET, 0) <> 0) THEN EXCEPTION TICKET_RETURNED;
+  -- A seat held by a workstation (BLK set and not 'F'), a booking still standing (its code),
+  -- a cancelled booking (seat -500 - seat), a group placeholder (baggage -1), and a booking
+  -- without a code that carries neither an amount nor a receipt number.
+  IF (COALESCE(NULLIF(TRIM(VBLK), ''), 'F') <> 'F'
+      OR COALESCE(VPREV_KOD, 0) <> 0
+      OR COALESCE(VSEAT, 0) <= -500
+      OR COALESCE(VBAGGAGE, 0) = -1
+      OR (COALESCE(VPREV, 0) > 0 AND COALESCE(VCHECK, 0) = 0 AND COALESCE(VITOGO, 0) = 0)) THEN
+    EXCEPTION TICKET_NOT_SOLD;
+  SELECT FIRST 1 CHECK_INF FROM SETTING ORDER BY SETTING INTO :VFISCAL;
+  IF (COALESCE(TRIM(VFISCAL), 'F') = 'T' AND COALESCE(VCHECK, 0) = 0
+      AND NOT EXISTS (SELECT 1 FROM REPORT_ER E WHERE E.TICKET = :ITICKET AND E.CHECK_INF > 0)) THEN
+    EXCEPTION TICKET_UNREGISTERED;
+
+  RRET_TICKET = GEN_ID(GEN_RET_TICKET, 1);
+  INSERT INTO RET_TICKET (RET_TICKET, TICKET, ITOGO, STATUS, PRICE, ST_TAKE, KOMISSION, PRICE_BAG,
+    PROFIT, CASHIER, CHECKOUT, CHECK_INF, NDS, NDS_BAG, ITOGO_TICKET, SEAT, DAT_SEL, CUR_DAT_SEL,
+    DAT_CW, CHECK_INF_SEL, FROM_ST_KOD, TO_ST_KOD, NOMER_CRUISE)
+  SELECT :RRET_TICKET, :ITICKET, :ISUMMA, NULLIF(TRIM(:ISTATUS), ''), :IPRICE, :IST_TAKE, :IKOMISSION,
+    :ISUM_BAG, :IPROFIT, :ICASHIER, :ICHECKOUT, COALESCE(:ICHECK_INF, 0), :INDS, :INDS_BAG,
+    T.ITOGO, T.SEAT, T.DAT, T.CUR_DAT, T.DAT_CW, T.CHECK_INF, T.FROM_ST_KOD, T.TO_ST_KOD,
+    T.NOMER_CRUISE
+  FROM RDB$DATABASE LEFT JOIN TICKET T ON T.TICKET = :ITICKET;
+  UPDATE TICKET SET RET_TICKET = :RRET_TICKET, SUM_RET_TICKET = :ISUMMA, DAT_RET = CURRENT_TIMESTAMP,
+    CHECK_INF_RET = COALESCE(:ICHECK_INF, 0), PRICE_RET = :IPRICE, ST_TAKE_RET = :IST_TAKE,
+    KOMISSION_RET = :IKOMISSION, PRICE_BAG_RET = :ISUM_BAG, PROFIT = :IPROFIT
+  WHERE TICKET = :ITICKET;
+END^
+
+-- A pending return whose refund the register did not print is taken back: the RET_TICKET
+-- row goes and the ticket is live again. Only a pending return (CHECK_INF 0) of that ticket,
+-- never one with a number; RRET is 1 when it was undone. The ticket of a pending return
+-- carries the mark 'V' until its number is written, so a desk that stops mid-print leaves
+-- it listed for reconciliation.
+CREATE OR ALTER PROCEDURE DEL_RET_TICKET_PENDING (IRET_TICKET INTEGER, ITICKET INTEGER)
+RETURNS (RRET INTEGER)
+AS
+BEGIN
+  RRET = 0;
+  IF (EXISTS (SELECT 1 FROM TICKET WHERE TICKET = :ITICKET AND RET_TICKET = :IRET_TICKET
+        AND COALESCE(CHECK_INF_RET, 0) = 0 AND (RECONCILE IS NULL OR RECONCILE = 'V'))
+      AND EXISTS (SELECT 1 FROM RET_TICKET WHERE RET_TICKET = :IRET_TICKET
+        AND COALESCE(CHECK_INF, 0) = 0)) THEN
+  BEGIN
+    UPDATE TICKET SET RET_TICKET = NULL, SUM_RET_TICKET = NULL, DAT_RET = NULL,
+      CHECK_INF_RET = NULL, PRICE_RET = NULL, ST_TAKE_RET = NULL, KOMISSION_RET = NULL,
+      PRICE_BAG_RET = NULL, PROFIT = NULL, RECONCILE = NULL
+    WHERE TICKET = :ITICKET;
+    DELETE FROM RET_TICKET WHERE RET_TICKET = :IRET_TICKET AND COALESCE(CHECK_INF, 0) = 0;
+    RRET = 1;
+  END
+END^
+
+-- The ticket a cashier hands back: by its sale receipt number, the desk that sold it, the
+-- trip date and the trip number, sold at station ISTATION (its network code; 0 or this
+-- station's own code: sold here). Only live, sold tickets are found; a ticket returned
+-- already is found too (RRETURNED 1) so the window can say so.
+CREATE OR ALTER PROCEDURE FOR_RET_TICKET (ICHECK_INF INTEGER, ICHECKOUT INTEGER, IDAT DATE,
+  INOMER VARCHAR(15), ISTATION INTEGER)
+RETURNS (RTICKET INTEGER,
+  RVID VARCHAR(3),
+  RCLOSED CHAR(1),
+  RSTATION INTEGER,
+  RFROM_ST INTEGER,
+  RDAT_OUT DATE,
+  RTIME_DEP TIME,
+  RTIME_DEP_FACT TIME,
+  RSTATUS VARCHAR(30),
+  RSEAT INTEGER,
+  RMAX_SEAT INTEGER,
+  RIN_SEAT INTEGER,
+  ROUT_SEAT INTEGER,
+  RRETURNED INTEGER)
+AS
+DECLARE VARIABLE VHOME INTEGER;
+BEGIN
+  SELECT FIRST 1 COALESCE(KOD_REPORT, 0) FROM SETTING ORDER BY SETTING INTO :VHOME;
+  FOR SELECT T.TICKET, C.VID, W.CLOSED, T.STATION, T.FROM_ST, W.DAT,
+        COALESCE(T.TIME_DEPT, W.TIME_DEP), W.TIME_DEP_FACT, W.STATUS, T.SEAT,
+        COALESCE(W.SEAT, C.SEAT), C.IN_SEAT, C.OUT_SEAT,
+        IIF(COALESCE(T.RET_TICKET, 0) <> 0, 1, 0)
+      FROM TICKET T
+      JOIN CRUISE_WORK W ON W.CRUISE_WORK = T.CRUISE_WORK
+      JOIN CRUISE C ON C.CRUISE = W.CRUISE
+      WHERE T.CHECK_INF = :ICHECK_INF AND T.CHECKOUT = :ICHECKOUT AND W.DAT = :IDAT
+        AND TRIM(C.NOMER) = TRIM(:INOMER)
+        AND COALESCE(T.PREV_TICKET_KOD, 0) = 0
+        AND COALESCE(NULLIF(TRIM(T.BLK), ''), 'F') = 'F'
+        AND ((COALESCE(T.STATION, 0) < 1 AND (COALESCE(:ISTATION, 0) = 0 OR :ISTATION = :VHOME))
+          OR (COALESCE(T.STATION, 0) >= 1 AND T.STATION = :ISTATION))
+      ORDER BY IIF(COALESCE(T.RET_TICKET, 0) <> 0, 1, 0), T.TICKET
+      INTO :RTICKET, :RVID, :RCLOSED, :RSTATION, :RFROM_ST, :RDAT_OUT, :RTIME_DEP,
+        :RTIME_DEP_FACT, :RSTATUS, :RSEAT, :RMAX_SEAT, :RIN_SEAT, :ROUT_SEAT, :RRETURNED
+  DO
+    SUSPEND;
+END^
+
+SET TERM ; ^
