@@ -15,7 +15,9 @@
 #include "base/messages.h"
 #include "desk/rights.h"
 #include "money/ui/fm_control_z.h"
+#include "payments/ui/fm_in_money.h"
 #include "payments/ui/fm_rect.h"
+#include "payments/ui/fm_sel_bag.h"
 #include "sale/ui/fm_reconcile.h"
 #include "desk/ui/remote_station.h"
 #include "trips/ui/fm_cruise_cashier.h"
@@ -75,6 +77,13 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
       if (!z) return std::nullopt;
       return payments::ManualPeriod{z->period, z->cashier, z->desk};
     };
+    w.exec();
+  };
+  openBaggage = [this](int remoteStation) {
+    payments::OpenBaggageWindow(dm_, remoteStation, ui::dialogParent());
+  };
+  openCashInOut = [this] {
+    payments::TFmIn_Money w(dm_, ui::dialogParent());
     w.exec();
   };
   openReconcile = [this] {
