@@ -309,3 +309,44 @@ TEST_F(BaggageWindowTest, LinkedToAnotherStationTheExtraIsTheirsAndTheMoneyOurs)
   w.reset();
   ours->dm->UnlinkRemoteStation();
 }
+
+// What the register says decides the extra: a receipt it refused leaves nothing; one that
+// went out unanswered, with the number unreadable after it, is kept, marked and journalled.
+TEST_F(BaggageWindowTest, ARefusedReceiptLeavesNothingAndAnUnansweredOneIsKeptMarked) {
+  struct Case {
+    const char* name;
+    std::vector<fiscal::ServiceEmulator::Fault> faults;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"refused", {{.path = "/freceipt", .keepDocNumber = true}}, false},
+      // Readings: before recording, before the receipt, after it (fails).
+      {"unanswered",
+       {{.path = "/freceipt", .dropAfterPrint = true},
+        {.path = "/cyclestate", .skip = 2, .count = 1, .status = 503}},
+       true},
+  };
+  int seat = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sale::SaleOutcome sold = ours->sell("105", ++seat, date);
+    ASSERT_TRUE(sold.sold());
+    open();
+    const int journal = ours->seed.scalar("SELECT COUNT(*) FROM REPORT_ER").toInt();
+    for (const auto& f : c.faults) ours->emulator->addFault(f);
+    enter(seat, sold.checkInf, date, "105", 1);
+    ASSERT_EQ(QApplication::focusWidget(), w->btYes) << shown();
+    press(Qt::Key_Return);
+    ours->emulator->clearFaults();
+    EXPECT_TRUE(msgs.contains(QStringLiteral(" Ошибка при печати "))) << shown();
+    const auto extra = ours->seed.first("SELECT * FROM TICKET_DOP WHERE TICKET = ?", {sold.ticket});
+    EXPECT_GT(ours->seed.scalar("SELECT COUNT(*) FROM REPORT_ER").toInt(), journal);
+    if (!c.kept) {
+      EXPECT_FALSE(extra);
+      continue;
+    }
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(extra->toInt("CHECK_INF"), 0);
+    EXPECT_EQ(extra->toString("RECONCILE").trimmed(), QStringLiteral("T"));
+  }
+}
