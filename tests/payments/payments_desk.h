@@ -12,6 +12,7 @@
 
 #include "base/money.h"
 #include "desk/dmst.h"
+#include "fiscal/emulator/automation_emulator.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
 #include "sale/fare.h"
@@ -25,10 +26,13 @@ namespace paytest {
 constexpr int kHome = 1;
 constexpr int kChernivtsi = 8;
 
+// The driver the desk's register is reached through.
+enum class Driver { Service, Automation };
+
 // One station's desk on its own database and register.
 struct Desk {
-  explicit Desk(const QString& tag, const QString& dbPath = {}) {
-    path = dbPath.isEmpty() ? testsupport::freshDatabase(db::DbKind::Station, true) : dbPath;
+  explicit Desk(const QString& tag, Driver driver = Driver::Service) {
+    path = testsupport::freshDatabase(db::DbKind::Station, true);
     seed.open(path, testsupport::testCredentials());
     model = std::make_shared<fiscal::RegisterModel>();
     emulator = std::make_unique<fiscal::ServiceEmulator>(model);
@@ -37,12 +41,14 @@ struct Desk {
     workDir = testsupport::tempDir() + "/" + tag + QString::number(n++);
     QDir().mkpath(workDir);
     write("station.ini", (path + "\r\n1\r\n").toUtf8());
-    write("station.fp", "COM: 4\r\n");
+    // Without station.fp the desk drives the automation driver.
+    if (driver == Driver::Service) write("station.fp", "COM: 4\r\n");
     dm = std::make_unique<desk::TDmSt>();
     dm->credentials = testsupport::testCredentials();
     EXPECT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     dm->Fp.config.servicePort = emulator->port();
     dm->Fp.config.timeoutMs = 3000;
+    dm->Fp.automationFactory = fiscal::emulatorFactory(model);
     EXPECT_TRUE(dm->Fp.ConnectRegister());
     dm->CurCashier = 1;
     dm->CurCheckOut = 1;

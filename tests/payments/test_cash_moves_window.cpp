@@ -253,3 +253,38 @@ TEST_F(CashMovesWindowTest, RegisterAndPeriodAgreeAfterAShift) {
                         money::ZInMoneySum(db, 1, 1, period);
   EXPECT_EQ(base::moneyKopecks(byRows), cash());
 }
+
+// A desk on the automation driver registers the same operations: the baggage receipt with its
+// line code, cash put in and collected, and the period's figures still agree with the
+// register.
+TEST(CashMovesAutomation, TheAutomationDriverRegistersBaggageAndCashMovesAlike) {
+  testsupport::ScriptedMessages msgs;
+  paytest::Desk desk("autodesk", paytest::Driver::Automation);
+  ASSERT_FALSE(desk.dm->Fp.usesService());
+  const QDate date = QDate::currentDate().addDays(2);
+  const sale::SaleOutcome sold = desk.sell("105", 8, date);
+  ASSERT_TRUE(sold.sold()) << msgs.shown.join('|').toStdString();
+  fiscal::DeskRegister reg(desk.dm->Fp);
+  payments::Baggage baggage(*desk.dm, reg, 0);
+  QString message;
+  const auto trip = baggage.findTrip("105", &message);
+  ASSERT_TRUE(trip);
+  const auto offer = baggage.price(
+      *trip, {QStringLiteral("8"), QString::number(sold.checkInf), date, 2}, &message);
+  ASSERT_TRUE(offer) << message.toStdString();
+  ASSERT_TRUE(baggage.sell(*offer, payments::PayKind::Cash, 0).registered())
+      << msgs.shown.join('|').toStdString();
+  const fiscal::Document bag = desk.model->journal().last();
+  EXPECT_EQ(bag.source, QStringLiteral("automation"));
+  ASSERT_FALSE(bag.lines.isEmpty());
+  EXPECT_EQ(bag.lines[0].code, 736 + 2);
+  EXPECT_EQ(bag.cash, offer->total());
+
+  payments::CashMoves moves(*desk.dm, reg);
+  const qint64 had = desk.model->cashKopecks();
+  EXPECT_TRUE(moves.move(payments::CashMoveKind::In, 10000).ok());
+  EXPECT_TRUE(moves.move(payments::CashMoveKind::OutForCollection, 2550).ok());
+  EXPECT_EQ(desk.model->cashKopecks(), had + 10000 - 2550);
+  EXPECT_EQ(base::moneyKopecks(money::ZPeriodCash(desk.dm->DbStation, 1, 1)),
+            desk.model->cashKopecks());
+}
