@@ -255,8 +255,8 @@ TEST_F(CashMovesWindowTest, RegisterAndPeriodAgreeAfterAShift) {
 }
 
 // A desk on the automation driver registers the same operations: the baggage receipt with its
-// line code, cash put in and collected, and the period's figures still agree with the
-// register.
+// line code, cash put in and collected, a return correction with its VAT line, and the
+// period's figures still agree with the register.
 TEST(CashMovesAutomation, TheAutomationDriverRegistersBaggageAndCashMovesAlike) {
   testsupport::ScriptedMessages msgs;
   paytest::Desk desk("autodesk", paytest::Driver::Automation);
@@ -285,6 +285,15 @@ TEST(CashMovesAutomation, TheAutomationDriverRegistersBaggageAndCashMovesAlike) 
   EXPECT_TRUE(moves.move(payments::CashMoveKind::In, 10000).ok());
   EXPECT_TRUE(moves.move(payments::CashMoveKind::OutForCollection, 2550).ok());
   EXPECT_EQ(desk.model->cashKopecks(), had + 10000 - 2550);
+  // A return correction of the fare and its VAT: both lines printed, both recorded.
+  payments::Correction c;
+  c.cashier = 1;
+  c.amounts[payments::Fare] = 1000;
+  c.amounts[payments::Vat] = 200;
+  QString refused;
+  ASSERT_TRUE(moves.correct(c, &refused).registered()) << refused.toStdString();
+  EXPECT_EQ(desk.model->journal().last().lines.size(), 2);
+  EXPECT_EQ(desk.model->cashKopecks(), had + 10000 - 2550 - 1200);
   EXPECT_EQ(base::moneyKopecks(money::ZPeriodCash(desk.dm->DbStation, 1, 1)),
             desk.model->cashKopecks());
 }
