@@ -166,7 +166,7 @@ void TFmIn_Money::declareFields() {
              })
       .field(sgCorTicket,
              QStringLiteral("Enter-Вниз F2-Печать F3-Очистить и к кассиру F4-Очистить "
-                            "F6-Наличные/Банк F10-Выход"),
+                            "F5-Сумма F6-Наличные/Банк F10-Выход"),
              [this] {
                const int row = sgCorTicket->currentRow();
                if (row + 1 < kCorrectionLines) sgCorTicket->setCurrentCell(row + 1, kAmountColumn);
@@ -197,6 +197,8 @@ void TFmIn_Money::declareFields() {
       sgCorTicket);
   f.key(
       Qt::Key_F4, [this] { clearAmounts(); }, sgCorTicket);
+  f.key(
+      Qt::Key_F5, [this] { askAmount(); }, sgCorTicket);
   f.key(
       Qt::Key_F9, [] {}, sgCorTicket);
   f.key(Qt::Key_F6, [this] { CbBank->setCurrentIndex(1 - CbBank->currentIndex()); });
@@ -233,6 +235,22 @@ bool TFmIn_Money::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return ui::FormDialog::eventFilter(watched, event);
+}
+
+void TFmIn_Money::askAmount() {
+  const int row = sgCorTicket->currentRow();
+  if (row < 0) return;
+  QTableWidgetItem* cell = sgCorTicket->item(row, kAmountColumn);
+  const QString answer =
+      base::messages().askText(cell->text(), correctionLineName(row), QString(), 0).trimmed();
+  if (answer.isEmpty()) return;
+  const auto v = ui::readAmount(answer);
+  if (!v || *v < 0) {
+    tell(QStringLiteral(" Не верно указана сумма "));
+    return;
+  }
+  cell->setText(base::moneyText(*v));
+  refreshTotal();
 }
 
 base::Kopecks TFmIn_Money::amountOf(int line) const {

@@ -4,8 +4,8 @@
 // payments::CashMoves. The kind (Up/Down), the amount and "ДА"/"НЕТ" make a cash move; F2
 // moves to the correction kind, whose group holds the correction cashier, the payment kind
 // (F6), "Корректирующий билет !!!", the eight amounts (typed into the "Сумма" column, Enter
-// moves down, F2 prints, F3/F4 clear) and the list of corrections. The window holds no SQL
-// and no arithmetic of its own.
+// moves down, F5 asks the row's amount, F2 prints, F3/F4 clear) and the list of corrections.
+// The window holds no SQL and no arithmetic of its own.
 
 #include <QObject>
 #include <optional>
@@ -67,6 +67,8 @@ class TFmIn_Money : public ui::FormDialog {
   void reset();
   void printCorrection();
   void clearAmounts();
+  // F5: the current row's amount asked in a dialog.
+  void askAmount();
   void refreshTotal();
   void reloadCorrections();
 

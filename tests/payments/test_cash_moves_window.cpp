@@ -168,7 +168,12 @@ TEST_F(CashMovesWindowTest, CorrectionsRecordWhatTheReceiptMoved) {
   w->sgCorTicket->setCurrentCell(0, 1);
   type("100");
   press(Qt::Key_Return);
-  type("5");
+  // F5 asks the row's amount: a wrong one is refused, a right one taken.
+  msgs.answer(QStringLiteral("5x"));
+  press(Qt::Key_F5);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Не верно указана сумма ")));
+  msgs.answer(QStringLiteral("5"));
+  press(Qt::Key_F5);
   EXPECT_EQ(w->EdCor_Itog->text(), QStringLiteral("105.00"));
   press(Qt::Key_F2);
   ASSERT_EQ(desk->receipts().size(), receipts + 1) << shown();
