@@ -169,6 +169,21 @@ fiscal::Receipt correctionReceipt(const Correction& c, int desk) {
   return r;
 }
 
+namespace {
+
+// A cash move's own pending row, once the register is known not to have moved the cash.
+void removePending(db::Database& db, int record) {
+  if (!money::retried(db, [&] {
+        db.exec(
+            "DELETE FROM IN_MONEY WHERE (IN_MONEY = ?) AND (CHECK_INF = 0) AND "
+            "(RECONCILE IS NULL)",
+            {record});
+      }))
+    qWarning() << "refused cash move" << record << "could not be removed";
+}
+
+}  // namespace
+
 CashMoves::CashMoves(desk::TDmSt& dm, fiscal::Register& reg) : dm_(dm), reg_(reg) {}
 
 CashMove CashMoves::move(CashMoveKind kind, base::Kopecks kopecks) {
@@ -183,6 +198,11 @@ CashMove CashMoves::move(CashMoveKind kind, base::Kopecks kopecks) {
   const QString amountText = base::kopecksText(kopecks);
 
   // The register must answer before anything is recorded for it; taking out needs its cash.
+  const fiscal::DocInfo before = reg_.docInfo();
+  if (!before.ok) {
+    out.message = kFailed;
+    return out;
+  }
   if (takeOut) {
     const std::optional<double> cash = reg_.drawerCash();
     if (!cash) {
@@ -195,9 +215,6 @@ CashMove CashMoves::move(CashMoveKind kind, base::Kopecks kopecks) {
       out.message = kNotInRegister;
       return out;
     }
-  } else if (!reg_.docInfo().ok) {
-    out.message = kFailed;
-    return out;
   }
 
   try {
@@ -217,7 +234,17 @@ CashMove CashMoves::move(CashMoveKind kind, base::Kopecks kopecks) {
   const QString what = QStringLiteral("%1 %2 (запись %3)")
                            .arg(cashMoveKindName(kind).trimmed(), amountText)
                            .arg(out.record);
-  dm_.WriteLog(what, desk);
+  // The money line before the register is asked, as for a receipt; without it nothing moves.
+  const QString line = money::registrationLogLine(
+      money::logPiece(takeOut ? QStringLiteral("Изъятие") : QStringLiteral("Внос"), amountText) +
+          money::logPiece(QStringLiteral("Запись"), QString::number(out.record)),
+      before.lastNumber, takeOut ? kCashOutLogCode : kCashInLogCode);
+  if (!dm_.WriteMoneyLog(line, desk)) {
+    removePending(db, out.record);
+    out.record = 0;
+    out.message = kFailed;
+    return out;
+  }
 
   if (reg_.moveCash(takeOut, kopecks)) {
     QString error;
@@ -252,13 +279,7 @@ CashMove CashMoves::move(CashMoveKind kind, base::Kopecks kopecks) {
     return out;
   }
   // Refused: nothing moved, the pending row goes.
-  if (!money::retried(db, [&] {
-        db.exec(
-            "DELETE FROM IN_MONEY WHERE (IN_MONEY = ?) AND (CHECK_INF = 0) AND "
-            "(RECONCILE IS NULL)",
-            {out.record});
-      }))
-    qWarning() << "refused cash move" << out.record << "could not be removed";
+  removePending(db, out.record);
   out.record = 0;
   out.message = kFailed;
   return out;

@@ -3,11 +3,12 @@
 // that correct a cashier's takings ("КОРРЕКТИРОВКА ОТЧЕТА").
 //
 // A cash move is recorded before the register is asked: its IN_MONEY row is written with
-// receipt number 0 (not counted in the period's cash), the register moves the cash, and the
-// row is confirmed with CHECK_INF 1. The register refusing removes the row; a register that
-// did not answer may have moved the cash, so the row stays, marked for reconciliation
-// (RECONCILE 'T') and journalled; a confirmation that cannot be written is journalled with
-// the row left pending. A cash move out is refused when the register holds less than the
+// receipt number 0 (not counted in the period's cash) and its money line with the register's
+// number before it (the register numbers the move as a document), the register moves the
+// cash, and the row is confirmed with CHECK_INF 1. The register refusing removes the row; a
+// register that did not answer may have moved the cash, so the row stays, marked for
+// reconciliation (RECONCILE 'T') and journalled; a confirmation that cannot be written is
+// journalled with the row left pending. A cash move out is refused when the register holds less than the
 // amount plus the desk's float.
 //
 // A correction is a receipt on the money skeleton (money/operation.h), the register first:
@@ -37,6 +38,10 @@ namespace payments {
 // The log codes of correction receipts.
 inline constexpr int kCorrectionInLogCode = 12;
 inline constexpr int kCorrectionReturnLogCode = 13;
+// The log codes of cash put in and taken out: the register numbers them as documents, so the
+// control tape needs their lines to pair every other line with its own number.
+inline constexpr int kCashInLogCode = 14;
+inline constexpr int kCashOutLogCode = 15;
 
 enum class CashMoveKind { In = 0, OutForChange = 1, OutForCollection = 2 };
 // The names the window lists ("СЛ.ВНОС", "ИЗЪЯТИЕ(РАЗМЕН)", "ИЗЪЯТИЕ(ИНКАС) ").

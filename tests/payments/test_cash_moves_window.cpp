@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "money/control_tape.h"
 #include "money/zperiod.h"
 #include "payments/baggage.h"
 #include "payments/ui/fm_in_money.h"
@@ -82,6 +83,8 @@ TEST_F(CashMovesWindowTest, CashInAndCollectionMoveTheRegistersCashAndKeepTheFlo
   EXPECT_GT(in->toInt("Z_OTCH"), 0);
   EXPECT_EQ(QApplication::focusWidget(), w->CbInf);
   EXPECT_TRUE(w->EdSumma->text().isEmpty());
+  EXPECT_TRUE(desk->logLines().last().contains(QStringLiteral(">Внос:500.00")));
+  EXPECT_TRUE(desk->logLines().last().endsWith(QStringLiteral(">Код:14")));
 
   move(2, "300");
   EXPECT_EQ(cash(), start + 20000) << shown();
@@ -89,6 +92,7 @@ TEST_F(CashMovesWindowTest, CashInAndCollectionMoveTheRegistersCashAndKeepTheFlo
   ASSERT_TRUE(out);
   EXPECT_DOUBLE_EQ(out->toDouble("SUMMA"), -300.0);
   EXPECT_EQ(out->toInt("CHECK_INF"), 1);
+  EXPECT_TRUE(desk->logLines().last().endsWith(QStringLiteral(">Код:15")));
 
   // The float stays in the register: with 100.00 of float, 100.01 of the 200.00 is refused.
   desk->dm->QSetting.set("REST_CHECKBOX", 100.0);
@@ -257,6 +261,15 @@ TEST_F(CashMovesWindowTest, RegisterAndPeriodAgreeAfterAShift) {
   const double byRows = money::ZPeriodSums(db, 1, 1, money::TerminalFilter::Cash, period).revenue +
                         money::ZInMoneySum(db, 1, 1, period);
   EXPECT_EQ(base::moneyKopecks(byRows), cash());
+
+  // The day's control tape finds every operation it can look up, and no receipt number is
+  // missing between its lines: the cash moves write their lines too.
+  const QDate today = QDate::currentDate();
+  const money::ControlTape tape =
+      money::ReadControlTape(db, desk->dm->logFileName(1, today), 1, today);
+  ASSERT_EQ(tape.status, money::ControlTape::Status::Ok);
+  EXPECT_TRUE(tape.missingInBase().empty());
+  EXPECT_TRUE(money::MissingReceipts(tape).empty());
 }
 
 // A desk on the automation driver registers the same operations: the baggage receipt with its
