@@ -18,6 +18,7 @@
 #include "sale/fare.h"
 #include "sale/ticket_issue.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/server_db.h"
 #include "tests/support/test_db.h"
 #include "trips/instances.h"
 
@@ -29,11 +30,23 @@ constexpr int kChernivtsi = 8;
 // The driver the desk's register is reached through.
 enum class Driver { Service, Automation };
 
+// Where the desk's database lives: an embedded file, or the test Firebird server with the
+// desk connecting as a user of the desk role (ST_DESK).
+enum class Base { Embedded, Server };
+
 // One station's desk on its own database and register.
 struct Desk {
-  explicit Desk(const QString& tag, Driver driver = Driver::Service) {
-    path = testsupport::freshDatabase(db::DbKind::Station, true);
-    seed.open(path, testsupport::testCredentials());
+  explicit Desk(const QString& tag, Driver driver = Driver::Service, Base base = Base::Embedded) {
+    db::Credentials deskCredentials = testsupport::testCredentials();
+    if (base == Base::Server) {
+      const testsupport::TestServer server = *testsupport::testServer();
+      path = testsupport::serverDatabase(db::DbKind::Station, true);
+      seed.open(path, server.credentials);
+      deskCredentials = server.deskCredentials;
+    } else {
+      path = testsupport::freshDatabase(db::DbKind::Station, true);
+      seed.open(path, testsupport::testCredentials());
+    }
     model = std::make_shared<fiscal::RegisterModel>();
     emulator = std::make_unique<fiscal::ServiceEmulator>(model);
     EXPECT_NE(emulator->start(0), 0);
@@ -44,7 +57,7 @@ struct Desk {
     // Without station.fp the desk drives the automation driver.
     if (driver == Driver::Service) write("station.fp", "COM: 4\r\n");
     dm = std::make_unique<desk::TDmSt>();
-    dm->credentials = testsupport::testCredentials();
+    dm->credentials = deskCredentials;
     EXPECT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     dm->Fp.config.servicePort = emulator->port();
     dm->Fp.config.timeoutMs = 3000;

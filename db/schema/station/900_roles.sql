@@ -188,12 +188,14 @@ GRANT EXECUTE ON PROCEDURE LOGIN_PASSED TO ROLE ST_DESK;
 
 -- Baggage places and cash moves (260_baggage_cash_moves.sql): the desk writes its extras and
 -- cash moves pending, confirms them with the register's answer, deletes one only when the
--- register refused it (the delete guards), and writes the station-service share of a report
--- correction into RECT.
+-- register refused it (the delete guards), and writes a report correction's rows (COR_TICKET,
+-- and RECT for its station-service share) by their keys, so a write tried again is the same
+-- row.
 GRANT EXECUTE ON PROCEDURE INS_BAGGAGE_EXTRA TO ROLE ST_DESK;
 GRANT DELETE ON TICKET_DOP TO ROLE ST_DESK;
 GRANT UPDATE, DELETE ON IN_MONEY TO ROLE ST_DESK;
 GRANT INSERT, UPDATE ON RECT TO ROLE ST_DESK;
+GRANT UPDATE ON COR_TICKET TO ROLE ST_DESK;
 GRANT USAGE ON GENERATOR GEN_RECT TO ROLE ST_DESK;
 
 -- ---- the administrator -----------------------------------------------------------------
