@@ -144,12 +144,6 @@ bool Correction::ticketPart() const {
   return false;
 }
 
-bool Correction::servicePart() const {
-  for (int line : {Services, Vat, VatBaggage})
-    if (amounts[line] > 0) return true;
-  return false;
-}
-
 fiscal::Receipt correctionReceipt(const Correction& c, int desk) {
   fiscal::Receipt r;
   r.refund = c.refund;

@@ -8,8 +8,8 @@
 // cash, and the row is confirmed with CHECK_INF 1. The register refusing removes the row; a
 // register that did not answer may have moved the cash, so the row stays, marked for
 // reconciliation (RECONCILE 'T') and journalled; a confirmation that cannot be written is
-// journalled with the row left pending. A cash move out is refused when the register holds less than the
-// amount plus the desk's float.
+// journalled with the row left pending. A cash move out is refused when the register holds
+// less than the amount plus the desk's float.
 //
 // A correction is a receipt on the money skeleton (money/operation.h), the register first:
 // its COR_TICKET row (ticket components) and RECT row (station services) are written with
@@ -84,8 +84,7 @@ struct Correction {
   bool printOnly = false;  // "Корректирующий билет !!!": nothing recorded
   std::array<base::Kopecks, kCorrectionLines> amounts{};
   base::Kopecks total() const;
-  bool ticketPart() const;   // some of the ticket components filled
-  bool servicePart() const;  // station services or VAT filled
+  bool ticketPart() const;  // some of the ticket components filled
 };
 
 fiscal::Receipt correctionReceipt(const Correction& c, int desk);
