@@ -17,7 +17,9 @@
 #include "desk/ui/remote_station.h"
 #include "money/ui/fm_control_z.h"
 #include "payments/ui/fm_dues.h"
+#include "payments/ui/fm_in_money.h"
 #include "payments/ui/fm_rect.h"
+#include "payments/ui/fm_sel_bag.h"
 #include "returns/ui/fm_ret_ticket.h"
 #include "sale/ui/fm_reconcile.h"
 #include "trips/ui/fm_cruise_cashier.h"
@@ -87,6 +89,13 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
       if (!z) return std::nullopt;
       return payments::ManualPeriod{z->period, z->cashier, z->desk};
     };
+    w.exec();
+  };
+  openBaggage = [this](int remoteStation) {
+    payments::OpenBaggageWindow(dm_, remoteStation, ui::dialogParent());
+  };
+  openCashInOut = [this] {
+    payments::TFmIn_Money w(dm_, ui::dialogParent());
     w.exec();
   };
   openReconcile = [this] {

@@ -87,8 +87,10 @@ QString tapeOperationName(int code) {
                                        "Печать предварительного билета",
                                        "Возврат при анулировании",
                                        "Поступление по карточке кассира (+)",
-                                       "Возврат по карточке кассира (-)"};
-  if (code >= 1 && code <= 13) return QString::fromUtf8(kNames[code - 1]);
+                                       "Возврат по карточке кассира (-)",
+                                       "Служебный внос",
+                                       "Изъятие денег"};
+  if (code >= 1 && code <= 15) return QString::fromUtf8(kNames[code - 1]);
   return QStringLiteral("Отсутствует информация");
 }
 

@@ -50,6 +50,7 @@ std::optional<BaggageRate> BaggageRateOf(db::Database& db, int ticket) {
   if (r) {
     b.rate = r->toDouble("RBAGGAGE");
     b.fix = r->flag("RBAGGAGE_FIX");
+    b.percent = r->toString("RBAGGAGE_FIX").trimmed() == QLatin1String("F");
   }
   return b;
 }

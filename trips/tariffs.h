@@ -30,6 +30,9 @@ FareRates TripRates(db::Database& db, int trip, int station, const QDate& date);
 struct BaggageRate {
   double rate = 0;
   bool fix = false;  // true: amount per piece; false: percent of the fare per piece
+  // RBAGGAGE_FIX is exactly "F": the baggage ticket takes the rate as a percent only then,
+  // and as an amount per place for any other value, NULL included.
+  bool percent = false;
 };
 std::optional<BaggageRate> BaggageRateOf(db::Database& db, int ticket);
 // SETTING.BAG_PROC, 0 when null.

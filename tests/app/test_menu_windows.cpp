@@ -1,5 +1,6 @@
 // The menus open the windows of their items: trip information (6 of both menus) and the
-// station-service receipts (8 of the first menu), on a desk of the demo station.
+// station-service receipts, cash in and out and the baggage ticket (8, 7 and 9 of the first
+// menu), on a desk of the demo station.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -36,8 +37,9 @@ TEST(MenuWindows, TripInformationAndStationServicesOpenFromTheirItems) {
     int item;
     const char* window;
   };
-  for (const Item& it : {Item{true, 6, "TFmCruise_Cashier"}, Item{false, 6, "TFmCruise_Cashier"},
-                         Item{true, 8, "TFmRect"}}) {
+  for (const Item& it :
+       {Item{true, 6, "TFmCruise_Cashier"}, Item{false, 6, "TFmCruise_Cashier"},
+        Item{true, 8, "TFmRect"}, Item{true, 7, "TFmIn_Money"}, Item{true, 9, "TFmSelBag"}}) {
     QString opened;
     uitest::whenModal([&](QWidget* w) {
       opened = w->objectName();

@@ -197,6 +197,18 @@ GRANT EXECUTE ON PROCEDURE INS_DUES TO ROLE ST_DESK;
 GRANT UPDATE (CARRIER, TERMINAL) ON DUES TO ROLE ST_DESK;
 GRANT USAGE ON GENERATOR GEN_DUES TO ROLE ST_DESK;
 
+-- Baggage places and cash moves (260_baggage_cash_moves.sql): the desk writes its extras and
+-- cash moves pending, confirms them with the register's answer, deletes one only when the
+-- register refused it (the delete guards), and writes a report correction's rows (COR_TICKET,
+-- and RECT for its station-service share) by their keys, so a write tried again is the same
+-- row.
+GRANT EXECUTE ON PROCEDURE INS_BAGGAGE_EXTRA TO ROLE ST_DESK;
+GRANT DELETE ON TICKET_DOP TO ROLE ST_DESK;
+GRANT UPDATE, DELETE ON IN_MONEY TO ROLE ST_DESK;
+GRANT INSERT, UPDATE ON RECT TO ROLE ST_DESK;
+GRANT UPDATE ON COR_TICKET TO ROLE ST_DESK;
+GRANT USAGE ON GENERATOR GEN_RECT TO ROLE ST_DESK;
+
 -- ---- the administrator -----------------------------------------------------------------
 -- Every table, view, procedure and generator of the schema, but the stored passwords: the
 -- administrator sets a password through CASHIER.PSW and reads none.
