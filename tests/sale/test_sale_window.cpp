@@ -666,6 +666,42 @@ TEST_F(SaleWindowTest, CashInTheRegisterToldAndTestedWithEitherDriver) {
   EXPECT_TRUE(d->model->journal().isEmpty());
 }
 
+// F7 takes the amount due as the change base and moves to the money received; Enter gives the
+// change (red when the money falls short), F12 takes the money received in hryvnia first.
+TEST_F(SaleWindowTest, ChangeFromTheAmountDueInEitherCurrency) {
+  struct Case {
+    QString received;
+    Qt::Key key;
+    double factor;  // what the amount received counts in the accounting currency
+    bool red;
+  };
+  open();
+  const QColor normal = w->EdRet->palette().color(QPalette::Base);
+  for (const Case& c : {Case{"500", Qt::Key_Return, 1, false}, Case{"200", Qt::Key_F12, 2.5, false},
+                        Case{"1", Qt::Key_Return, 1, true}}) {
+    SCOPED_TRACE(c.received.toStdString());
+    listTrips(1);
+    chooseTrip("101");
+    fullFareProposedSeat("");
+    ASSERT_EQ(current(), w->BtYes) << shown();
+    const double due = base::parseMoney(w->EdPrice->text()).value();
+    ASSERT_LT(due, 500);
+    press(Qt::Key_F7);
+    ASSERT_EQ(current(), w->EdPay);
+    EXPECT_EQ(w->EdCalcSum->text(), base::moneyText(due) + "/" + base::moneyText(due / 2.5));
+    typeText(c.received);
+    press(c.key);
+    EXPECT_EQ(w->EdRet->text(), base::moneyText(c.received.toDouble() * c.factor - due));
+    EXPECT_EQ(w->EdRet->palette().color(QPalette::Base), c.red ? QColor(Qt::red) : normal);
+    // The change stays on view; the rest of the window starts again.
+    EXPECT_TRUE(w->EdPay->text().isEmpty());
+    EXPECT_TRUE(w->EdCalcSum->text().isEmpty());
+    EXPECT_TRUE(w->EdPrice->text().isEmpty());
+    EXPECT_EQ(current(), w->DtSelTicket);
+  }
+  EXPECT_TRUE(d->receipts().isEmpty());
+}
+
 // F11 opens "Калькулятор" with the amount due; its keys walk the money paid and the change in
 // either currency, and F10 brings the cashier back to the sale.
 TEST_F(SaleWindowTest, ChangeCalculatorInTwoCurrencies) {
