@@ -1,6 +1,7 @@
 #include "fiscal/register.h"
 
 #include "base/messages.h"
+#include "base/money.h"
 
 namespace fiscal {
 
@@ -117,6 +118,17 @@ bool ServiceRegister::moveCash(bool out, base::Kopecks kopecks) {
   return c_.FpServiceCash(out, double(kopecks) / 100.0);
 }
 
+std::optional<QString> ServiceRegister::cashInfoText() {
+  const CycleState s = c_.FpCycleState();
+  if (!s.ok) return std::nullopt;
+  return QStringLiteral(" Остаток в кассе Mars") + base::moneyField(s.cash);
+}
+
+bool ServiceRegister::textDocument(const QStringList& lines) {
+  show(lines.join('\n'));
+  return true;
+}
+
 // ---------------------------------------------------------------- automation driver
 
 bool AutomationRegister::isTextDocument(const Receipt& r) {
@@ -183,14 +195,17 @@ bool AutomationRegister::printReceipt(AutomationDriver& d, const Receipt& r) {
 }
 
 bool AutomationRegister::printText(AutomationDriver& d, const Receipt& r) {
-  bool printed = d.OpenTextDocument() == 1;
-  if (!printed) c_.ShowDriverError();
-  for (const QString& l : r.textLines) {
-    if (!printed) break;
-    printed = c_.DriverStep(d.FreeTextLine(1, 0, 0, l));
+  return printTextLines(d, r.textLines);
+}
+
+bool AutomationRegister::printTextLines(AutomationDriver& d, const QStringList& lines) {
+  if (d.OpenTextDocument() != 1) {
+    c_.ShowDriverError();
+    return false;
   }
-  if (printed) printed = c_.DriverStep(d.CloseTextDocument(0));
-  return printed;
+  for (const QString& l : lines)
+    if (!c_.DriverStep(d.FreeTextLine(1, 0, 0, l))) return false;
+  return c_.DriverStep(d.CloseTextDocument(0));
 }
 
 std::optional<double> AutomationRegister::drawerCash() {
@@ -233,6 +248,26 @@ bool AutomationRegister::moveCash(bool out, base::Kopecks kopecks) {
     return false;
   }
   return c_.DriverStep(d->MoveCash(out ? 0 : 1, kopecks));
+}
+
+std::optional<QString> AutomationRegister::cashInfoText() {
+  AutomationDriver* d = c_.OleDriver();
+  if (!d) {
+    show(kNotConnected);
+    return std::nullopt;
+  }
+  // The drawer alone: a receipt left open does not count here.
+  return QStringLiteral(" Остаток ") +
+         base::moneyField(FiscalClient::ParseCashInfo(d->GetCashInfo(), false));
+}
+
+bool AutomationRegister::textDocument(const QStringList& lines) {
+  AutomationDriver* d = c_.OleDriver();
+  if (!d) {
+    show(kNotConnected);
+    return false;
+  }
+  return printTextLines(*d, lines);
 }
 
 }  // namespace fiscal

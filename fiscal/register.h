@@ -10,6 +10,7 @@
 // nothing here throws and nothing is retried.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,12 @@ class Register {
   virtual void printSummary(const std::vector<TextLine>& lines) = 0;
   // Cash taken out of (out) or put into the register.
   virtual bool moveCash(bool out, base::Kopecks kopecks) = 0;
+  // The cash in the register as the cashier is told it on asking (the service menu, F5 of
+  // the sale window); nothing when it cannot be read (the failure has been shown).
+  virtual std::optional<QString> cashInfoText() = 0;
+  // A text document of these lines, outside any receipt. The driver service prints none: there
+  // the lines are shown to the cashier as one message instead. True when printed or shown.
+  virtual bool textDocument(const QStringList& lines) = 0;
 };
 
 // The register behind the driver service.
@@ -72,6 +79,8 @@ class ServiceRegister : public Register {
   bool zReport() override;
   void printSummary(const std::vector<TextLine>&) override {}
   bool moveCash(bool out, base::Kopecks kopecks) override;
+  std::optional<QString> cashInfoText() override;
+  bool textDocument(const QStringList& lines) override;
 
   // The "/freceipt" request of r (the body FiscalClient::FpSendReceipt posts).
   Json request(const Receipt& r) const;
@@ -92,12 +101,15 @@ class AutomationRegister : public Register {
   bool zReport() override;
   void printSummary(const std::vector<TextLine>& lines) override;
   bool moveCash(bool out, base::Kopecks kopecks) override;
+  std::optional<QString> cashInfoText() override;
+  bool textDocument(const QStringList& lines) override;
 
  private:
   // A receipt of no money with text lines is a text document.
   static bool isTextDocument(const Receipt& r);
   bool printReceipt(AutomationDriver& d, const Receipt& r);
   bool printText(AutomationDriver& d, const Receipt& r);
+  bool printTextLines(AutomationDriver& d, const QStringList& lines);
   FiscalClient& c_;
 };
 
@@ -114,6 +126,8 @@ class DeskRegister : public Register {
   bool zReport() override { return current().zReport(); }
   void printSummary(const std::vector<TextLine>& l) override { current().printSummary(l); }
   bool moveCash(bool out, base::Kopecks k) override { return current().moveCash(out, k); }
+  std::optional<QString> cashInfoText() override { return current().cashInfoText(); }
+  bool textDocument(const QStringList& l) override { return current().textDocument(l); }
 
  private:
   Register& current() { return c_.usesService() ? static_cast<Register&>(service_) : automation_; }

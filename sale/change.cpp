@@ -8,7 +8,7 @@
 
 namespace sale {
 
-std::optional<double> ChangeBase::amountOf(int source, const Sources& src) const {
+std::optional<double> ChangeBase::amountOf(int source, const Sources& src) {
   switch (source) {
     case 1:
       if (src.amountDue.trimmed().isEmpty()) return std::nullopt;
@@ -23,6 +23,15 @@ std::optional<double> ChangeBase::amountOf(int source, const Sources& src) const
   return std::nullopt;
 }
 
+int ChangeBase::firstSource(const Sources& src) {
+  if (src.groupSum == 0 && src.counterAmount == 0) return 1;
+  return src.groupSum > 0 ? 2 : 3;
+}
+
+std::optional<double> ChangeBase::firstAmount(const Sources& src) {
+  return amountOf(firstSource(src), src);
+}
+
 void ChangeBase::show(double amount) {
   calcSum_ = base::moneyText(amount) + '/' + base::moneyText(amount / kCurrencyRate);
   base_ = amount;
@@ -31,11 +40,7 @@ void ChangeBase::show(double amount) {
 bool ChangeBase::press(const Sources& src) {
   focusPay_ = false;
   if (calcSum_.isEmpty()) {
-    int s = 3;
-    if (src.groupSum == 0 && src.counterAmount == 0)
-      s = 1;
-    else if (src.groupSum > 0)
-      s = 2;
+    const int s = firstSource(src);
     auto amount = amountOf(s, src);
     if (!amount) return false;
     source_ = s;
@@ -69,6 +74,21 @@ QString ChangeBase::receivedInAccountingCurrency(double received) {
   return base::moneyText(received * kCurrencyRate);
 }
 
+namespace {
+
+// An amount of kopecks turned into the other currency (or scaled by a rate): the one rounding.
+base::Kopecks scaled(double kopecks, double factor) {
+  return base::moneyKopecks(kopecks * factor / 100.0);
+}
+
+}  // namespace
+
+std::optional<base::Kopecks> CurrencyCalculator::kopecksOf(const QString& text) {
+  const auto v = base::parseMoney(text);
+  if (!v) return std::nullopt;
+  return base::moneyKopecks(*v);
+}
+
 CurrencyCalculator::CurrencyCalculator(double amountDue, const QString& cursGrn,
                                        const QString& cursRub) {
   const auto g = base::parseMoney(cursGrn);
@@ -84,13 +104,13 @@ QString CurrencyCalculator::currencyText() const {
 
 void CurrencyCalculator::setDebtGrn(const QString& text) {
   debtGrn = text;
-  const auto d = base::parseMoney(text);
-  debtRub = d ? base::moneyText(*d * rate_) : QString();
+  const auto d = kopecksOf(text);
+  debtRub = d ? base::kopecksText(scaled(double(*d), rate_)) : QString();
   if (!payGrn.trimmed().isEmpty() || !payRub.trimmed().isEmpty()) recomputeChange();
 }
 
 bool CurrencyCalculator::paymentAllowed() {
-  if (base::parseMoney(debtGrn)) return true;
+  if (kopecksOf(debtGrn)) return true;
   base::messages().showMessage(QStringLiteral(" Не указана сумма к оплате "));
   return false;
 }
@@ -108,26 +128,25 @@ void CurrencyCalculator::setPayRub(const QString& text) {
 }
 
 std::optional<double> CurrencyCalculator::paidTotalGrn() const {
-  const auto g = base::parseMoney(payGrn);
-  const auto r = base::parseMoney(payRub);
+  const auto g = kopecksOf(payGrn);
+  const auto r = kopecksOf(payRub);
   if (!g && !r) return std::nullopt;
-  return g.value_or(0) + r.value_or(0) / rate_;
+  return double(g.value_or(0)) + double(r.value_or(0)) / rate_;
 }
 
 void CurrencyCalculator::recomputeChange() {
   label.clear();
   const auto paid = paidTotalGrn();
-  const double debt = base::parseMoney(debtGrn).value_or(0);
+  const double debt = double(kopecksOf(debtGrn).value_or(0));
   oddGrn.clear();
   oddRub.clear();
   if (!paid) return;
-  double change = *paid - debt;
-  if (currency_ == Rubles) change *= rate_;
-  if (base::moneyRounded(change) <= 0) {
+  const base::Kopecks change = scaled(*paid - debt, currency_ == Rubles ? rate_ : 1.0);
+  if (change <= 0) {
     label = QStringLiteral("Недостаточно денег для оплаты ");
     return;
   }
-  (currency_ == Hryvnia ? oddGrn : oddRub) = base::moneyText(change);
+  (currency_ == Hryvnia ? oddGrn : oddRub) = base::kopecksText(change);
 }
 
 void CurrencyCalculator::changeGiven(Currency given, const QString& text) {
@@ -137,23 +156,23 @@ void CurrencyCalculator::changeGiven(Currency given, const QString& text) {
     return;
   }
   label.clear();
-  const double owedGrn = *paid - base::parseMoney(debtGrn).value_or(0);
-  const double givenAmount = base::parseMoney(text).value_or(0);
-  double rest = 0;
+  const double owedGrn = *paid - double(kopecksOf(debtGrn).value_or(0));
+  const double givenKopecks = double(kopecksOf(text).value_or(0));
+  base::Kopecks rest = 0;
   if (given == Hryvnia) {
     oddGrn = text;
-    rest = base::moneyRounded((owedGrn - givenAmount) * rate_);
+    rest = scaled(owedGrn - givenKopecks, rate_);
   } else {
     oddRub = text;
-    rest = base::moneyRounded(owedGrn - givenAmount / rate_);
+    rest = scaled(owedGrn - givenKopecks / rate_, 1.0);
   }
   QString& other = given == Hryvnia ? oddRub : oddGrn;
   if (rest < 0) {
     other.clear();
-    label = QStringLiteral("Должны доплатить ") + base::moneyText(-rest) +
+    label = QStringLiteral("Должны доплатить ") + base::kopecksText(-rest) +
             (given == Hryvnia ? QStringLiteral(" руб.") : QStringLiteral(" грн."));
   } else {
-    other = base::moneyText(rest);
+    other = base::kopecksText(rest);
   }
 }
 

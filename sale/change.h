@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "base/money.h"
+
 namespace sale {
 
 // Accounting currency per hryvnia, as the sale window has always used it.
@@ -25,6 +27,9 @@ class ChangeBase {
   // F7. Returns false when nothing changed. The first press (field empty) also asks the
   // window to move the focus to the received-amount field (focusPay()).
   bool press(const Sources& src);
+  // The amount the first press takes (nothing when it would show none); the change calculator
+  // opens with it.
+  static std::optional<double> firstAmount(const Sources& src);
 
   const QString& calcSumText() const { return calcSum_; }  // EdCalcSum
   std::optional<double> base() const { return base_; }
@@ -44,7 +49,8 @@ class ChangeBase {
   static QString receivedInAccountingCurrency(double received);
 
  private:
-  std::optional<double> amountOf(int source, const Sources& src) const;
+  static int firstSource(const Sources& src);
+  static std::optional<double> amountOf(int source, const Sources& src);
   void show(double amount);
 
   QString calcSum_;
@@ -54,7 +60,8 @@ class ChangeBase {
 };
 
 // The change calculator window's rules. Fields are texts as the window shows them; blank
-// means not given.
+// means not given. Amounts are counted in kopecks of their currency; an amount turned into the
+// other currency is rounded once, when it is written.
 class CurrencyCalculator {
  public:
   enum Currency { Hryvnia = 0, Rubles = 1 };
@@ -84,7 +91,9 @@ class CurrencyCalculator {
   bool paymentAllowed();
   void recomputeChange();
   void changeGiven(Currency given, const QString& text);
+  // Paid in all, in kopecks of hryvnia (not rounded: rubles turned into hryvnia).
   std::optional<double> paidTotalGrn() const;
+  static std::optional<base::Kopecks> kopecksOf(const QString& text);
 
   double rate_ = 2;
   Currency currency_ = Hryvnia;

@@ -71,17 +71,8 @@ void ServiceMenu::reportByNumbers() {
 
 void ServiceMenu::cashInRegister() {
   if (!registerReady()) return;
-  if (auto* d = automation()) {
-    const double cash = fiscal::FiscalClient::ParseCashInfo(d->GetCashInfo(), false);
-    base::messages().showMessage(QStringLiteral(" Остаток ") + base::moneyField(cash));
-    return;
-  }
-  const fiscal::CycleState st = fp_.FpCycleState();
-  if (st.ok)
-    base::messages().showMessage(QStringLiteral(" Остаток в кассе Mars") +
-                                 base::moneyField(st.cash));
+  if (const auto text = reg_.cashInfoText()) base::messages().showMessage(*text);
 }
-
 void ServiceMenu::xReport() {
   if (!registerReady()) return;
   if (auto* d = automation()) {

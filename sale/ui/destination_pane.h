@@ -54,6 +54,8 @@ class DestinationPane : public SalePane {
   // F3 and F4 in the destination field: link to another station, back to this one.
   void linkRequested();
   void unlinkRequested();
+  // F5 in the destination field: the cash in the register.
+  void cashInfoRequested();
 
  private:
   void stationTyped(const QString& text);

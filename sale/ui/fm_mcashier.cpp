@@ -9,12 +9,14 @@
 #include <QVBoxLayout>
 
 #include "base/messages.h"
+#include "base/money.h"
 #include "desk/dmst.h"
+#include "desk/ui/remote_station.h"
 #include "sale/ui/category_pane.h"
+#include "sale/ui/debug_pane.h"
 #include "sale/ui/destination_pane.h"
 #include "sale/ui/passenger_pane.h"
 #include "sale/ui/payment_pane.h"
-#include "desk/ui/remote_station.h"
 #include "sale/ui/seat_pane.h"
 #include "sale/ui/trips_pane.h"
 #include "ui/formbase.h"
@@ -31,6 +33,7 @@ const QString kDebugMode =
     QStringLiteral(" Работа в режиме отладки. Кассовый аппарат не подключен ");
 const QString kPrinting = QStringLiteral("ПЕЧАТЬ ЧЕКА ");
 const QString kAnnulling = QStringLiteral("БИЛЕТ АНУЛИРУЕТСЯ");
+const QString kCashTest = QStringLiteral(" Сумма денег в кассе ");
 
 void showDbError(const db::Error& e) {
   base::messages().showMessage(e.text());
@@ -46,6 +49,7 @@ TFmMCashier::TFmMCashier(desk::TDmSt& dm, int remoteStation, QWidget* parent)
                                      dm_.CurCheckOut, dm_.CurCashier);
   flow_->Relink(flow_->settings(), remote_ != 0);
   issue_ = std::make_unique<TicketIssue>(dm_);
+  register_ = std::make_unique<fiscal::DeskRegister>(dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   TCashier = new QTimer(this);
   TCashier->setSingleShot(true);
@@ -83,9 +87,10 @@ void TFmMCashier::buildPanes() {
   seat_ = new SeatPane(f, *flow_, GbMain);
   passenger_ = new PassengerPane(f, *flow_, GbMain);
   payment_ = new PaymentPane(f, *flow_, *issue_, dm_, GbMain);
+  debug_ = new DebugPane(f, *flow_, GbMain);
   // The panes follow each other on the window as their fields do in the focus order.
   for (SalePane* pane : std::initializer_list<SalePane*>{destination_, trips_, category_, seat_,
-                                                         passenger_, payment_}) {
+                                                         passenger_, payment_, debug_}) {
     layout->addWidget(pane);
     pane->declare();
   }
@@ -162,12 +167,14 @@ void TFmMCashier::exposeWidgets() {
   BtReset = payment_->BtReset;
   sbTerminal = payment_->sbTerminal;
   BtReinit = payment_->BtReinit;
+  BtTest = payment_->BtTest;
 }
 
 void TFmMCashier::connectPanes() {
   connect(destination_, &DestinationPane::tripsRequested, this, &TFmMCashier::listTrips);
   connect(destination_, &DestinationPane::linkRequested, this, &TFmMCashier::linkRemoteStation);
   connect(destination_, &DestinationPane::unlinkRequested, this, &TFmMCashier::unlinkRemoteStation);
+  connect(destination_, &DestinationPane::cashInfoRequested, this, &TFmMCashier::showCashInfo);
 
   connect(trips_, &TripsPane::tripChosen, this, &TFmMCashier::chooseTrip);
   connect(trips_, &TripsPane::counterClearRequested, this, &TFmMCashier::clearCounter);
@@ -203,6 +210,7 @@ void TFmMCashier::connectPanes() {
     }
   });
   connect(payment_, &PaymentPane::counterClearRequested, this, &TFmMCashier::clearCounter);
+  connect(payment_, &PaymentPane::cashTestRequested, this, &TFmMCashier::printCashTest);
 
   // The inactivity reset runs from entering the category, the information or the seat and
   // stops while the change is counted.
@@ -308,6 +316,7 @@ void TFmMCashier::ResetWindow() {
   passenger_->clear();
   passenger_->setRequired(false);
   payment_->reset();
+  debug_->reset();
   issue_->ClearCounter();
   updateCaption();
   if (isVisible()) form().focus(destination_->firstField());
@@ -387,6 +396,7 @@ void TFmMCashier::chooseTrip(int row) {
 
 void TFmMCashier::proposeSeat(int seat) {
   seat_->propose(seat);
+  debug_->seatStateBuilt();
 }
 
 void TFmMCashier::baggageConfirmed() {
@@ -484,7 +494,26 @@ void TFmMCashier::annulLastTicket() {
   } catch (const db::Error& e) {
     showDbError(e);
   }
+  debug_->seatStateBuilt();
   if (seat_->seatEnabled()) ResetWindow();
+}
+
+bool TFmMCashier::registerInUse() {
+  if (flow_->settings().checkInf) return true;
+  base::messages().showMessage(kDebugMode);
+  return false;
+}
+
+void TFmMCashier::showCashInfo() {
+  if (!registerInUse()) return;
+  if (const auto text = register_->cashInfoText()) base::messages().showMessage(*text);
+}
+
+void TFmMCashier::printCashTest() {
+  if (!registerInUse()) return;
+  const auto cash = register_->drawerCash();
+  if (!cash) return;
+  register_->textDocument({kCashTest + base::moneyText(*cash)});
 }
 
 }  // namespace sale

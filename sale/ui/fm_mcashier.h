@@ -1,10 +1,10 @@
 #pragma once
 // The sale window: destination, date and earliest time, the trip list, category and benefit,
 // seat with the seat map, baggage, passenger data where the trip requires it, confirmation and
-// change. Each part is a pane of its own (sale/ui/*_pane.h) that owns its fields, hints and
-// keys; the window puts them one under the other, declares them on its form in that order,
-// and keeps what crosses panes: which field comes after a pane is done, the resets, choosing
-// the trip, the amount due and the confirmation. The rules live in SaleFlow
+// change, and the debug view of the seat state. Each part is a pane of its own (sale/ui/*_pane.h)
+// that owns its fields, hints and keys; the window puts them one under the other, declares them on
+// its form in that order, and keeps what crosses panes: which field comes after a pane is done, the
+// resets, choosing the trip, the amount due and the confirmation. The rules live in SaleFlow
 // (sale/sale_flow.h) and TicketIssue (sale/ticket_issue.h); the window holds no SQL and no
 // arithmetic.
 
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "desk/dmst.h"
+#include "fiscal/register.h"
 #include "sale/sale_flow.h"
 #include "sale/ticket_issue.h"
 #include "ui/formdialog.h"
@@ -33,6 +34,7 @@ class QTimer;
 namespace sale {
 
 class CategoryPane;
+class DebugPane;
 class DestinationPane;
 class PassengerPane;
 class PaymentPane;
@@ -123,6 +125,9 @@ class TFmMCashier : public ui::FormDialog {
   QLabel* LCruise = nullptr;
   QPushButton* BtReset = nullptr;  // "Del-Сброс"
   QPushButton* BtReinit = nullptr;  // "Срочная перезагрузка кассового аппарата"
+  QPushButton* BtTest = nullptr;  // "Тест"
+  // The debug view (Ctrl+D): the box "Информация" with its pages.
+  DebugPane* debugView() const { return debug_; }
 
   // Steps the keys run.
   void ResetWindow();
@@ -154,6 +159,11 @@ class TFmMCashier : public ui::FormDialog {
   void linkRemoteStation();
   void unlinkRemoteStation();
   void relinked();
+  // F5 in the destination field and the button "Тест": the cash in the register, told and
+  // printed. Not in debug mode, where no register is used.
+  bool registerInUse();
+  void showCashInfo();
+  void printCashTest();
 
   desk::TDmSt& dm_;
   int remote_ = 0;
@@ -166,6 +176,8 @@ class TFmMCashier : public ui::FormDialog {
   SeatPane* seat_ = nullptr;
   PassengerPane* passenger_ = nullptr;
   PaymentPane* payment_ = nullptr;
+  DebugPane* debug_ = nullptr;
+  std::unique_ptr<fiscal::DeskRegister> register_;
   bool activated_ = false;
   bool closed_ = false;
 };

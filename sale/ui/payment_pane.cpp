@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/money.h"
 #include "desk/dmst.h"
+#include "sale/ui/fm_calculator.h"
 #include "ui/filters.h"
 
 namespace sale {
@@ -78,7 +79,9 @@ PaymentPane::PaymentPane(ui::FormBase& form, SaleFlow& flow, TicketIssue& issue,
   sbTerminal = paneLabel(GbInf, QStringLiteral("F6-Терминал"));
   sbTerminal->setVisible(dm_.HasTerminal);
   BtReinit = new QPushButton(QStringLiteral("Срочная перезагрузка кассового аппарата"), GbInf);
-  for (QPushButton* b : {BtReset, BtReinit}) {
+  BtTest = new QPushButton(QStringLiteral("Тест"), GbInf);
+  BtTest->setObjectName("BtTest");
+  for (QPushButton* b : {BtReset, BtReinit, BtTest}) {
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
   }
@@ -86,9 +89,11 @@ PaymentPane::PaymentPane(ui::FormBase& form, SaleFlow& flow, TicketIssue& issue,
   il->addWidget(BtReset);
   il->addWidget(sbTerminal);
   il->addWidget(BtReinit);
+  il->addWidget(BtTest);
   grid->addWidget(GbInf, row++, 0, 1, 4);
 
   connect(BtReset, &QPushButton::clicked, this, &PaymentPane::counterClearRequested);
+  connect(BtTest, &QPushButton::clicked, this, &PaymentPane::cashTestRequested);
   connect(BtReinit, &QPushButton::clicked, this, [this] { dm_.Fp.ReinitRegisterAndReport(); });
   connect(BtYes, &QPushButton::clicked, this, [this] { emit confirmRequested(0); });
   connect(BtNo, &QPushButton::clicked, this, &PaymentPane::resetRequested);
@@ -113,6 +118,7 @@ void PaymentPane::declare() {
 
   // The change and the register's restart work from every field.
   form_.key(Qt::Key_F7, [this] { changeBase(); });
+  form_.key(Qt::Key_F11, [this] { openCalculator(); });
   form_.key(Qt::CTRL | Qt::Key_C, [this] { dm_.Fp.ReinitRegisterAndReport(); });
 
   keyIn(BtYes, Qt::Key_Right, [this] { form_.focus(BtNo); });
@@ -178,10 +184,23 @@ void PaymentPane::cardPayment() {
   if (receipt > 0) emit confirmRequested(receipt);
 }
 
+ChangeBase::Sources PaymentPane::changeSources() const {
+  return {EdPrice->text().trimmed(), issue_.groupSum, issue_.counterSum()};
+}
+
 void PaymentPane::changeBase() {
-  if (!change_.press({EdPrice->text().trimmed(), issue_.groupSum, issue_.counterSum()})) return;
+  if (!change_.press(changeSources())) return;
   EdCalcSum->setText(change_.calcSumText());
   if (change_.focusPay()) form_.focus(EdPay);
+}
+
+void PaymentPane::openCalculator() {
+  QWidget* back = form_.current();
+  TFmCalculator calculator(ChangeBase::firstAmount(changeSources()).value_or(0), window());
+  calculator.exec();
+  // The cashier goes on where F11 was pressed.
+  window()->activateWindow();
+  if (back) form_.focus(back);
 }
 
 void PaymentPane::giveChange(bool fromHryvnia) {

@@ -1,9 +1,9 @@
 #pragma once
 // The sale window's payment pane: the amounts of the ticket and the amount due, the
 // confirmation (ДА / НЕТ, F6: paid by card on the terminal), the change from the amount
-// received (F7: the amount to take change from, F12: received in hryvnia), and the desk's
-// counter with the register's emergency restart. The sale itself is the window's: the pane asks
-// for it.
+// received (F7: the amount to take change from, F12: received in hryvnia, F11: the change
+// calculator in two currencies), and the desk's counter with the register's emergency restart
+// and its cash test. The sale itself is the window's: the pane asks for it.
 
 #include "sale/change.h"
 #include "sale/ui/sale_pane.h"
@@ -55,6 +55,7 @@ class PaymentPane : public SalePane {
   QPushButton* BtReset = nullptr;  // "Del-Сброс"
   QLabel* sbTerminal = nullptr;    // shown on a desk with a card terminal
   QPushButton* BtReinit = nullptr;  // "Срочная перезагрузка кассового аппарата"
+  QPushButton* BtTest = nullptr;  // "Тест": the cash in the register on paper
 
  signals:
   // terminalReceipt: the card terminal's receipt number; 0: paid in cash.
@@ -63,11 +64,14 @@ class PaymentPane : public SalePane {
   // F8 on the confirmation: back to the last field before it.
   void backRequested();
   void counterClearRequested();
+  void cashTestRequested();
 
  private:
   void cardPayment();
   void changeBase();
   void giveChange(bool fromHryvnia);
+  void openCalculator();
+  ChangeBase::Sources changeSources() const;
 
   TicketIssue& issue_;
   desk::TDmSt& dm_;

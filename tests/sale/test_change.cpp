@@ -92,3 +92,47 @@ TEST(CurrencyCalculator, RefusesWithoutAmounts) {
   CurrencyCalculator other(10, "1", "2.5");
   EXPECT_EQ(other.debtRub, "25.00");
 }
+
+// The calculator counts in kopecks and rounds an amount turned into the other currency once.
+TEST(CurrencyCalculator, TableOfPaymentsAndChange) {
+  struct Case {
+    double due;
+    QString cursGrn, cursRub;
+    QString payGrn, payRub;
+    bool rubles;  // change in rubles
+    QString debtRub, oddGrn, oddRub, label;
+  };
+  const Case cases[] = {
+      // Paid exactly: no change to give.
+      {100, "1", "2", "100", "", false, "200.00", "", "", "Недостаточно денег для оплаты "},
+      // 0.10 + 0.20 paid for 0.30 due: kopecks, not binary fractions.
+      {0.3, "1", "2", "0.1", "0.4", false, "0.60", "", "", "Недостаточно денег для оплаты "},
+      {0.3, "1", "2", "0.11", "0.4", false, "0.60", "0.01", "", ""},
+      // Ten rubles for three hryvnia: amounts turned into rubles are rounded when written.
+      {5, "3", "10", "3", "10", false, "16.67", "1.00", "", ""},
+      {5, "3", "10", "3", "10", true, "16.67", "", "3.33", ""},
+      {137.04, "1", "2.5", "", "400", true, "342.60", "", "57.40", ""},
+  };
+  for (const Case& c : cases) {
+    testsupport::ScriptedMessages cashier;
+    CurrencyCalculator calc(c.due, c.cursGrn, c.cursRub);
+    if (c.rubles) calc.switchCurrency();
+    if (!c.payGrn.isEmpty()) calc.setPayGrn(c.payGrn);
+    if (!c.payRub.isEmpty()) calc.setPayRub(c.payRub);
+    const std::string what = QString("%1 %2/%3").arg(c.due).arg(c.payGrn, c.payRub).toStdString();
+    EXPECT_EQ(calc.debtRub, c.debtRub) << what;
+    EXPECT_EQ(calc.oddGrn, c.oddGrn) << what;
+    EXPECT_EQ(calc.oddRub, c.oddRub) << what;
+    EXPECT_EQ(calc.label, c.label) << what;
+    EXPECT_TRUE(cashier.shown.isEmpty()) << what;
+  }
+}
+
+TEST(ChangeBase, TheCalculatorOpensWithTheFirstPressAmount) {
+  EXPECT_FALSE(ChangeBase::firstAmount({"", 0, 0}));
+  EXPECT_DOUBLE_EQ(*ChangeBase::firstAmount({"125.00", 0, 0}), 125);
+  EXPECT_DOUBLE_EQ(*ChangeBase::firstAmount({"125.00", 40.25, 33.3}), 40.25);
+  EXPECT_DOUBLE_EQ(*ChangeBase::firstAmount({"125.00", 0, 33.3}), 33.3);
+  // The counter's amount, even with nothing due now.
+  EXPECT_DOUBLE_EQ(*ChangeBase::firstAmount({"", 0, 33.3}), 33.3);
+}

@@ -1,5 +1,6 @@
 // The sale window driven with key events on the offscreen platform, against a real embedded
-// demo database and the driver service emulator on a free port of 127.0.0.1.
+// demo database and the driver service emulator on a free port of 127.0.0.1 (or the
+// automation emulator).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,8 +12,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -23,13 +27,17 @@
 #include "app/fm_cashier_place.h"
 #include "base/money.h"
 #include "desk/dmst.h"
+#include "fiscal/emulator/automation_emulator.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
 #include "money/registration.h"
 #include "sale/sale_flow.h"
+#include "sale/ui/debug_pane.h"
+#include "sale/ui/fm_calculator.h"
 #include "sale/ui/fm_mcashier.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
+#include "tests/ui/ui_test_util.h"
 #include "ui/formbase.h"
 
 namespace {
@@ -53,26 +61,34 @@ int currentRow(const QTableView* v) {
   return v->currentIndex().row();
 }
 
-// A desk of the demo station with its register emulator; the cashier 101 is logged in with an
-// open register period unless a test logs in through the login window itself.
+// A desk of the demo station with its register emulator (the driver service's, or with
+// service false the automation driver's); the cashier 101 is logged in with an open register
+// period unless a test logs in through the login window itself.
 class Desk {
  public:
-  explicit Desk(int desk = 1, bool loggedIn = true) : desk_(desk) {
+  explicit Desk(int desk = 1, bool loggedIn = true, bool service = true) : desk_(desk) {
     path = testsupport::freshDatabase(db::DbKind::Station, true);
     seed.open(path, testsupport::testCredentials());
     model = std::make_shared<fiscal::RegisterModel>();
-    emulator = std::make_unique<fiscal::ServiceEmulator>(model);
-    EXPECT_NE(emulator->start(0), 0);
     static int n = 0;
     workDir = testsupport::tempDir() + "/saledesk" + QString::number(n++);
     QDir().mkpath(workDir);
     writeFile("station.ini", (path + "\r\n" + QString::number(desk) + "\r\n").toUtf8());
-    writeFile("station.fp", "COM: 4\r\n");
+    if (service) {
+      emulator = std::make_unique<fiscal::ServiceEmulator>(model);
+      EXPECT_NE(emulator->start(0), 0);
+      writeFile("station.fp", "COM: 4\r\n");
+    }
     dm = std::make_unique<desk::TDmSt>();
     dm->credentials = testsupport::testCredentials();
     EXPECT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
-    dm->Fp.config.servicePort = emulator->port();
-    dm->Fp.config.timeoutMs = 3000;
+    if (service) {
+      dm->Fp.config.servicePort = emulator->port();
+      dm->Fp.config.timeoutMs = 3000;
+    } else {
+      dm->Fp.automationFactory = fiscal::emulatorFactory(model);
+      dm->Fp.driver.DriverName = "M301Manager";
+    }
     if (loggedIn) {
       EXPECT_TRUE(dm->Fp.ConnectRegister());
       dm->CurCashier = 1;
@@ -89,12 +105,13 @@ class Desk {
   int deskCruiseWork() {
     return seed.scalar("SELECT CRUISE_WORK FROM CHECKOUT WHERE CHECKOUT = ?", {desk_}).toInt();
   }
-  QList<fiscal::Document> receipts() const {
+  QList<fiscal::Document> documents(fiscal::DocKind kind) const {
     QList<fiscal::Document> out;
     for (const auto& d : model->journal())
-      if (d.kind == fiscal::DocKind::Receipt) out << d;
+      if (d.kind == kind) out << d;
     return out;
   }
+  QList<fiscal::Document> receipts() const { return documents(fiscal::DocKind::Receipt); }
 
   int desk_;
   QString path;
@@ -109,7 +126,8 @@ class SaleWindowTest : public ::testing::Test {
  protected:
   // prepare: changes to the demo settings before the window opens.
   void open(int desk = 1, const std::function<void(db::Database&)>& prepare = {}) {
-    d = std::make_unique<Desk>(desk);
+    w.reset();
+    d = std::make_unique<Desk>(desk, true, service);
     if (prepare) {
       prepare(d->seed);
       d->dm->QSetting.load(d->dm->DbStation);
@@ -134,6 +152,24 @@ class SaleWindowTest : public ::testing::Test {
     QTest::keyClick(target, Qt::Key(key), mods);
   }
   void typeText(const QString& text) { typeInto(QApplication::focusWidget(), text); }
+  // Runs `drive` in the change calculator once F11 has opened it, then closes it with F10 (and
+  // for sure, so that a failed check cannot leave the test waiting in it).
+  void calculator(const std::function<void(sale::TFmCalculator*)>& drive) {
+    uitest::whenModal([drive](QWidget* modal) {
+      auto* c = qobject_cast<sale::TFmCalculator*>(modal);
+      if (!c) {
+        ADD_FAILURE() << "another window is modal";
+        modal->close();
+        return;
+      }
+      drive(c);
+      uitest::press(Qt::Key_F10);
+      if (c->isVisible()) {
+        ADD_FAILURE() << "F10 left the calculator open";
+        c->reject();
+      }
+    });
+  }
   void enter() { press(Qt::Key_Return); }
 
   // Destination typed and picked from the station grid.
@@ -182,6 +218,7 @@ class SaleWindowTest : public ::testing::Test {
   }
 
   testsupport::ScriptedMessages msgs;
+  bool service = true;  // the desk's register behind the driver service, else automation
   std::unique_ptr<Desk> d;
   std::unique_ptr<sale::TFmMCashier> w;
 };
@@ -583,6 +620,241 @@ TEST_F(SaleWindowTest, SettingsShapeTheWindowAndASaleWithoutTheRegister) {
   EXPECT_EQ(w->EdRet->text(), base::moneyText(1000 - sold));
   EXPECT_TRUE(w->EdCalcSum->text().isEmpty());
   EXPECT_EQ(current(), w->EdFStation);
+}
+
+// F5 in the destination field tells the cash in the register as the service menu does; "Тест"
+// prints it as a text document with the automation driver and, the driver service having no
+// text document, shows the same text. In debug mode neither reaches a register.
+TEST_F(SaleWindowTest, CashInTheRegisterToldAndTestedWithEitherDriver) {
+  struct Case {
+    bool service;
+    QString told;
+  };
+  const QString test = QStringLiteral(" Сумма денег в кассе 1234.56");
+  for (const Case& c : {Case{true, QStringLiteral(" Остаток в кассе Mars")},
+                        Case{false, QStringLiteral(" Остаток ")}}) {
+    SCOPED_TRACE(c.service ? "driver service" : "automation driver");
+    service = c.service;
+    open();
+    d->model->setCashKopecks(123456);
+    w->form().focus(w->EdFStation);
+    press(Qt::Key_F5);
+    EXPECT_EQ(msgs.shown, QStringList{c.told + base::moneyField(1234.56)});
+    msgs.shown.clear();
+    w->BtTest->click();
+    const auto texts = d->documents(fiscal::DocKind::Text);
+    if (c.service) {
+      EXPECT_EQ(msgs.shown, QStringList{test});
+      EXPECT_TRUE(texts.isEmpty());
+    } else {
+      EXPECT_TRUE(msgs.shown.isEmpty()) << shown();
+      ASSERT_EQ(texts.size(), 1);
+      EXPECT_EQ(texts[0].text, QStringList{test});
+      EXPECT_EQ(d->model->cashKopecks(), 123456);
+    }
+    EXPECT_EQ(current(), w->EdFStation);
+  }
+
+  open(1, [](db::Database& db) { db.exec("UPDATE SETTING SET CHECK_INF = 'F'"); });
+  msgs.shown.clear();
+  w->form().focus(w->EdFStation);
+  press(Qt::Key_F5);
+  w->BtTest->click();
+  const QString debugMode =
+      QStringLiteral(" Работа в режиме отладки. Кассовый аппарат не подключен ");
+  EXPECT_EQ(msgs.shown, (QStringList{debugMode, debugMode}));
+  EXPECT_TRUE(d->model->journal().isEmpty());
+}
+
+// F7 takes the amount due as the change base and moves to the money received; Enter gives the
+// change (red when the money falls short), F12 takes the money received in hryvnia first.
+TEST_F(SaleWindowTest, ChangeFromTheAmountDueInEitherCurrency) {
+  struct Case {
+    QString received;
+    Qt::Key key;
+    double factor;  // what the amount received counts in the accounting currency
+    bool red;
+  };
+  open();
+  const QColor normal = w->EdRet->palette().color(QPalette::Base);
+  for (const Case& c : {Case{"500", Qt::Key_Return, 1, false}, Case{"200", Qt::Key_F12, 2.5, false},
+                        Case{"1", Qt::Key_Return, 1, true}}) {
+    SCOPED_TRACE(c.received.toStdString());
+    listTrips(1);
+    chooseTrip("101");
+    fullFareProposedSeat("");
+    ASSERT_EQ(current(), w->BtYes) << shown();
+    const double due = base::parseMoney(w->EdPrice->text()).value();
+    ASSERT_LT(due, 500);
+    press(Qt::Key_F7);
+    ASSERT_EQ(current(), w->EdPay);
+    EXPECT_EQ(w->EdCalcSum->text(), base::moneyText(due) + "/" + base::moneyText(due / 2.5));
+    typeText(c.received);
+    press(c.key);
+    EXPECT_EQ(w->EdRet->text(), base::moneyText(c.received.toDouble() * c.factor - due));
+    EXPECT_EQ(w->EdRet->palette().color(QPalette::Base), c.red ? QColor(Qt::red) : normal);
+    // The change stays on view; the rest of the window starts again.
+    EXPECT_TRUE(w->EdPay->text().isEmpty());
+    EXPECT_TRUE(w->EdCalcSum->text().isEmpty());
+    EXPECT_TRUE(w->EdPrice->text().isEmpty());
+    EXPECT_EQ(current(), w->DtSelTicket);
+  }
+  EXPECT_TRUE(d->receipts().isEmpty());
+}
+
+// F11 opens "Калькулятор" with the amount due; its keys walk the money paid and the change in
+// either currency, and F10 brings the cashier back to the sale.
+TEST_F(SaleWindowTest, ChangeCalculatorInTwoCurrencies) {
+  open();
+  listTrips(1);
+  chooseTrip("101");
+  fullFareProposedSeat("");
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  const base::Kopecks due = base::moneyKopecks(base::parseMoney(w->EdPrice->text()).value());
+  ASSERT_GT(due, 100);
+  ASSERT_LT(due, 50000);
+
+  bool driven = false;
+  calculator([&](sale::TFmCalculator* c) {
+    EXPECT_EQ(c->windowTitle(), QStringLiteral("Калькулятор"));
+    EXPECT_EQ(c->EdDebt_Grn->text(), base::kopecksText(due));
+    EXPECT_EQ(c->EdDebt_Rub->text(), base::kopecksText(due * 2));
+    EXPECT_EQ(c->EdCurs_Grn->text(), "1");
+    EXPECT_EQ(c->EdCurs_Rub->text(), "2");
+    ASSERT_EQ(c->form().current(), c->EdPay_Grn);
+    uitest::type("1");
+    EXPECT_EQ(c->LInf->text(), QStringLiteral("Недостаточно денег для оплаты "));
+    EXPECT_TRUE(c->EdOdd_Grn->text().isEmpty());
+    uitest::press(Qt::Key_Return);
+    ASSERT_EQ(c->form().current(), c->EdPay_Rub);
+    uitest::type("1000");  // 500 hryvnia
+    const base::Kopecks change = 50100 - due;
+    EXPECT_EQ(c->EdOdd_Grn->text(), base::kopecksText(change));
+    EXPECT_TRUE(c->LInf->text().isEmpty());
+    uitest::press(Qt::Key_F9);
+    EXPECT_EQ(c->CbOdd->currentText(), QStringLiteral("РУБЛИ"));
+    EXPECT_EQ(c->EdOdd_Rub->text(), base::kopecksText(change * 2));
+    EXPECT_TRUE(c->EdOdd_Grn->text().isEmpty());
+    uitest::press(Qt::Key_Return);
+    ASSERT_EQ(c->form().current(), c->EdOdd_Grn);
+    uitest::type("1");  // one hryvnia given back: the rest in rubles
+    EXPECT_EQ(c->EdOdd_Rub->text(), base::kopecksText((change - 100) * 2));
+    uitest::press(Qt::Key_Return);
+    EXPECT_EQ(c->form().current(), c->EdOdd_Rub);
+    uitest::press(Qt::Key_Return);
+    EXPECT_EQ(c->form().current(), c->EdOdd_Rub);
+    const std::pair<Qt::Key, QLineEdit*> keys[] = {{Qt::Key_F1, c->EdDebt_Grn},
+                                                   {Qt::Key_F2, c->EdPay_Grn},
+                                                   {Qt::Key_F3, c->EdPay_Rub},
+                                                   {Qt::Key_F4, c->EdOdd_Grn},
+                                                   {Qt::Key_F5, c->EdOdd_Rub}};
+    for (const auto& [key, field] : keys) {
+      uitest::press(key);
+      EXPECT_EQ(c->form().current(), field) << key;
+    }
+    driven = true;
+  });
+  press(Qt::Key_F11);
+  EXPECT_TRUE(driven);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  EXPECT_TRUE(msgs.shown.isEmpty()) << shown();
+  EXPECT_EQ(current(), w->BtYes);
+  EXPECT_EQ(w->EdPrice->text(), base::kopecksText(due));
+
+  // Nothing to pay yet: the calculator opens at 0 on the amount due; a payment without an
+  // amount due and change without a payment are refused.
+  w->ResetWindow();
+  driven = false;
+  calculator([&](sale::TFmCalculator* c) {
+    EXPECT_EQ(c->EdDebt_Grn->text(), "0.00");
+    ASSERT_EQ(c->form().current(), c->EdDebt_Grn);
+    uitest::press(Qt::Key_F4);
+    uitest::type("5");
+    EXPECT_TRUE(c->EdOdd_Grn->text().isEmpty());
+    uitest::press(Qt::Key_F1);
+    uitest::press(Qt::Key_Backspace);
+    EXPECT_TRUE(c->EdDebt_Grn->text().isEmpty());
+    EXPECT_TRUE(c->EdDebt_Rub->text().isEmpty());
+    uitest::press(Qt::Key_F2);
+    uitest::type("7");
+    EXPECT_TRUE(c->EdPay_Grn->text().isEmpty());
+    driven = true;
+  });
+  press(Qt::Key_F11);
+  EXPECT_TRUE(driven);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  EXPECT_EQ(current(), w->DtSelTicket);
+  EXPECT_EQ(msgs.shown, (QStringList{" Не указана сумма оплаты ", " Не указана сумма к оплате "}));
+}
+
+// Ctrl+D shows the box "Информация": the pages of the seat state filled and cleared on request,
+// the log of the seat-state builds, and the instance's ticket segments on a typed seat.
+TEST_F(SaleWindowTest, DebugViewListsTheSeatStateAndTheSoldSeat) {
+  open();
+  listTrips(1);
+  chooseTrip("101");
+  const QString seat = w->EdPlace->text();
+  fullFareProposedSeat("");
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  enter();
+  ASSERT_GT(ticket(seat.toInt()).toInt("TICKET"), 0) << shown();
+
+  sale::DebugPane* view = w->debugView();
+  EXPECT_FALSE(view->isVisible());
+  press(Qt::Key_D, Qt::ControlModifier);
+  ASSERT_TRUE(view->isVisible());
+  const trips::SeatState& s = w->flow().seats;
+  ASSERT_GT(s.depOrd, 0);
+  EXPECT_EQ(view->GbInformation->title(),
+            QStringLiteral("Информация от %1 до %2").arg(s.depOrd).arg(s.destOrd));
+  ASSERT_EQ(view->PcInformation->count(), 15);
+  EXPECT_EQ(view->PcInformation->tabText(0), QStringLiteral("Продано - Код брони (SelMas)"));
+  EXPECT_EQ(view->PcInformation->tabText(13), QStringLiteral("Лог"));
+  EXPECT_EQ(view->PcInformation->tabText(14), QStringLiteral("Проданное место"));
+  // A trip chosen and a sale: two builds of the seat state logged.
+  EXPECT_EQ(view->MemoLog->toPlainText().split('\n').size(), 2);
+
+  // One page at a time, then every page.
+  const auto& pages = view->setPages();
+  QListWidget* sold = pages[0].lists[0];
+  QListWidget* free = pages[1].lists[0];
+  EXPECT_EQ(sold->count(), 0);
+  pages[0].fill->click();
+  EXPECT_FALSE(sold->findItems(seat + " - 0", Qt::MatchExactly).isEmpty());
+  EXPECT_EQ(free->count(), 0);
+  pages[0].clear->click();
+  EXPECT_EQ(sold->count(), 0);
+  view->BtFillAll->click();
+  EXPECT_EQ(free->count(), int(s.FreeMas.size()));
+  EXPECT_GT(sold->count(), 0);
+  view->BtClearAll->click();
+  EXPECT_EQ(sold->count() + free->count(), 0);
+
+  // "Проданное место": the seat just sold, from here to the destination.
+  w->form().focus(view->EdSelSeat);
+  typeText(seat);
+  enter();
+  EXPECT_EQ(current(), view->EdSelSeat);
+  const QAbstractItemModel* grid = view->DBGSelSeat->model();
+  ASSERT_EQ(grid->rowCount(), 1) << shown();
+  QStringList captions;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    captions << grid->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(captions, (QStringList{"Место", "Откуда", "Куда", "От", "До"}));
+  EXPECT_EQ(cell(view->DBGSelSeat, 0, 0), seat);
+  EXPECT_EQ(cell(view->DBGSelSeat, 0, 1), w->LDepStation->text());
+  EXPECT_EQ(cell(view->DBGSelSeat, 0, 2), w->EdFStation->text());
+  EXPECT_EQ(cell(view->DBGSelSeat, 0, 3), QString::number(s.depOrd));
+  EXPECT_EQ(cell(view->DBGSelSeat, 0, 4), QString::number(s.destOrd));
+  press(Qt::Key_Escape);
+  EXPECT_EQ(grid->rowCount(), 0);
+  EXPECT_TRUE(view->EdSelSeat->text().isEmpty());
+  // A blank seat lists every seat of the instance.
+  enter();
+  EXPECT_GE(grid->rowCount(), 1);
+
+  press(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_FALSE(view->isVisible());
 }
 
 TEST(SaleFlowRules, SeatBaggageAndPassengerChecks) {
