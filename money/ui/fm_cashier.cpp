@@ -25,8 +25,7 @@ namespace {
 const QString kFindHint =
     QStringLiteral("Укажите фрагмент наименования и нажмите Enter F9-Добавить F10-ВЫХОД");
 const QString kAddHint = QStringLiteral("Укажите информацию и нажмите Enter F8-Поиск F10-ВЫХОД");
-const QString kGridHint = QStringLiteral(
-    "F4-Удалить F6-Уволить/Восстановить F5-Изменить номер Enter-Выбор Esc-Отказаться");
+const QString kGridHint = QStringLiteral("F4-Удалить F6-Уволить/Восстановить ");
 const QString kDetailHint = QStringLiteral("F2-Записать изменения F10-ВЫХОД");
 const QString kPasswordHint =
     QStringLiteral("Укажите новый пароль дважды и нажмите \"Установить пароль\"");

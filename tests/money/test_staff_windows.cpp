@@ -163,6 +163,25 @@ TEST_F(StaffWindowsTest, ProxyPickerSearchesTheReportDatabaseOpenedForIt) {
       r.exec("INSERT INTO PROXY (NAME, CARRIER, DAT_IN) VALUES (?, 7, ?)",
              {name, QDate::currentDate().addDays(-1)});
     r.exec("INSERT INTO PROXY (NAME, CARRIER) VALUES (?, 8)", {QStringLiteral("Чужий Іван")});
+    r.exec(
+        "INSERT INTO STATION (STATION, B_NAME, KOD_REPORT, IN_WORK) VALUES "
+        "(1, 'home.fdb', 1, 'T')");
+    r.exec(
+        "INSERT INTO STATION (STATION, B_NAME, KOD_REPORT, IN_WORK) VALUES "
+        "(2, 'kamianets.fdb', 2, 'T')");
+    r.exec(
+        "INSERT INTO STATION (STATION, B_NAME, KOD_REPORT, IN_WORK) VALUES "
+        "(3, 'closed.fdb', 3, 'F')");
+  }
+  {
+    // The network's other stations in service, read from the report database opened for it.
+    dm->ReportBasePath = report;
+    backoffice::ReportBaseUse use(*dm);
+    ASSERT_TRUE(use.ok());
+    const auto others = backoffice::OtherStations(dm->DbReport, 1);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].baseName, "kamianets.fdb");
+    EXPECT_EQ(others[0].reportCode, 2);
   }
   dm->ReportBasePath = report;
   ASSERT_FALSE(dm->DbReport.isOpen());
