@@ -6,8 +6,10 @@
 
 #include "app/fm_cashier_place.h"
 #include "desk/dmst.h"
+#include "money/staff.h"
 #include "sale/ui/fm_mcashier.h"
 #include "sale/unfinished_sales.h"
+#include "shift/password.h"
 #include "ui/qtmessages.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
   static ui::QtMessages qtMessages;
   if (!exitWhenShown) base::setMessages(&qtMessages);
 
+  // The employee directory sets passwords as the login stores them.
+  money::setPasswordHasher([](const QString& typed) { return shift::hashPassword(typed); });
   desk::TDmSt dm;
   app::TFmCashier_Place window(dm);
   window.login().afterLogin = [&] { sale::AfterLogin(dm); };

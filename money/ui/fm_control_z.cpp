@@ -18,6 +18,7 @@
 #include "base/messages.h"
 #include "desk/dmst.h"
 #include "export/gridexport.h"
+#include "money/ui/fm_cashier.h"
 #include "ui/filters.h"
 
 namespace money {
@@ -255,7 +256,8 @@ void TFmControlZ::buildUi() {
 
 void TFmControlZ::declareFields() {
   ui::FormBase& f = form();
-  f.field(EdCashier, QStringLiteral("Укажите информацию о кассире Esc-Очистить"))
+  f.field(EdCashier,
+          QStringLiteral("Укажите информацию о кассире F2-Выбор из справочника Esc-Очистить"))
       .field(EdCheckOut, QStringLiteral("Укажите номер кассы и нажмите Enter"),
              [this] { refreshPeriods(); })
       .field(DtZ, QStringLiteral("Дата Z-отчета"), [this] { refreshPeriods(); })
@@ -276,6 +278,8 @@ void TFmControlZ::declareFields() {
       .field(LbErrors, QStringLiteral("Ошибки Enter-Стать на указанный билет"),
              [this] { gotoError(); });
   f.escape([this] { EdCashier->clear(); }, EdCashier);
+  f.key(
+      Qt::Key_F2, [this] { chooseCashier(); }, EdCashier);
   f.escape([this] { reject(); }, DBGZ);
   f.key(
       Qt::Key_F6, [this] { setPrintDate(true); }, DBGZ);
@@ -284,6 +288,14 @@ void TFmControlZ::declareFields() {
   f.key(Qt::Key_F10, [this] { reject(); });
   // The hint offers the double click too: it chooses the row it lands on, as Enter does.
   connect(DBGZ, &QAbstractItemView::doubleClicked, this, [this] { choosePeriod(); });
+}
+
+void TFmControlZ::chooseCashier() {
+  const auto [cashier, name] = ChooseEmployee(dm_, true, this);
+  if (cashier <= 0) return;
+  EdCashier->setText(QString::number(cashier));
+  EdCashier->setToolTip(name);
+  form().focus(EdCheckOut);
 }
 
 void TFmControlZ::refreshPeriods() {

@@ -91,6 +91,8 @@ class TFmControlZ : public ui::FormDialog {
   void buildUi();
   void declareFields();
   void choosePeriod();
+  // F2 in the cashier field: the employee directory.
+  void chooseCashier();
   void loadReport();
   void findReceipt();
   void checkGaps();
