@@ -87,7 +87,13 @@ TFmMark_Bus::TFmMark_Bus(desk::TDmSt& dm, const QString& seed, int model, QWidge
   bottom->addWidget(ChDelete);
   BtMerge = button(QStringLiteral("Выполнить"), QStringLiteral("BtMerge"), this);
   bottom->addWidget(BtMerge);
+  EdStation = edit(QStringLiteral("EdStation"), this);
+  bottom->addWidget(new QLabel(QStringLiteral("Автостанция"), this));
+  bottom->addWidget(EdStation);
+  BtCopy = button(QStringLiteral("На автостанции"), QStringLiteral("BtCopy"), this);
+  bottom->addWidget(BtCopy);
   body()->addLayout(bottom);
+  connect(BtCopy, &QPushButton::clicked, this, [this] { copyToStations(); });
 
   connect(DBGMark->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { currentChanged(); });
@@ -158,6 +164,14 @@ TFmMark_Bus::TFmMark_Bus(desk::TDmSt& dm, const QString& seed, int model, QWidge
       .field(Ed1, QStringLiteral("F5-Получить марку автобуса Esc-Удалить"))
       .field(Ed2, QStringLiteral("F5-Получить марку автобуса Esc-Удалить"))
       .field(BtMerge)
+      .field(EdStation, QStringLiteral("Указать автостанцию F3-Выбор"))
+      .key(
+          Qt::Key_F3,
+          [this] {
+            const QString location = desk::ChooseRemoteStation(dm_).location;
+            if (!location.isEmpty()) EdStation->setText(location);
+          },
+          EdStation)
       .key(
           Qt::Key_F5,
           [this] {
@@ -298,6 +312,17 @@ void TFmMark_Bus::merge() {
   Ed1->clear();
   Ed2->clear();
   reload(true);
+}
+
+void TFmMark_Bus::copyToStations() {
+  if (models().empty() || !mayEditDirectory(dm_, QStringLiteral("модели на автостанциях"))) return;
+  if (!base::messages().askYesNo(QStringLiteral("Производить перенос на автостанции "), false))
+    return;
+  const std::vector<ModelRow> listed = models();
+  const QString text = atStations(dm_, EdStation->text(), [&listed](db::Database& there) {
+    return copyModelsTo(there, listed);
+  });
+  if (!text.isEmpty()) base::messages().showMessage(text);
 }
 
 // ---- the bus directory ---------------------------------------------------------------------
@@ -802,45 +827,53 @@ void TFmBus::changeModelRemote() {
   if (!base::messages().askYesNo(QStringLiteral("Изменить модель автобуса на автостанциях "),
                                  false))
     return;
-  if (dm_.LinkedToRemote()) {
+  QString location;
+  if (ChOne->isChecked()) {
+    location = chooseStation().trimmed();
+    if (location.isEmpty()) return;
+  }
+  const QString text = atStations(
+      dm_, location, [&](db::Database& there) { return changeModelAt(there, plate, model); });
+  if (!text.isEmpty()) base::messages().showMessage(text);
+}
+
+QString atStations(desk::TDmSt& dm, const QString& location,
+                   const std::function<QString(db::Database&)>& work) {
+  if (dm.LinkedToRemote()) {
     // The second connection holds the home database while another station is linked.
     base::messages().showMessage(QStringLiteral(" Ошибка при подключении к удаленной станции "));
-    return;
+    return {};
   }
-  auto atStation = [&](const QString& location) {
+  auto one = [&](const QString& where) {
     QString result = QStringLiteral("Ошибка");
-    if (dm_.MayConnect(location.trimmed())) {
+    const QString path = where.trimmed();
+    if (!path.isEmpty() && dm.MayConnect(path)) {
       try {
-        dm_.DbCousin.close();
-        dm_.DbCousin.open(location.trimmed(), dm_.credentials);
-        result = changeModelAt(dm_.DbCousin, plate, model);
+        dm.DbCousin.close();
+        dm.DbCousin.open(path, dm.credentials);
+        result = work(dm.DbCousin);
       } catch (const db::Error& e) {
-        dm_.WriteLog(QStringLiteral("Модель автобуса на ") + location + ": " + e.text(),
-                     dm_.CurCheckOut);
+        dm.WriteLog(QStringLiteral("Автостанция ") + path + QStringLiteral(": ") + e.text(),
+                    dm.CurCheckOut);
       }
     }
-    dm_.DbCousin.close();
+    dm.DbCousin.close();
     return result;
   };
-  if (ChOne->isChecked()) {
-    const QString location = chooseStation();
-    if (location.trimmed().isEmpty()) return;
-    base::messages().showMessage(atStation(location));
-    return;
-  }
-  if (!dm_.OpenReportBase()) {
+  if (!location.trimmed().isEmpty()) return one(location);
+  if (!dm.OpenReportBase()) {
     base::messages().showMessage(QStringLiteral(" Ошибка при подключении к базе отчетов "));
-    return;
+    return {};
   }
   QString text;
   try {
-    const auto stations = dm_.DbReport.query(
+    const auto stations = dm.DbReport.query(
         "SELECT B_NAME, KOD_REPORT FROM STATION WHERE IN_WORK = 'T' AND KOD_REPORT <> ?",
-        {dm_.ReportCode});
+        {dm.ReportCode});
     bool first = true;
     for (const db::Row& s : stations) {
       const QString code = QString::number(s.toInt(QStringLiteral("KOD_REPORT")));
-      const QString result = atStation(s.toString(QStringLiteral("B_NAME")));
+      const QString result = one(s.toString(QStringLiteral("B_NAME")));
       text += first ? code + QStringLiteral(" = ") + result
                     : QStringLiteral(",") + code + QStringLiteral("=") + result;
       text += QStringLiteral("\n\r");
@@ -849,9 +882,9 @@ void TFmBus::changeModelRemote() {
   } catch (const db::Error& e) {
     text += e.text();
   }
-  dm_.CloseReportBase();
-  dm_.DbCousin.close();
-  base::messages().showMessage(text);
+  dm.CloseReportBase();
+  dm.DbCousin.close();
+  return text;
 }
 
 ChosenBus ChooseBus(desk::TDmSt& dm, QWidget* parent) {

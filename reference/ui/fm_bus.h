@@ -53,9 +53,14 @@ class TFmMark_Bus : public ui::FormDialog {
   QLineEdit* Ed2;        // the model merged into it
   QCheckBox* ChDelete;   // "Удалить после переноса"
   QPushButton* BtMerge;  // "Выполнить"
+  QLineEdit* EdStation;  // a station's database location; empty: every working station
+  QPushButton* BtCopy;   // "На автостанции"
 
   void reload(bool fragment = true);
   void merge();
+  // The listed models copied to the station of EdStation, or to every working station of the
+  // report database.
+  void copyToStations();
 
  private:
   void currentChanged();
@@ -134,6 +139,15 @@ class TFmBus : public ui::FormDialog {
   ui::RowsModelOf<ModelRow>* modelsModel_;
   ui::RowsModelOf<BusRoute>* routeModel_;
 };
+
+// Runs `work` in another station's database on the second connection: the one at
+// `location`, or (empty) every working station of the report database but this one. Returns
+// the result word, or for every station "<code> = <word>" and then ",<code>=<word>", each
+// followed by a line feed and a carriage return; empty when nothing ran (the reason shown).
+// Refused while another station is linked, since the second connection then holds the home
+// database. Never throws.
+QString atStations(desk::TDmSt& dm, const QString& location,
+                   const std::function<QString(db::Database&)>& work);
 
 struct ChosenBus {
   int key = 0;  // 0 when none was chosen

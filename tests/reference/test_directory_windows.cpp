@@ -298,3 +298,34 @@ TEST_F(DirectoryWindowsTest, CashierWithoutTheRightIsRefusedEveryEdit) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM ROUTE_PROC"), 0);
   EXPECT_EQ(scalar("SELECT SEAT FROM MARK_BUS WHERE MARK_BUS = ?", {model}), 30);
 }
+
+TEST_F(DirectoryWindowsTest, ModelChangedAndModelsCopiedAtAnotherStation) {
+  tripsfix::Network there;
+  Buses theirs(there.db());
+  const int theirBus = theirs.add(there.markBus(QStringLiteral("Старий"), 20),
+                                  QStringLiteral("Старий"), QStringLiteral("ВА1234АВ"));
+
+  // The bus's model at the station named: the model is created there by its name.
+  TFmBus buses(dm);
+  buses.chooseStation = [&] { return there.path(); };
+  uitest::showActive(&buses);
+  ASSERT_EQ(buses.current()->key, mine);
+  buses.ChOne->setChecked(true);
+  msgs.answer(true);
+  buses.BtModelRemote->click();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Удачно")});
+  EXPECT_EQ(theirs.bus(theirBus)->modelName, QStringLiteral("Еталон"));
+  EXPECT_FALSE(dm.DbCousin.isOpen());
+  buses.close();
+
+  // The listed models copied there: the one missing is added; the word is the last model's
+  // ("Еталон", made there just now).
+  TFmMark_Bus models(dm);
+  uitest::showActive(&models);
+  models.EdStation->setText(there.path());
+  msgs.shown.clear();
+  msgs.answer(true);
+  models.BtCopy->click();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Присутствует")});
+  EXPECT_EQ(BusModels(there.db()).list(QStringLiteral("богдан"), false).size(), 1u);
+}
