@@ -1,6 +1,6 @@
 #pragma once
 // The carrier directory's rules: carriers searched by name, and for one carrier its trips,
-// its buses with their routes and its rates by trip kind (reference/rates.h). The carriers
+// its buses with their routes and its rates by trip kind (reference/routes_rates.h). The carriers
 // themselves are not edited here. Every value is a bound parameter; database errors
 // propagate as db::Error.
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "reference/rates.h"
+#include "reference/routes_rates.h"
 
 namespace reference {
 

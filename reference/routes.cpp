@@ -77,4 +77,13 @@ std::vector<RouteBus> Routes::buses(int route) {
   return out;
 }
 
+QString removeRouteNumberAt(db::Database& other, int number) {
+  try {
+    other.exec("UPDATE ROUTE SET NOMER_MNST = NULL WHERE NOMER_MNST = ?", {number});
+    return QStringLiteral("Удачно");
+  } catch (const db::Error&) {
+    return QStringLiteral("Ошибка");
+  }
+}
+
 }  // namespace reference

@@ -1,7 +1,7 @@
 #pragma once
 // The route directory's rules: the routes of the station database (searched by name, only
 // those with a register number, or one route), each with its trips, its buses and its dated
-// rate rows. Editing is limited to the fee rates (reference/rates.h); routes themselves are
+// rate rows. Editing is limited to the fee rates (reference/routes_rates.h); routes themselves are
 // not added, renamed or deleted here. Every value is a bound parameter; database errors
 // propagate as db::Error.
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "reference/rates.h"
+#include "reference/routes_rates.h"
 
 namespace reference {
 
@@ -59,5 +59,9 @@ class Routes {
   std::vector<RouteRow> read(const QString& sql, const db::Params& p);
   db::Database& db_;
 };
+
+// In another station's database: the register number taken off the routes that carry it.
+// "Удачно", or "Ошибка" on any database error. Never throws.
+QString removeRouteNumberAt(db::Database& other, int number);
 
 }  // namespace reference

@@ -16,7 +16,7 @@
 
 #include "base/messages.h"
 #include "desk/ui/remote_station.h"
-#include "reference/ui/rate_menu.h"
+#include "reference/ui/routes_rate_menu.h"
 #include "ui/filters.h"
 
 namespace reference {
@@ -835,56 +835,6 @@ void TFmBus::changeModelRemote() {
   const QString text = atStations(
       dm_, location, [&](db::Database& there) { return changeModelAt(there, plate, model); });
   if (!text.isEmpty()) base::messages().showMessage(text);
-}
-
-QString atStations(desk::TDmSt& dm, const QString& location,
-                   const std::function<QString(db::Database&)>& work) {
-  if (dm.LinkedToRemote()) {
-    // The second connection holds the home database while another station is linked.
-    base::messages().showMessage(QStringLiteral(" Ошибка при подключении к удаленной станции "));
-    return {};
-  }
-  auto one = [&](const QString& where) {
-    QString result = QStringLiteral("Ошибка");
-    const QString path = where.trimmed();
-    if (!path.isEmpty() && dm.MayConnect(path)) {
-      try {
-        dm.DbCousin.close();
-        dm.DbCousin.open(path, dm.credentials);
-        result = work(dm.DbCousin);
-      } catch (const db::Error& e) {
-        dm.WriteLog(QStringLiteral("Автостанция ") + path + QStringLiteral(": ") + e.text(),
-                    dm.CurCheckOut);
-      }
-    }
-    dm.DbCousin.close();
-    return result;
-  };
-  if (!location.trimmed().isEmpty()) return one(location);
-  if (!dm.OpenReportBase()) {
-    base::messages().showMessage(QStringLiteral(" Ошибка при подключении к базе отчетов "));
-    return {};
-  }
-  QString text;
-  try {
-    const auto stations = dm.DbReport.query(
-        "SELECT B_NAME, KOD_REPORT FROM STATION WHERE IN_WORK = 'T' AND KOD_REPORT <> ?",
-        {dm.ReportCode});
-    bool first = true;
-    for (const db::Row& s : stations) {
-      const QString code = QString::number(s.toInt(QStringLiteral("KOD_REPORT")));
-      const QString result = one(s.toString(QStringLiteral("B_NAME")));
-      text += first ? code + QStringLiteral(" = ") + result
-                    : QStringLiteral(",") + code + QStringLiteral("=") + result;
-      text += QStringLiteral("\n\r");
-      first = false;
-    }
-  } catch (const db::Error& e) {
-    text += e.text();
-  }
-  dm.CloseReportBase();
-  dm.DbCousin.close();
-  return text;
 }
 
 ChosenBus ChooseBus(desk::TDmSt& dm, QWidget* parent) {

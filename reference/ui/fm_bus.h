@@ -140,15 +140,6 @@ class TFmBus : public ui::FormDialog {
   ui::RowsModelOf<BusRoute>* routeModel_;
 };
 
-// Runs `work` in another station's database on the second connection: the one at
-// `location`, or (empty) every working station of the report database but this one. Returns
-// the result word, or for every station "<code> = <word>" and then ",<code>=<word>", each
-// followed by a line feed and a carriage return; empty when nothing ran (the reason shown).
-// Refused while another station is linked, since the second connection then holds the home
-// database. Never throws.
-QString atStations(desk::TDmSt& dm, const QString& location,
-                   const std::function<QString(db::Database&)>& work);
-
 struct ChosenBus {
   int key = 0;  // 0 when none was chosen
   QString model;

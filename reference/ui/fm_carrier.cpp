@@ -13,7 +13,7 @@
 
 #include "base/messages.h"
 #include "export/gridexport.h"
-#include "reference/ui/rate_menu.h"
+#include "reference/ui/routes_rate_menu.h"
 
 namespace reference {
 

@@ -13,8 +13,9 @@
 #include <QTableView>
 
 #include "base/messages.h"
+#include "desk/ui/remote_station.h"
 #include "export/gridexport.h"
-#include "reference/ui/rate_menu.h"
+#include "reference/ui/routes_rate_menu.h"
 
 namespace reference {
 
@@ -65,6 +66,10 @@ void TFmRoute::buildUi() {
   top->addWidget(EdFind, 1);
   top->addWidget(ChNumber);
   top->addWidget(ChCurrent);
+  EdStation = new QLineEdit(this);
+  EdStation->setObjectName(QStringLiteral("EdStation"));
+  top->addWidget(new QLabel(QStringLiteral("Автостанция"), this));
+  top->addWidget(EdStation);
   top->addWidget(new QLabel(QStringLiteral("Номер"), this));
   top->addWidget(EdNomer_Mnst);
   body()->addLayout(top);
@@ -140,6 +145,10 @@ void TFmRoute::buildUi() {
     const int key = r->key;
     if (applyRateAction(dm_, kRouteTable, key, r->rates, rate, a)) reloadKeeping(key);
   });
+  PmRoute->addSeparator();
+  QAction* removeNumber = PmRoute->addAction(QStringLiteral("Удалить код на автостанциях"));
+  removeNumber->setObjectName(QStringLiteral("AcRemoveNumber"));
+  connect(removeNumber, &QAction::triggered, this, [this] { removeNumberAtStations(); });
   DBGRoute->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DBGRoute, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { PmRoute->popup(DBGRoute->viewport()->mapToGlobal(p)); });
@@ -242,6 +251,14 @@ void TFmRoute::buildUi() {
                             "наименования F8-Поиск F9-Добавить  F10-ВЫХОД "),
              [this] { choose(); })
       .field(EdNomer_Mnst, QStringLiteral("F5,F6-Маршруты"))
+      .field(EdStation, QStringLiteral("Указать автостанцию F3-Выбор"))
+      .key(
+          Qt::Key_F3,
+          [this] {
+            const QString location = desk::ChooseRemoteStation(dm_).location;
+            if (!location.isEmpty()) EdStation->setText(location);
+          },
+          EdStation)
       .key(
           Qt::Key_F5, [this] { reload(false); }, EdFind)
       .key(
@@ -340,6 +357,22 @@ void TFmRoute::rateRowAction(const std::function<RowChange(db::Database&, int)>&
     showEditError(e.text());
   }
   reloadKeeping(route);
+}
+
+void TFmRoute::removeNumberAtStations() {
+  const RouteRow* r = current();
+  if (!r) return;
+  if (r->nomerMnst == 0) {
+    base::messages().showMessage(QStringLiteral("Отсутствует информация о коде "));
+    return;
+  }
+  const int number = r->nomerMnst;
+  if (!mayEditDirectory(dm_, QStringLiteral("код маршрута на автостанциях"))) return;
+  if (!base::messages().askYesNo(QStringLiteral("Удалить код на автостанциях "), false)) return;
+  const QString text = atStations(dm_, EdStation->text(), [number](db::Database& there) {
+    return removeRouteNumberAt(there, number);
+  });
+  if (!text.isEmpty()) base::messages().showMessage(text);
 }
 
 void TFmRoute::choose() {

@@ -46,6 +46,7 @@ class TFmRoute : public ui::FormDialog {
   QCheckBox* ChNumber;   // "Только с номерами"
   QCheckBox* ChCurrent;  // "Только текущая"
   QLineEdit* EdNomer_Mnst;
+  QLineEdit* EdStation;  // a station's database location; empty: every working station
   QTableView* DBGRoute;
   QTableView* DBGCruise;
   QTabWidget* PgInf;
@@ -56,6 +57,9 @@ class TFmRoute : public ui::FormDialog {
 
   // Reads the list of the search field ("contains" unless prefix).
   void reload(bool prefix = false);
+  // "Удалить код на автостанциях": the current route's register number taken off the routes
+  // of the station in EdStation, or of every working station.
+  void removeNumberAtStations();
 
  private:
   void buildUi();

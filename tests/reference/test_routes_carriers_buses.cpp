@@ -7,8 +7,8 @@
 
 #include "reference/buses.h"
 #include "reference/carriers.h"
-#include "reference/rates.h"
 #include "reference/routes.h"
+#include "reference/routes_rates.h"
 #include "tests/support/test_db.h"
 #include "tests/trips/trip_fixture.h"
 #include "trips/tariffs.h"

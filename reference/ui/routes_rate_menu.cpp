@@ -1,9 +1,10 @@
-#include "reference/ui/rate_menu.h"
+#include "reference/ui/routes_rate_menu.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include "base/messages.h"
+#include "desk/dmst.h"
 #include "desk/rights.h"
 
 namespace reference {
@@ -125,6 +126,56 @@ QStringList rateRowCells(const RateRow& r, bool withKind) {
     << rateText(x.retPrice) << r.begin.toString(QStringLiteral("dd.MM.yyyy"))
     << r.end.toString(QStringLiteral("dd.MM.yyyy"));
   return c;
+}
+
+QString atStations(desk::TDmSt& dm, const QString& location,
+                   const std::function<QString(db::Database&)>& work) {
+  if (dm.LinkedToRemote()) {
+    // The second connection holds the home database while another station is linked.
+    base::messages().showMessage(QStringLiteral(" Ошибка при подключении к удаленной станции "));
+    return {};
+  }
+  auto one = [&](const QString& where) {
+    QString result = QStringLiteral("Ошибка");
+    const QString path = where.trimmed();
+    if (!path.isEmpty() && dm.MayConnect(path)) {
+      try {
+        dm.DbCousin.close();
+        dm.DbCousin.open(path, dm.credentials);
+        result = work(dm.DbCousin);
+      } catch (const db::Error& e) {
+        dm.WriteLog(QStringLiteral("Автостанция ") + path + QStringLiteral(": ") + e.text(),
+                    dm.CurCheckOut);
+      }
+    }
+    dm.DbCousin.close();
+    return result;
+  };
+  if (!location.trimmed().isEmpty()) return one(location);
+  if (!dm.OpenReportBase()) {
+    base::messages().showMessage(QStringLiteral(" Ошибка при подключении к базе отчетов "));
+    return {};
+  }
+  QString text;
+  try {
+    const auto stations = dm.DbReport.query(
+        "SELECT B_NAME, KOD_REPORT FROM STATION WHERE IN_WORK = 'T' AND KOD_REPORT <> ?",
+        {dm.ReportCode});
+    bool first = true;
+    for (const db::Row& s : stations) {
+      const QString code = QString::number(s.toInt(QStringLiteral("KOD_REPORT")));
+      const QString result = one(s.toString(QStringLiteral("B_NAME")));
+      text += first ? code + QStringLiteral(" = ") + result
+                    : QStringLiteral(",") + code + QStringLiteral("=") + result;
+      text += QStringLiteral("\n\r");
+      first = false;
+    }
+  } catch (const db::Error& e) {
+    text += e.text();
+  }
+  dm.CloseReportBase();
+  dm.DbCousin.close();
+  return text;
 }
 
 }  // namespace reference

@@ -329,3 +329,27 @@ TEST_F(DirectoryWindowsTest, ModelChangedAndModelsCopiedAtAnotherStation) {
   EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Присутствует")});
   EXPECT_EQ(BusModels(there.db()).list(QStringLiteral("богдан"), false).size(), 1u);
 }
+
+TEST_F(DirectoryWindowsTest, RouteNumberTakenOffAnotherStationsRoutes) {
+  tripsfix::Network there;
+  there.db().exec("INSERT INTO ROUTE (ROUTE, NAME, NOMER_MNST) VALUES (5, ?, 77)",
+                  {QStringLiteral("Там - Б")});
+  there.db().exec("INSERT INTO ROUTE (ROUTE, NAME, NOMER_MNST) VALUES (6, ?, 78)",
+                  {QStringLiteral("Там - В")});
+  TFmRoute w(dm);
+  uitest::showActive(&w);
+  w.EdStation->setText(there.path());
+  // A route without a register number has nothing to take off.
+  w.DBGRoute->selectRow(1);
+  action(w.PmRoute, "AcRemoveNumber")->trigger();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Отсутствует информация о коде ")});
+  w.DBGRoute->selectRow(0);
+  msgs.shown.clear();
+  msgs.answer(true);
+  action(w.PmRoute, "AcRemoveNumber")->trigger();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Удачно")});
+  EXPECT_TRUE(there.db().scalar("SELECT NOMER_MNST FROM ROUTE WHERE ROUTE = 5").isNull());
+  EXPECT_EQ(there.db().scalar("SELECT NOMER_MNST FROM ROUTE WHERE ROUTE = 6").toInt(), 78);
+  // Ours keeps it.
+  EXPECT_EQ(scalar("SELECT NOMER_MNST FROM ROUTE WHERE ROUTE = 1"), 77);
+}

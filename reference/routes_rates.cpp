@@ -1,4 +1,4 @@
-#include "reference/rates.h"
+#include "reference/routes_rates.h"
 
 namespace reference {
 
