@@ -156,6 +156,7 @@ void TFmCarrier::buildUi() {
       reload(true);
   });
   connect(ChAll, &QCheckBox::toggled, this, [this] { readTrips(); });
+  DBGCarrier->installEventFilter(this);
 
   form()
       .field(EdFind,
@@ -201,6 +202,22 @@ void TFmCarrier::buildUi() {
         chosen.reset();
         reject();
       });
+}
+
+bool TFmCarrier::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DBGCarrier && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.size() == 1 && text.at(0).unicode() > 96 &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      EdFind->setFocus();
+      EdFind->setText(EdFind->text() + text);
+      EdFind->setCursorPosition(static_cast<int>(EdFind->text().size()));
+      emit EdFind->textEdited(EdFind->text());
+      return true;
+    }
+  }
+  return ui::FormDialog::eventFilter(watched, event);
 }
 
 const CarrierRow* TFmCarrier::current() const {

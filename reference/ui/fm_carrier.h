@@ -61,6 +61,10 @@ class TFmCarrier : public ui::FormDialog {
   void reload(bool prefix = false);
   void readTrips();
 
+ protected:
+  // A letter typed in the list goes on in the search field.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void buildUi();
   void currentChanged();

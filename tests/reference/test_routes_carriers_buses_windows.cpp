@@ -205,6 +205,15 @@ TEST_F(DirectoryWindowsTest, CarrierRateByTripKindChangedReachesTheFare) {
   uitest::press(Qt::Key_F2);
   ASSERT_EQ(w.trips().size(), 1u);
   EXPECT_EQ(w.trips()[0].route, QStringLiteral("Тут - Б"));
+
+  // A letter typed in the list goes on in the search field.
+  typeText(QStringLiteral("т"));
+  EXPECT_EQ(uitest::focused(), w.EdFind);
+  EXPECT_EQ(w.EdFind->text(), QStringLiteral("т"));
+  EXPECT_EQ(w.carriers().size(), 2u);
+  typeText(QStringLiteral("ов п"));
+  ASSERT_EQ(w.carriers().size(), 1u);
+  EXPECT_EQ(w.carriers()[0].key, 2);
 }
 
 TEST_F(DirectoryWindowsTest, BusDeletedWithoutTouchingAnotherBussRoutes) {
