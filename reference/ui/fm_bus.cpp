@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "desk/ui/remote_station.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "ui/filters.h"
+#include "ui/keyboard.h"
 
 namespace reference {
 
@@ -500,6 +502,14 @@ void TFmBus::buildUi() {
     if (write([&] { rules_.takeCarrierCode(bus); }, {})) reread(bus);
   });
   connect(BtModelRemote, &QPushButton::clicked, this, [this] { changeModelRemote(); });
+  for (QLineEdit* plate : {EdFNomer, EdNomerFind, EdNomer}) plate->installEventFilter(this);
+}
+
+bool TFmBus::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn &&
+      (watched == EdFNomer || watched == EdNomerFind || watched == EdNomer))
+    ui::SwitchToRussianLayout();
+  return ui::FormDialog::eventFilter(watched, event);
 }
 
 void TFmBus::declareKeys() {

@@ -119,6 +119,10 @@ class TFmBus : public ui::FormDialog {
   void deleteBus();
   void changeModelRemote();
 
+ protected:
+  // Plates are typed in Cyrillic: entering a plate field switches the keyboard layout.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void buildUi();
   void declareKeys();

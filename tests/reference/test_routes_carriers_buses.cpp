@@ -17,7 +17,7 @@ using namespace reference;
 
 namespace {
 
-class DirectoriesTest : public ::testing::Test {
+class RoutesCarriersBusesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     far = net.station(QStringLiteral("Пункт Б"));
@@ -43,7 +43,7 @@ class DirectoriesTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(DirectoriesTest, RouteRateRowsCloseReopenAndAdd) {
+TEST_F(RoutesCarriersBusesTest, RouteRateRowsCloseReopenAndAdd) {
   int first = 0, second = 0;
   ASSERT_EQ(addRouteRate(db(), 1, QDate(2025, 1, 1), &first), RowChange::Done);
   // One open row at a time.
@@ -82,7 +82,7 @@ TEST_F(DirectoriesTest, RouteRateRowsCloseReopenAndAdd) {
   EXPECT_EQ(routes.rateRows(1).size(), 1u);
 }
 
-TEST_F(DirectoriesTest, CarrierRateByTripKindChangedAndReadByTheFare) {
+TEST_F(RoutesCarriersBusesTest, CarrierRateByTripKindChangedAndReadByTheFare) {
   db().exec(
       "INSERT INTO CARRIER_TYPE_CRUISE (CARRIER_TYPE_CRUISE, CARRIER, VID, ST_TAKE, "
       "DAT_BEGIN) VALUES (1, 1, ?, 3, ?)",
@@ -108,7 +108,7 @@ TEST_F(DirectoriesTest, CarrierRateByTripKindChangedAndReadByTheFare) {
   EXPECT_EQ(Carriers(db()).rateRows(1).size(), 2u);
 }
 
-TEST_F(DirectoriesTest, CarrierTripsRunningTodayUnlessAll) {
+TEST_F(RoutesCarriersBusesTest, CarrierTripsRunningTodayUnlessAll) {
   const struct {
     const char* nomer;
     std::optional<QDate> indat, outdat;
@@ -142,7 +142,7 @@ TEST_F(DirectoriesTest, CarrierTripsRunningTodayUnlessAll) {
   EXPECT_TRUE(carriers.trips(1, false, today, far).empty());
 }
 
-TEST_F(DirectoriesTest, RoutesFoundByNameNumberAndOne) {
+TEST_F(RoutesCarriersBusesTest, RoutesFoundByNameNumberAndOne) {
   Routes routes(db());
   EXPECT_EQ(routes.list({}).size(), 2u);
   EXPECT_EQ(routes.list({QStringLiteral(" - б"), false, false}).size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(DirectoriesTest, RoutesFoundByNameNumberAndOne) {
   EXPECT_EQ(routes.trips(1).size(), 1u);
 }
 
-TEST_F(DirectoriesTest, BusDeletedWithOnlyItsOwnRoutes) {
+TEST_F(RoutesCarriersBusesTest, BusDeletedWithOnlyItsOwnRoutes) {
   Buses buses(db());
   const int mine = buses.add(model, QStringLiteral("Богдан"), QStringLiteral(" ва1234ав "));
   // A second bus with the same plate, added after the confirmation.
@@ -186,7 +186,7 @@ TEST_F(DirectoriesTest, BusDeletedWithOnlyItsOwnRoutes) {
   EXPECT_TRUE(buses.byPlate(QStringLiteral("0001"), false).empty());
 }
 
-TEST_F(DirectoriesTest, ModelMergeMovesEveryReferringRowOrNone) {
+TEST_F(RoutesCarriersBusesTest, ModelMergeMovesEveryReferringRowOrNone) {
   BusModels models(db());
   Buses buses(db());
   const int other = models.add(QStringLiteral("Богдан А092"));
@@ -225,7 +225,7 @@ TEST_F(DirectoriesTest, ModelMergeMovesEveryReferringRowOrNone) {
   for (const auto& r : referring) EXPECT_EQ(count(r.sql, {r.key}), third) << r.sql;
 }
 
-TEST_F(DirectoriesTest, ModelChangedAndModelsCopiedAtAnotherStation) {
+TEST_F(RoutesCarriersBusesTest, ModelChangedAndModelsCopiedAtAnotherStation) {
   tripsfix::Network there;
   Buses theirs(there.db());
   theirs.add(there.markBus(QStringLiteral("Старий"), 20), QStringLiteral("Старий"),

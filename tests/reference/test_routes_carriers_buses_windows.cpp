@@ -38,7 +38,7 @@ void typeText(const QString& text) {
                         Qt::NoModifier);
 }
 
-class DirectoryWindowsTest : public ::testing::Test {
+class RoutesCarriersBusesWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& db = net.db();
@@ -101,7 +101,7 @@ class DirectoryWindowsTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(DirectoryWindowsTest, EachPickerReturnsItsRow) {
+TEST_F(RoutesCarriersBusesWindowsTest, EachPickerReturnsItsRow) {
   // Routes: typing narrows the list to the names that begin with the text; Enter moves to the
   // list, Enter there takes the route.
   uitest::whenModal([](QWidget*) {
@@ -156,7 +156,7 @@ TEST_F(DirectoryWindowsTest, EachPickerReturnsItsRow) {
   EXPECT_EQ(m.seat, 20);
 }
 
-TEST_F(DirectoryWindowsTest, RouteRateRowAddedAndSet) {
+TEST_F(RoutesCarriersBusesWindowsTest, RouteRateRowAddedAndSet) {
   TFmRoute w(dm);
   uitest::showActive(&w);
   ASSERT_EQ(w.current()->key, 1);
@@ -187,7 +187,7 @@ TEST_F(DirectoryWindowsTest, RouteRateRowAddedAndSet) {
   EXPECT_EQ(scalar("SELECT RET_PRICE FROM ROUTE WHERE ROUTE = 1"), 12);
 }
 
-TEST_F(DirectoryWindowsTest, CarrierRateByTripKindChangedReachesTheFare) {
+TEST_F(RoutesCarriersBusesWindowsTest, CarrierRateByTripKindChangedReachesTheFare) {
   TFmCarrier w(dm);
   uitest::showActive(&w);
   w.form().focus(w.DBGCarrier);
@@ -216,7 +216,7 @@ TEST_F(DirectoryWindowsTest, CarrierRateByTripKindChangedReachesTheFare) {
   EXPECT_EQ(w.carriers()[0].key, 2);
 }
 
-TEST_F(DirectoryWindowsTest, BusDeletedWithoutTouchingAnotherBussRoutes) {
+TEST_F(RoutesCarriersBusesWindowsTest, BusDeletedWithoutTouchingAnotherBussRoutes) {
   TFmBus w(dm);
   uitest::showActive(&w);
   ASSERT_EQ(w.buses().size(), 2u);
@@ -236,7 +236,7 @@ TEST_F(DirectoryWindowsTest, BusDeletedWithoutTouchingAnotherBussRoutes) {
   EXPECT_EQ(w.buses().size(), 1u);
 }
 
-TEST_F(DirectoryWindowsTest, BusAddedFromTheModelAndPlateFields) {
+TEST_F(RoutesCarriersBusesWindowsTest, BusAddedFromTheModelAndPlateFields) {
   TFmBus w(dm);
   uitest::showActive(&w);
   w.form().focus(w.EdModel);
@@ -255,7 +255,7 @@ TEST_F(DirectoryWindowsTest, BusAddedFromTheModelAndPlateFields) {
   EXPECT_EQ(uitest::focused(), w.EdSeat);
 }
 
-TEST_F(DirectoryWindowsTest, ModelsMergedFromTheModelDirectory) {
+TEST_F(RoutesCarriersBusesWindowsTest, ModelsMergedFromTheModelDirectory) {
   TFmMark_Bus w(dm);
   uitest::showActive(&w);
   ASSERT_EQ(w.models().size(), 2u);
@@ -274,7 +274,7 @@ TEST_F(DirectoryWindowsTest, ModelsMergedFromTheModelDirectory) {
   EXPECT_EQ(w.models().size(), 1u);
 }
 
-TEST_F(DirectoryWindowsTest, CashierWithoutTheRightIsRefusedEveryEdit) {
+TEST_F(RoutesCarriersBusesWindowsTest, CashierWithoutTheRightIsRefusedEveryEdit) {
   dm.CurCashier = kCashier;
   TFmRoute routes(dm);
   TFmCarrier carriers(dm);
@@ -308,7 +308,7 @@ TEST_F(DirectoryWindowsTest, CashierWithoutTheRightIsRefusedEveryEdit) {
   EXPECT_EQ(scalar("SELECT SEAT FROM MARK_BUS WHERE MARK_BUS = ?", {model}), 30);
 }
 
-TEST_F(DirectoryWindowsTest, ModelChangedAndModelsCopiedAtAnotherStation) {
+TEST_F(RoutesCarriersBusesWindowsTest, ModelChangedAndModelsCopiedAtAnotherStation) {
   tripsfix::Network there;
   Buses theirs(there.db());
   const int theirBus = theirs.add(there.markBus(QStringLiteral("Старий"), 20),
@@ -339,7 +339,7 @@ TEST_F(DirectoryWindowsTest, ModelChangedAndModelsCopiedAtAnotherStation) {
   EXPECT_EQ(BusModels(there.db()).list(QStringLiteral("богдан"), false).size(), 1u);
 }
 
-TEST_F(DirectoryWindowsTest, RouteNumberTakenOffAnotherStationsRoutes) {
+TEST_F(RoutesCarriersBusesWindowsTest, RouteNumberTakenOffAnotherStationsRoutes) {
   tripsfix::Network there;
   there.db().exec("INSERT INTO ROUTE (ROUTE, NAME, NOMER_MNST) VALUES (5, ?, 77)",
                   {QStringLiteral("Там - Б")});
