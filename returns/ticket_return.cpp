@@ -1,3 +1,8 @@
+// A ticket taken back: the search, the three money operations of a return (the refund, the
+// retention receipt, an extra's refund) and the copies they write at home and at the selling
+// station. They stay in one file because each operation's record, receipt and copies must
+// happen in one order that reads best in one place; the decision and the receipts' contents
+// live apart (decision.*, return_receipts.*).
 #include "returns/ticket_return.h"
 
 #include <QDebug>

@@ -1,3 +1,7 @@
+// The bus directory and the bus-model directory: the bus window picks and shows models
+// through the model window, and both are built from the small field helpers below, so the two
+// windows stay in one file (about 300 and 550 lines each) rather than sharing those helpers
+// through a header of their own.
 #include "reference/ui/fm_bus.h"
 
 #include <QAction>
