@@ -7,6 +7,7 @@
 #include "app/fm_cashier_place.h"
 #include "desk/dmst.h"
 #include "money/staff.h"
+#include "payments/unfinished_payments.h"
 #include "sale/ui/fm_mcashier.h"
 #include "sale/unfinished_sales.h"
 #include "shift/password.h"
@@ -27,7 +28,10 @@ int main(int argc, char** argv) {
   money::setPasswordHasher([](const QString& typed) { return shift::hashPassword(typed); });
   desk::TDmSt dm;
   app::TFmCashier_Place window(dm);
-  window.login().afterLogin = [&] { sale::AfterLogin(dm); };
+  window.login().afterLogin = [&] {
+    sale::AfterLogin(dm);
+    payments::AfterLogin(dm);
+  };
   window.openSale = [&](int remote) {
     sale::TFmMCashier w(dm, remote);
     w.exec();

@@ -16,7 +16,9 @@
 #include "money/control_tape.h"
 #include "money/zperiod.h"
 #include "payments/baggage.h"
+#include "payments/fee.h"
 #include "payments/ui/fm_in_money.h"
+#include "payments/unfinished_payments.h"
 #include "tests/payments/payments_desk.h"
 #include "tests/ui/ui_test_util.h"
 
@@ -243,6 +245,17 @@ TEST_F(CashMovesWindowTest, RegisterAndPeriodAgreeAfterAShift) {
     EXPECT_EQ(offer->vat > 0, seat == 6);
     ASSERT_TRUE(baggage.sell(*offer, payments::PayKind::Cash, 0).registered());
   }
+  // A person's fee paid and part of it given back on the same register.
+  payments::Fees fees(money::deskOf(*desk->dm, reg), payments::feeLimitsOf(*desk->dm));
+  const auto service = fees.services(QStringLiteral("дисп"), false);
+  ASSERT_FALSE(service.empty());
+  payments::FeeEntry fee{service.front(), 0, QStringLiteral("Петренко"),
+                         QStringLiteral("за "
+                                        "стоянку"),
+                         4550};
+  ASSERT_TRUE(fees.pay(fee, false).paid());
+  fee.amount = -1225;
+  ASSERT_TRUE(fees.pay(fee, false).paid());
   move(0, "250");
   move(2, "120.50");
   w->form().focus(w->CbInf);
@@ -270,6 +283,66 @@ TEST_F(CashMovesWindowTest, RegisterAndPeriodAgreeAfterAShift) {
   ASSERT_EQ(tape.status, money::ControlTape::Status::Ok);
   EXPECT_TRUE(tape.missingInBase().empty());
   EXPECT_TRUE(money::MissingReceipts(tape).empty());
+}
+
+// A desk that stopped between writing a baggage place or a cash move and writing the
+// register's answer leaves the row with receipt number 0: the next login marks it, journals it
+// and tells the cashier once; rows of another desk, rows with a number and rows already marked
+// stay as they are, and without the register in use nothing is marked.
+TEST_F(CashMovesWindowTest, RowsAStoppedDeskLeftAreMarkedAtTheNextLogin) {
+  const QDate date = QDate::currentDate().addDays(2);
+  const sale::SaleOutcome sold = desk->sell("105", 4, date);
+  ASSERT_TRUE(sold.sold());
+  db::Database& db = desk->seed;
+  // What the baggage and cash steps write before asking the register, for desks 1 and 2.
+  auto extra = [&](int checkout) {
+    const auto row = db.first("EXECUTE PROCEDURE INS_BAGGAGE_EXTRA(?, 1, 9, 20, 0, 1, ?, 0, 0, 0)",
+                              {sold.ticket, checkout});
+    return row ? row->toInt("RTICKET_DOP") : 0;
+  };
+  auto cashMove = [&](int checkout, int checkInf) {
+    const int key = static_cast<int>(db.generator("IN_MONEY"));
+    db.exec(
+        "INSERT INTO IN_MONEY (IN_MONEY, CASHIER, CHECKOUT, SUMMA, INF, CHECK_INF) "
+        "VALUES (?, 1, ?, 75, 'СЛ.ВНОС', ?)",
+        {key, checkout, checkInf});
+    return key;
+  };
+  const int ourExtra = extra(1), theirExtra = extra(2);
+  const int ourMove = cashMove(1, 0), theirMove = cashMove(2, 0), numbered = cashMove(1, 1);
+  auto mark = [&](const char* table, int key) {
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(RECONCILE, '-') FROM %1 WHERE %1 = ?").arg(table),
+                {key})
+        .toString();
+  };
+  const int journalBefore = db.scalar("SELECT COUNT(*) FROM REPORT_ER").toInt();
+
+  // Debug mode: a row with number 0 is how every operation ends there.
+  desk->dm->QSetting.set(QStringLiteral("CHECK_INF"), QStringLiteral("F"));
+  EXPECT_TRUE(payments::MarkUnfinishedPayments(*desk->dm).isEmpty());
+  EXPECT_EQ(mark("IN_MONEY", ourMove), "-");
+  desk->dm->QSetting.set(QStringLiteral("CHECK_INF"), QStringLiteral("T"));
+
+  msgs.shown.clear();
+  payments::AfterLogin(*desk->dm);
+  ASSERT_EQ(msgs.shown.size(), 1) << shown();
+  EXPECT_TRUE(msgs.shown[0].contains(QStringLiteral("Сверить багаж %1").arg(ourExtra))) << shown();
+  EXPECT_TRUE(msgs.shown[0].contains(QStringLiteral("(запись %1)").arg(ourMove))) << shown();
+  EXPECT_EQ(mark("TICKET_DOP", ourExtra), "T");
+  EXPECT_EQ(mark("IN_MONEY", ourMove), "T");
+  for (auto [table, key] : {std::pair{"TICKET_DOP", theirExtra}, std::pair{"IN_MONEY", theirMove},
+                            std::pair{"IN_MONEY", numbered}})
+    EXPECT_EQ(mark(table, key), "-") << table << key;
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM REPORT_ER").toInt(), journalBefore + 2);
+  // Marked rows are guarded: the desk's clean-up can no longer take them away.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TICKET_DOP WHERE TICKET_DOP = ?", {ourExtra}).toInt(),
+            1);
+
+  // Told once: the next login finds nothing new.
+  msgs.shown.clear();
+  payments::AfterLogin(*desk->dm);
+  EXPECT_TRUE(msgs.shown.isEmpty()) << shown();
 }
 
 // A desk on the automation driver registers the same operations: the baggage receipt with its

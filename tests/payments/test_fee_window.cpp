@@ -21,7 +21,10 @@
 #include "export/report.h"
 #include "fiscal/emulator/register_model.h"
 #include "fiscal/emulator/service_emulator.h"
+#include "payments/carrier_limit.h"
+#include "payments/fee.h"
 #include "payments/ui/fm_dues.h"
+#include "payments/unfinished_payments.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 #include "tests/ui/ui_test_util.h"
@@ -429,4 +432,43 @@ TEST_F(FeeWindowTest, CardFeeNeedsTheTerminalsNumberAndIsCardMoney) {
   }
   // 400.00 by card is more than the 300.00 of cash left, and no cash: the day is untouched.
   EXPECT_EQ(carrierFees(), 1);
+}
+
+// A desk that stopped after its carrier's fee was held against the day and before the
+// register's answer was written leaves the day's row on its way: the next login marks it
+// unknown (it keeps counting against the carrier's day, since its receipt may have printed),
+// journals it and tells the cashier; another desk's row on its way is not this desk's to mark.
+TEST_F(FeeWindowTest, AFeeLeftOnItsWayIsMarkedAtTheNextLogin) {
+  const payments::FeeLimits limits = payments::feeLimitsOf(*dm);
+  ASSERT_NE(limits.station, 0);
+  auto hold = [&](int checkout) {
+    payments::CarrierLimits l(report, limits.leaseMinutes, QStringLiteral("t/%1").arg(checkout));
+    const auto r = l.holdFee({kCarrierCode, limits.station, 5, checkout, 4000,
+                              QStringLiteral("за стоянку"), QDate::currentDate()},
+                             limits.sumLimit);
+    EXPECT_EQ(r.check, payments::CarrierLimits::Check::Passed);
+    return r.feeRow;
+  };
+  const int ours = hold(1), theirs = hold(2);
+  auto state = [&](int row) {
+    return report.scalar("SELECT COALESCE(STATE, '-') FROM DAY_DUES WHERE DAY_DUES = ?", {row})
+        .toString();
+  };
+  dm->CurCheckOut = 1;
+  msgs.shown.clear();
+  payments::AfterLogin(*dm);
+  ASSERT_EQ(msgs.shown.size(), 1);
+  EXPECT_TRUE(msgs.shown[0].contains(
+      QStringLiteral("Сверить сбор перевозчика %1 на сумму 40.00").arg(kCarrierCode)))
+      << msgs.shown[0].toStdString();
+  EXPECT_EQ(state(ours), payments::kFeeUnknown);
+  EXPECT_EQ(state(theirs), payments::kFeePending);
+  EXPECT_EQ(seed.scalar("SELECT COUNT(*) FROM REPORT_ER WHERE INF LIKE 'Сверить сбор%'").toInt(),
+            1);
+  // Still counted: 300.00 left before, two fees of 40.00 held since.
+  payments::CarrierLimits l(report, limits.leaseMinutes, QStringLiteral("t/3"));
+  const auto r = l.holdFee({kCarrierCode, limits.station, 5, 3, 25000, {}, QDate::currentDate()},
+                           limits.sumLimit);
+  EXPECT_EQ(r.check, payments::CarrierLimits::Check::OverLimit);
+  EXPECT_EQ(r.remaining, 22000);
 }

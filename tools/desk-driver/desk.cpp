@@ -5,6 +5,7 @@
 #include "fiscal/register.h"
 #include "money/operation.h"
 #include "payments/fee.h"
+#include "payments/unfinished_payments.h"
 #include "sale/fare.h"
 #include "sale/unfinished_sales.h"
 #include "shift/login.h"
@@ -56,7 +57,10 @@ bool Desk::login(const QString& nomer, const QString& password) {
   ops_ = std::make_unique<shift::FiscalRegisterOps>(dm.Fp);
   login_ = std::make_unique<shift::LoginService>(dm, *ops_);
   // What the cashier program runs after a login (app/main.cpp).
-  login_->afterLogin = [this] { sale::AfterLogin(dm); };
+  login_->afterLogin = [this] {
+    sale::AfterLogin(dm);
+    payments::AfterLogin(dm);
+  };
   if (login_->checkNomer(nomer) != Step::AskPassword) return false;
   Step step = login_->checkPassword(password);
   if (step == Step::ConfirmNew) step = login_->setNewPassword(password, password);
