@@ -26,6 +26,7 @@
 #include "ui/filters.h"
 #include "ui/formbase.h"
 #include "ui/formdialog.h"
+#include "ui/hintbar.h"
 
 namespace app {
 
@@ -156,7 +157,15 @@ void TFmCashier_Place::buildUi() {
   menus->addLayout(right, 0, 1);
   grid->addLayout(menus, 3, 0, 1, 2);
 
+  // The exit label and the banner keep their room while hidden and the spare height goes
+  // below them, so nothing the cashier reads moves when they show or hide.
+  auto keepRoom = [](QWidget* w) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+  };
   LExit = new QLabel(QStringLiteral("F9-ВЫХОД"), central);
+  keepRoom(LExit);
   LExit->hide();
   grid->addWidget(LExit, 4, 0);
 
@@ -165,11 +174,13 @@ void TFmCashier_Place::buildUi() {
   b->addWidget(new QLabel(QStringLiteral("ВНИМАНИЕ"), banner));
   b->addWidget(new QLabel(QStringLiteral("ИДЕТ ДУБЛИРОВАНИЕ ИНФОРМАЦИИ !!!"), banner));
   b->addWidget(new QLabel(QStringLiteral("ПОДОЖДИТЕ"), banner));
+  keepRoom(banner);
   banner->hide();
   grid->addWidget(banner, 5, 0, 1, 2);
+  grid->setRowStretch(6, 1);
 
   setCentralWidget(central);
-  setStatusBar(new QStatusBar(this));
+  setStatusBar(new ui::HintBar(this));
   for (QLineEdit* e : {EdPassword, EdPassword1, EdChoice, EdChoice1}) e->setEnabled(false);
 }
 

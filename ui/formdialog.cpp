@@ -4,6 +4,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "ui/hintbar.h"
+
 namespace ui {
 
 FormDialog::FormDialog(const QString& caption, QWidget* parent, bool statusLine)
@@ -16,8 +18,7 @@ FormDialog::FormDialog(const QString& caption, QWidget* parent, bool statusLine)
   body_->setContentsMargins(12, 12, 12, 12);
   outer->addLayout(body_);
   if (statusLine) {
-    bar_ = new QStatusBar(this);
-    bar_->setSizeGripEnabled(false);
+    bar_ = new HintBar(this);
     outer->addWidget(bar_);
     form_->setStatusLine(bar_);
   }

@@ -87,13 +87,18 @@ void TFmControlZ::buildUi() {
   ChView = named(new QCheckBox(QStringLiteral("Просмотр"), left), "ChView");
   ChItog = named(new QCheckBox(QStringLiteral("Расчет итогов"), left), "ChItog");
   ChItog->setChecked(true);
+  // The filters take two rows, so the periods and the tabs fit a 1024-pixel screen together.
   auto* filters = new QHBoxLayout;
-  for (QWidget* w :
-       {static_cast<QWidget*>(EdCashier), static_cast<QWidget*>(EdCheckOut),
-        static_cast<QWidget*>(ChZDat), static_cast<QWidget*>(DtZ), static_cast<QWidget*>(CbInf),
-        static_cast<QWidget*>(ChView), static_cast<QWidget*>(ChItog)})
+  for (QWidget* w : {static_cast<QWidget*>(EdCashier), static_cast<QWidget*>(EdCheckOut),
+                     static_cast<QWidget*>(ChZDat), static_cast<QWidget*>(DtZ)})
     filters->addWidget(w);
   lv->addLayout(filters);
+  auto* views = new QHBoxLayout;
+  for (QWidget* w :
+       {static_cast<QWidget*>(CbInf), static_cast<QWidget*>(ChView), static_cast<QWidget*>(ChItog)})
+    views->addWidget(w);
+  views->addStretch();
+  lv->addLayout(views);
   periodsModel_ = new ui::RowsModelOf<ZPeriodRow>(
       {QStringLiteral("Дата откр"), QStringLiteral("Дата печ"), QStringLiteral("Касса"),
        QStringLiteral("Кассир"), QStringLiteral("Чеков"), QStringLiteral("Начальный остаток")},
@@ -187,10 +192,13 @@ void TFmControlZ::buildUi() {
       named(new QPushButton(QStringLiteral("Проверить на отсутствие чека"), tapeTab), "btMissing");
   auto* bar = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(DtType), static_cast<QWidget*>(EdTCheckOut),
-                     static_cast<QWidget*>(cbFind), static_cast<QWidget*>(btFind),
-                     static_cast<QWidget*>(btMissing)})
+                     static_cast<QWidget*>(cbFind), static_cast<QWidget*>(btFind)})
     bar->addWidget(w);
   tv->addLayout(bar);
+  auto* checks = new QHBoxLayout;
+  checks->addWidget(btMissing);
+  checks->addStretch();
+  tv->addLayout(checks);
   tapeModel_ = new ui::RowsModelOf<TapeRow>(
       {QStringLiteral("Операция"), QStringLiteral("Дата"), QStringLiteral("Пред чек"),
        QStringLiteral("Тек чек"), QStringLiteral("Дата в базе"), QStringLiteral("Чек в базе")},
@@ -251,7 +259,7 @@ void TFmControlZ::buildUi() {
   connect(btFindM, &QPushButton::clicked, this, [this] { findTickets(); });
   connect(btMissing, &QPushButton::clicked, this, [this] { checkMissing(); });
   connect(btGoto, &QPushButton::clicked, this, [this] { gotoError(); });
-  resize(1200, 700);
+  resize(1000, 700);
 }
 
 void TFmControlZ::declareFields() {

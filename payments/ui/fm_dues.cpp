@@ -143,13 +143,19 @@ void TFmDues::buildUi() {
   cbPrint->setObjectName(QStringLiteral("cbPrint"));
   cbPrint->addItems({QStringLiteral("Все"), QStringLiteral("Выделенные")});
   cbPrint->setFocusPolicy(Qt::NoFocus);
+  // Two rows, so the window fits a 1024-pixel screen: the period, then what is done with it.
   for (QWidget* w :
        {static_cast<QWidget*>(LReport), static_cast<QWidget*>(BtForget), static_cast<QWidget*>(Dt1),
-        static_cast<QWidget*>(Dt2), static_cast<QWidget*>(BtSelect),
-        static_cast<QWidget*>(BtUnmark), static_cast<QWidget*>(BtShowMarked),
-        static_cast<QWidget*>(BtPrint), static_cast<QWidget*>(cbPrint)})
+        static_cast<QWidget*>(Dt2), static_cast<QWidget*>(BtSelect)})
     head->addWidget(w);
+  head->addStretch();
   rv->addLayout(head);
+  auto* actions = new QHBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(BtUnmark), static_cast<QWidget*>(BtShowMarked),
+                     static_cast<QWidget*>(BtPrint), static_cast<QWidget*>(cbPrint)})
+    actions->addWidget(w);
+  actions->addStretch();
+  rv->addLayout(actions);
   auto* lists = new QHBoxLayout;
   reportModel_ = new ui::RowsModelOf<FeeService>(
       {QStringLiteral("Наименование")},
