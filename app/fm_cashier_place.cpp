@@ -264,6 +264,9 @@ void TFmCashier_Place::applyStep(shift::LoginService::Step step) {
       form_->focus(EdPassword);
       break;
     case Step::StayOnPassword:
+      // A wrong password is typed again from the start, not after its dots.
+      EdPassword->clear();
+      EdPassword1->clear();
       EdPassword->setEnabled(true);
       EdPassword1->setEnabled(false);
       EdChoice->setEnabled(false);
@@ -290,7 +293,8 @@ void TFmCashier_Place::enterMenus() {
   EdPassword1->setEnabled(false);
   EdChoice->setEnabled(true);
   EdChoice1->setEnabled(true);
-  setWindowTitle(QStringLiteral("Кассир ") + dm_.CashierName.trimmed());
+  // The cashier's name is the application's title; the window keeps its own caption.
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Кассир ") + dm_.CashierName.trimmed());
   form_->focus(EdChoice);
 }
 

@@ -204,6 +204,9 @@ ServiceMenu::ZResult ServiceMenu::ZReportRun() {
         {QStringLiteral("Выторг ") + amt(all.revenue)},
         {QStringLiteral("В тч терминал ") + amt(card.revenue)},
     });
+    // The cashier is told the shift is over: the register and the database both closed it.
+    msg.showMessage(QStringLiteral(" Z-отчет снят. Кассовый период закрыт, остаток в кассе %1 ")
+                        .arg(base::moneyText(carried).trimmed()));
     return dm_.QSetting.flag("SEND_REPORT") ? ZResult::DoneCloseWorkstation : ZResult::Done;
   } catch (const db::Error& e) {
     msg.showMessage(e.text());

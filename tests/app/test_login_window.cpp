@@ -108,7 +108,8 @@ TEST_F(LoginWindowTest, LogsInPutsTheFloatInAndTheCloseSequenceClearsBothFlags) 
   logIn("101", "1111");
   ASSERT_EQ(focused(), window->EdChoice) << msgs.shown.join('|').toStdString();
   EXPECT_TRUE(window->LExit->isVisible());
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Кассир Коваль Олена"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Кассир Коваль Олена"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Рабочее место кассира"));
   EXPECT_EQ(seed.scalar("SELECT IN_WORK FROM CASHIER WHERE CASHIER = 10").toString(), "T");
   EXPECT_EQ(seed.scalar("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = 1").toString(), "T");
   // A new period with no cash: the float goes into the register, then into the database.
@@ -148,6 +149,13 @@ TEST_F(LoginWindowTest, RefusalsAndAFirstPasswordWithKeys) {
   type(window->EdNomer, "999");
   EXPECT_EQ(focused(), window->EdNomer);
   EXPECT_TRUE(msgs.contains(" Отсутствует табельный номер "));
+  window->EdNomer->clear();
+
+  // A wrong password is typed again from an empty field.
+  logIn("101", "1112");
+  EXPECT_EQ(focused(), window->EdPassword);
+  EXPECT_TRUE(msgs.contains(" Не верно указан пароль ")) << msgs.shown.join('|').toStdString();
+  EXPECT_TRUE(window->EdPassword->text().isEmpty());
   window->EdNomer->clear();
 
   logIn("102", "42");
@@ -193,6 +201,9 @@ TEST_F(LoginWindowTest, ZReportSendsItsRequestsInOrderAndOpensTheNextPeriod) {
   EXPECT_DOUBLE_EQ(fresh->toDouble("REST_SUMMA"), 50.0);
   // The next period's cash equals what the register holds.
   EXPECT_DOUBLE_EQ(money::ZPeriodCash(seed, 1, 10), 50.0);
+  EXPECT_TRUE(msgs.contains(
+      QStringLiteral(" Z-отчет снят. Кассовый период закрыт, остаток в кассе 50.00 ")))
+      << msgs.shown.join('|').toStdString();
 }
 
 TEST_F(LoginWindowTest, ZReportRefusedByTheRegisterLeavesThePeriodOpen) {
