@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "desk/rights.h"
 #include "desk/ui/remote_station.h"
+#include "desk/ui/status_area.h"
 #include "money/ui/fm_control_z.h"
 #include "payments/ui/fm_dues.h"
 #include "payments/ui/fm_in_money.h"
@@ -123,7 +124,11 @@ void TFmCashier_Place::setRegisterOps(std::unique_ptr<shift::RegisterOps> ops) {
 
 void TFmCashier_Place::buildUi() {
   auto* central = new QWidget(this);
-  auto* grid = new QGridLayout(central);
+  auto* outer = new QVBoxLayout(central);
+  status_ = new desk::StatusArea(dm_, central);
+  outer->addWidget(status_);
+  auto* grid = new QGridLayout;
+  outer->addLayout(grid, 1);
   auto addRow = [&](int row, const QString& caption, QLineEdit*& edit, const char* name) {
     grid->addWidget(new QLabel(caption, central), row, 0);
     edit = new QLineEdit(central);
@@ -293,6 +298,7 @@ void TFmCashier_Place::enterMenus() {
   EdPassword1->setEnabled(false);
   EdChoice->setEnabled(true);
   EdChoice1->setEnabled(true);
+  status_->refresh();
   // The cashier's name is the application's title; the window keeps its own caption.
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Кассир ") + dm_.CashierName.trimmed());
   form_->focus(EdChoice);

@@ -15,6 +15,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace desk {
+class StatusArea;
+}
 namespace ui {
 class FormBase;
 }
@@ -38,6 +41,7 @@ class TFmCashier_Place : public QMainWindow {
   QLineEdit* EdChoice1 = nullptr;
   QLabel* LExit = nullptr;
   QWidget* banner = nullptr;
+  desk::StatusArea* status_ = nullptr;  // station, desk, cashier, register, date and time
 
   int RemoteStation = 0;
 

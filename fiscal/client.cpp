@@ -272,7 +272,13 @@ bool FiscalClient::FpConnect() {
   body["cashierNum"] = FpCashierNum;
   body["cashierPass"] = FpCashierPass;
   body["model"] = jsonText(FpModel.trimmed());
-  return FpPost(body, QStringLiteral("/connect"));
+  QByteArray answer;
+  if (post(body, QStringLiteral("/connect"), &answer, false) != PostResult::Ok) return false;
+  // Our own emulator says so in its answer; a real driver service does not, so a register is
+  // never shown as an emulator unless one answered.
+  const auto reply = decodeBody(answer);
+  FpEmulator = reply && reply->is_object() && reply->value("emulator", false) == true;
+  return true;
 }
 
 CycleState FiscalClient::parseCycleState(const QByteArray& body) {

@@ -109,6 +109,7 @@ class FiscalClient {
   QString FpSerial;
   QString FpUrl;
   bool FpConnected = false;  // also selects the driver service for every later operation
+  bool FpEmulator = false;   // the driver service that answered is our emulator
   QList<int> FpPorts;
 
   // The automation driver, null when not created.

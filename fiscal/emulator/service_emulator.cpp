@@ -243,6 +243,8 @@ struct ServiceEmulator::Impl {
         return page(500, QStringLiteral("Неверный номер или пароль кассира"));
       Json a;
       a["result"] = "ok";
+      // Tells the workstation it is working on an emulator, so its status area says so.
+      a["emulator"] = true;
       return ok(a);
     }
     if (path == QLatin1String("/cyclestate")) {

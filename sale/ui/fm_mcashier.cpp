@@ -12,6 +12,7 @@
 #include "base/money.h"
 #include "desk/dmst.h"
 #include "desk/ui/remote_station.h"
+#include "desk/ui/status_area.h"
 #include "sale/ui/category_pane.h"
 #include "sale/ui/debug_pane.h"
 #include "sale/ui/destination_pane.h"
@@ -77,6 +78,7 @@ QDate TFmMCashier::today() const {
 
 void TFmMCashier::buildPanes() {
   SbMain = statusBar();
+  body()->addWidget(new desk::StatusArea(dm_, this));
   GbMain = new QGroupBox(this);
   body()->addWidget(GbMain);
   auto* layout = new QVBoxLayout(GbMain);

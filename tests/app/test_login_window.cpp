@@ -110,6 +110,12 @@ TEST_F(LoginWindowTest, LogsInPutsTheFloatInAndTheCloseSequenceClearsBothFlags) 
   EXPECT_TRUE(window->LExit->isVisible());
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Кассир Коваль Олена"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Рабочее место кассира"));
+  // The status area names the cashier and says the receipts go to the emulator.
+  auto* status = window->findChild<QLabel*>(QStringLiteral("StatusArea"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(
+      status->text().contains(QStringLiteral("Кассир Коваль Олена  |  ЭМУЛЯТОР регистратора")))
+      << status->text().toStdString();
   EXPECT_EQ(seed.scalar("SELECT IN_WORK FROM CASHIER WHERE CASHIER = 10").toString(), "T");
   EXPECT_EQ(seed.scalar("SELECT IN_WORK FROM CHECKOUT WHERE CHECKOUT = 1").toString(), "T");
   // A new period with no cash: the float goes into the register, then into the database.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <functional>
@@ -134,6 +135,13 @@ TEST_F(ScreenFitTest, TheLoginWindowFitsAndItsFieldsStayInPlace) {
   QApplication::processEvents();
   const QStringList cut = problems(&window, &window.form());
   EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+
+  // Where the cashier is: the station, and no register in use on this desk.
+  auto* status = window.findChild<QLabel*>(QStringLiteral("StatusArea"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Хмельницький  |  Касса 1  |  ")))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().contains(QStringLiteral("Режим отладки")));
 
   auto geometry = [&] {
     QList<QRect> out;
