@@ -30,12 +30,16 @@ bool retryable(const db::Error& e) {
          e.kind() == db::ErrorKind::Constraint;
 }
 
-// A failure of one table, carrying what the cashier is told.
-struct TableFailure {
-  QString table;
-  qlonglong key = 0;
-  QString error;
-};
+// Whether a copy holds the row's values. A NULL differs from every value (Qt compares a
+// NULL number equal to 0).
+bool sameValues(const db::Row& row, const db::Row& copy, const QStringList& columns) {
+  for (const QString& c : columns) {
+    const QVariant a = row.value(c), b = copy.value(c);
+    if (a.isNull() != b.isNull()) return false;
+    if (!a.isNull() && a != b) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -120,6 +124,10 @@ Duplication::Mark Duplication::lockMark(const QString& table) {
       if (!retryable(e) || attempt >= kLockAttempts) throw;
     }
   }
+  return readMark(table);
+}
+
+Duplication::Mark Duplication::readMark(const QString& table) {
   const auto row = report_.first(
       "SELECT LAST_KEY, CNG_FROM FROM DUP_MARK WHERE STATION_REP = ? AND TAB = ?", {code_, table});
   Mark m;
@@ -187,6 +195,24 @@ qlonglong Duplication::writeRows(const DuplicatedTable& t, const db::Rows& rows)
   return last;
 }
 
+db::Rows Duplication::notYetCopied(const DuplicatedTable& t, const db::Rows& rows) {
+  if (rows.empty()) return rows;
+  const Writer& w =
+      writerFor(t.source, t.copy, t.source + QStringLiteral(",STATION_REP"), rows.front());
+  std::map<qlonglong, db::Row> copies;
+  for (const db::Row& c : report_.query(
+           QStringLiteral("SELECT %1 FROM %2 WHERE STATION_REP = ? AND %3 BETWEEN ? AND ?")
+               .arg(w.columns.join(','), t.copy, t.source),
+           {code_, rows.front().value(t.source), rows.back().value(t.source)}))
+    copies.emplace(c.value(t.source).toLongLong(), c);
+  db::Rows out;
+  for (const db::Row& r : rows) {
+    const auto it = copies.find(r.value(t.source).toLongLong());
+    if (it == copies.end() || !sameValues(r, it->second, w.columns)) out.push_back(r);
+  }
+  return out;
+}
+
 void Duplication::copyTable(const DuplicatedTable& t, const QDate& runDay) {
   state_.title = t.title;
   currentKey_ = 0;
@@ -195,40 +221,49 @@ void Duplication::copyTable(const DuplicatedTable& t, const QDate& runDay) {
 
   // Rows changed since the mark's day among those already copied, in key order. The mark's
   // day moves to the run's day only when all of them are in, so a change is never skipped;
-  // rows changed on that day are copied again next time, which changes nothing.
+  // rows changed on that day are looked at again next time and written only when their copy
+  // differs.
   qlonglong cursor = 0;
-  bool changedDone = false;
-  while (!changedDone) {
-    db::Database::Transaction tr(report_);
-    Mark m = lockMark(key);
+  for (;;) {
+    const Mark seen = readMark(key);
+    if (!seen.cngFrom.isValid()) break;  // nothing copied yet: every row is new
     db::Rows rows;
-    if (m.cngFrom.isValid() && m.lastKey > 0)
+    if (seen.lastKey > 0)
       rows = station_.query(QStringLiteral("SELECT FIRST %1 * FROM %2 WHERE %2 > ? AND %2 <= ? "
                                            "AND CNG_DAT >= ? ORDER BY %2")
                                 .arg(batch_)
                                 .arg(key),
-                            {cursor, m.lastKey, m.cngFrom});
-    if (!rows.empty()) cursor = writeRows(t, rows);
-    changedDone = int(rows.size()) < batch_;
-    if (changedDone) {
-      m.cngFrom = runDay;
-      writeMark(key, m);
+                            {cursor, seen.lastKey, seen.cngFrom});
+    const bool last = int(rows.size()) < batch_;
+    const db::Rows dirty = notYetCopied(t, rows);
+    const bool moveDay = last && seen.cngFrom < runDay;
+    if (!dirty.empty() || moveDay) {
+      db::Database::Transaction tr(report_);
+      Mark m = lockMark(key);
+      if (!dirty.empty()) writeRows(t, dirty);
+      if (moveDay && m.cngFrom < runDay) {
+        m.cngFrom = runDay;
+        writeMark(key, m);
+      }
+      tr.commit();
     }
-    tr.commit();
+    if (!rows.empty()) cursor = rows.back().value(key).toLongLong();
     report();
+    if (last) break;
   }
 
-  // New rows: above the mark's key, which moves with every batch.
+  // New rows: above the mark's key, which moves with every batch. The rows are read before
+  // the lock is taken (a table with nothing new takes none); when another desk has moved the
+  // mark meanwhile, they are read again from there.
   for (;;) {
-    db::Database::Transaction tr(report_);
-    Mark m = lockMark(key);
+    const Mark seen = readMark(key);
     const db::Rows rows = station_.query(
         QStringLiteral("SELECT FIRST %1 * FROM %2 WHERE %2 > ? ORDER BY %2").arg(batch_).arg(key),
-        {m.lastKey});
-    if (rows.empty()) {
-      tr.commit();
-      break;
-    }
+        {seen.lastKey});
+    if (rows.empty()) break;
+    db::Database::Transaction tr(report_);
+    Mark m = lockMark(key);
+    if (m.lastKey != seen.lastKey) continue;  // rolled back: nothing was written
     m.lastKey = writeRows(t, rows);
     if (!m.cngFrom.isValid()) m.cngFrom = runDay;
     writeMark(key, m);
@@ -247,10 +282,17 @@ void Duplication::copySettings() {
   currentKey_ = row->toLongLong("SETTING");
   Writer& w =
       writerFor(kSettings, QStringLiteral("SETTING_REP"), QStringLiteral("STATION_REP"), *row);
+  const auto copy =
+      report_.first(QStringLiteral("SELECT FIRST 1 %1 FROM SETTING_REP WHERE STATION_REP = ?")
+                        .arg(w.columns.join(',')),
+                    {code_});
+  if (copy && sameValues(*row, *copy, w.columns)) return;
   db::Params params;
   for (const QString& c : w.columns) params << row->value(c);
   params << code_;
+  // Under the settings' mark, so that two desks never both add the station's row.
   db::Database::Transaction tr(report_);
+  lockMark(kSettings);
   report_.exec(w.sql, params);
   tr.commit();
   ++state_.rows;

@@ -13,6 +13,8 @@
 //   a day whose duplication failed is caught up by the next run.
 // - Batches: rows go in batches of their own transaction, the mark moving with each batch;
 //   a failure leaves the mark where the last committed batch ended and names the table.
+//   A changed row whose copy already holds its values is not written again, and a table with
+//   nothing to copy costs reads only, so a repeated run writes nothing.
 // - Two desks of one station take turns per table: the mark's row is locked first.
 // - No secret leaves the station: password columns (see IsSecretColumn) are never read into
 //   a statement of the report database.
@@ -89,10 +91,13 @@ class Duplication {
     QDate cngFrom;  // invalid: nothing copied yet, every row is new
   };
   Mark lockMark(const QString& table);
+  Mark readMark(const QString& table);
   void writeMark(const QString& table, const Mark& mark);
   void copyTable(const DuplicatedTable& t, const QDate& runDay);
   // Writes rows into the copy; returns the key of the last row.
   qlonglong writeRows(const DuplicatedTable& t, const db::Rows& rows);
+  // The rows (in key order) whose copy is missing or differs in a copied column.
+  db::Rows notYetCopied(const DuplicatedTable& t, const db::Rows& rows);
   void copySettings();
   QStringList copyColumns(const QString& copyTable);
   void report();

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     station.exec("UPDATE SETTING SET KOD_REPORT = 6810100");
     const auto day = testsupport::WriteStationDay(station, operations);
     std::printf(
-        "station day: %d operations, %d rows (%d tickets, %d returns, %d extras, %d fees, "
+        "station day: %d operations, %d rows written (%d tickets, %d returns, %d extras, %d fees, "
         "%d cash moves)\n",
         operations, day.rows(), day.tickets, day.returns, day.extras, day.fees, day.cash);
     backoffice::Duplication d(station, report, 6810100);

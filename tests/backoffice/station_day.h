@@ -12,7 +12,8 @@ namespace testsupport {
 
 struct StationDay {
   int tickets = 0, returns = 0, extras = 0, fees = 0, cash = 0;
-  int rows() const { return tickets + 2 * returns + extras + fees + cash; }  // rows written
+  // Rows written (a return also changes its ticket's row).
+  int rows() const { return tickets + returns + extras + fees + cash; }
 };
 
 // Writes `operations` operations in one transaction. Throws db::Error.

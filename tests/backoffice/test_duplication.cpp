@@ -123,6 +123,7 @@ TEST_F(DuplicationTest, DayCopiedThenCopiedAgainWithoutChange) {
   const QStringList before = ticketCopies();
   const auto again = d.run();
   ASSERT_TRUE(again.ok) << again.message.toStdString();
+  EXPECT_EQ(again.rows, 0);
   EXPECT_EQ(ticketCopies(), before);
   expectWhole(station, report);
   EXPECT_EQ(report.scalar("SELECT COUNT(*) FROM SETTING_REP").toInt(), 1);
@@ -140,6 +141,7 @@ TEST_F(DuplicationTest, DayCopiedThenCopiedAgainWithoutChange) {
   testsupport::WriteStationDay(owner, 1);
   const auto third = d.run();
   ASSERT_TRUE(third.ok) << third.message.toStdString();
+  EXPECT_EQ(third.rows, 2);
   expectWhole(station, report);
   const auto copy = report.first(
       "SELECT TICKET_REP, RET_TICKET, FIO FROM TICKET_REP WHERE TICKET = ?", {changed});
