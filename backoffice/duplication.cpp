@@ -32,9 +32,9 @@ bool retryable(const db::Error& e) {
 
 // Whether a copy holds the row's values. A NULL differs from every value (Qt compares a
 // NULL number equal to 0).
-bool sameValues(const db::Row& row, const db::Row& copy, const QStringList& columns) {
-  for (const QString& c : columns) {
-    const QVariant a = row.value(c), b = copy.value(c);
+bool sameValues(const db::Row& row, const std::vector<int>& at, const db::Row& copy) {
+  for (size_t i = 0; i < at.size(); ++i) {
+    const QVariant a = row.value(at[i]), b = copy.value(int(i));
     if (a.isNull() != b.isNull()) return false;
     if (!a.isNull() && a != b) return false;
   }
@@ -169,9 +169,10 @@ Duplication::Writer& Duplication::writerFor(const QString& source, const QString
     if (!have.contains(c))
       throw db::Error(QStringLiteral("Нет столбца ") + c + QStringLiteral(" в ") + copy);
     w.columns << c;
+    w.at.push_back(i);
   }
-  if (source != kSettings && !w.columns.contains(source))
-    throw db::Error(QStringLiteral("Нет ключа ") + source);
+  w.keyAt = sample.indexOf(source == kSettings ? QStringLiteral("SETTING") : source);
+  if (w.keyAt < 0) throw db::Error(QStringLiteral("Нет ключа ") + source);
   QStringList marks;
   for (int i = 0; i <= w.columns.size(); ++i) marks << QStringLiteral("?");
   w.sql = QStringLiteral("UPDATE OR INSERT INTO %1 (%2,STATION_REP) VALUES (%3) MATCHING (%4)")
@@ -184,9 +185,9 @@ qlonglong Duplication::writeRows(const DuplicatedTable& t, const db::Rows& rows)
   qlonglong last = 0;
   db::Params params;
   for (const db::Row& r : rows) {
-    currentKey_ = r.value(t.source).toLongLong();
+    currentKey_ = r.value(w.keyAt).toLongLong();
     params.clear();
-    for (const QString& c : w.columns) params << r.value(c);
+    for (const int i : w.at) params << r.value(i);
     params << code_;
     report_.exec(w.sql, params);
     last = currentKey_;
@@ -199,16 +200,17 @@ db::Rows Duplication::notYetCopied(const DuplicatedTable& t, const db::Rows& row
   if (rows.empty()) return rows;
   const Writer& w =
       writerFor(t.source, t.copy, t.source + QStringLiteral(",STATION_REP"), rows.front());
+  const int keyInCopy = int(w.columns.indexOf(t.source));
   std::map<qlonglong, db::Row> copies;
   for (const db::Row& c : report_.query(
            QStringLiteral("SELECT %1 FROM %2 WHERE STATION_REP = ? AND %3 BETWEEN ? AND ?")
                .arg(w.columns.join(','), t.copy, t.source),
-           {code_, rows.front().value(t.source), rows.back().value(t.source)}))
-    copies.emplace(c.value(t.source).toLongLong(), c);
+           {code_, rows.front().value(w.keyAt), rows.back().value(w.keyAt)}))
+    copies.emplace(c.value(keyInCopy).toLongLong(), c);
   db::Rows out;
   for (const db::Row& r : rows) {
-    const auto it = copies.find(r.value(t.source).toLongLong());
-    if (it == copies.end() || !sameValues(r, it->second, w.columns)) out.push_back(r);
+    const auto it = copies.find(r.value(w.keyAt).toLongLong());
+    if (it == copies.end() || !sameValues(r, w.at, it->second)) out.push_back(r);
   }
   return out;
 }
@@ -219,10 +221,11 @@ void Duplication::copyTable(const DuplicatedTable& t, const QDate& runDay) {
   report();
   const QString key = t.source;
 
-  // Rows changed since the mark's day among those already copied, in key order. The mark's
-  // day moves to the run's day only when all of them are in, so a change is never skipped;
-  // rows changed on that day are looked at again next time and written only when their copy
-  // differs.
+  // Rows changed or written since the mark's day among the keys already passed, in key order:
+  // changes, and rows whose transaction committed after a run had passed their key (a sale at
+  // another desk while this one copies). The mark's day moves to the run's day only when all
+  // of them are in, so none is skipped; rows of that day are looked at again next time and
+  // written only when their copy differs.
   qlonglong cursor = 0;
   for (;;) {
     const Mark seen = readMark(key);
@@ -230,10 +233,10 @@ void Duplication::copyTable(const DuplicatedTable& t, const QDate& runDay) {
     db::Rows rows;
     if (seen.lastKey > 0)
       rows = station_.query(QStringLiteral("SELECT FIRST %1 * FROM %2 WHERE %2 > ? AND %2 <= ? "
-                                           "AND CNG_DAT >= ? ORDER BY %2")
+                                           "AND (CNG_DAT >= ? OR CUR_DAT >= ?) ORDER BY %2")
                                 .arg(batch_)
                                 .arg(key),
-                            {cursor, seen.lastKey, seen.cngFrom});
+                            {cursor, seen.lastKey, seen.cngFrom, seen.cngFrom});
     const bool last = int(rows.size()) < batch_;
     const db::Rows dirty = notYetCopied(t, rows);
     const bool moveDay = last && seen.cngFrom < runDay;
@@ -286,9 +289,9 @@ void Duplication::copySettings() {
       report_.first(QStringLiteral("SELECT FIRST 1 %1 FROM SETTING_REP WHERE STATION_REP = ?")
                         .arg(w.columns.join(',')),
                     {code_});
-  if (copy && sameValues(*row, *copy, w.columns)) return;
+  if (copy && sameValues(*row, w.at, *copy)) return;
   db::Params params;
-  for (const QString& c : w.columns) params << row->value(c);
+  for (const int i : w.at) params << row->value(i);
   params << code_;
   // Under the settings' mark, so that two desks never both add the station's row.
   db::Database::Transaction tr(report_);

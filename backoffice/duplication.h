@@ -8,9 +8,10 @@
 //   and STATION_REP, so a second run, a run from another desk or a run after a failure never
 //   adds a copy that is already there.
 // - Incremental: per station and table the report database keeps a mark (DUP_MARK): the
-//   highest key copied and the day from which changed rows (CNG_DAT) are copied again. A run
-//   copies the rows above the key and the rows changed since that day, whatever day it is, so
-//   a day whose duplication failed is caught up by the next run.
+//   highest key copied and the day from which rows changed (CNG_DAT) or written (CUR_DAT)
+//   are looked at again. A run copies the rows above the key and those of that day on, so a
+//   day whose duplication failed is caught up by the next run, and so is a row another desk
+//   committed after a run had passed its key.
 // - Batches: rows go in batches of their own transaction, the mark moving with each batch;
 //   a failure leaves the mark where the last committed batch ended and names the table.
 //   A changed row whose copy already holds its values is not written again, and a table with
@@ -113,6 +114,10 @@ class Duplication {
   struct Writer {
     QString sql;
     QStringList columns;
+    // Where each column and the key stand in a row of "SELECT *" of the station table (the
+    // same for every row of it), so rows are not searched by name per value.
+    std::vector<int> at;
+    int keyAt = -1;
   };
   std::map<QString, Writer> writers_;
   Writer& writerFor(const QString& source, const QString& copy, const QString& matchKey,

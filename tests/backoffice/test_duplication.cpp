@@ -90,6 +90,8 @@ class DuplicationTest : public ::testing::Test {
 };
 
 TEST_F(DuplicationTest, DayCopiedThenCopiedAgainWithoutChange) {
+  // A key taken by a sale whose transaction commits only after the first run.
+  const qlonglong late = owner.generator(QStringLiteral("TICKET"));
   const auto day = testsupport::WriteStationDay(owner, 300);
   backoffice::Duplication d(station, report, kCode);
   d.setBatchSize(64);
@@ -149,6 +151,15 @@ TEST_F(DuplicationTest, DayCopiedThenCopiedAgainWithoutChange) {
   EXPECT_EQ(copy->value("TICKET_REP"), copyKey);
   EXPECT_EQ(copy->toInt("RET_TICKET"), 777);
   EXPECT_EQ(copy->toString("FIO"), QStringLiteral("Змінено"));
+
+  // The late sale commits: below the mark's key, and still copied by the next run.
+  owner.exec("INSERT INTO TICKET (TICKET, CRUISE_WORK, SEAT, PRICE, FIO) VALUES (?, 1, 1, 10, 'L')",
+             {late});
+  const auto fourth = d.run();
+  ASSERT_TRUE(fourth.ok) << fourth.message.toStdString();
+  EXPECT_EQ(fourth.rows, 1);
+  expectWhole(station, report);
+  EXPECT_EQ(report.scalar("SELECT FIO FROM TICKET_REP WHERE TICKET = ?", {late}).toString(), "L");
 }
 
 // A run whose report connection is cut after a few batches of tickets stops at TICKET, keeps
