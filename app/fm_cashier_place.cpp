@@ -12,10 +12,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "backoffice/ui/duplication_notice.h"
 #include "base/messages.h"
 #include "desk/rights.h"
 #include "desk/ui/remote_station.h"
 #include "desk/ui/status_area.h"
+#include "money/journal.h"
 #include "money/ui/fm_control_z.h"
 #include "payments/ui/fm_dues.h"
 #include "payments/ui/fm_in_money.h"
@@ -174,13 +176,8 @@ void TFmCashier_Place::buildUi() {
   LExit->hide();
   grid->addWidget(LExit, 4, 0);
 
-  banner = new QWidget(central);
-  auto* b = new QVBoxLayout(banner);
-  b->addWidget(new QLabel(QStringLiteral("ВНИМАНИЕ"), banner));
-  b->addWidget(new QLabel(QStringLiteral("ИДЕТ ДУБЛИРОВАНИЕ ИНФОРМАЦИИ !!!"), banner));
-  b->addWidget(new QLabel(QStringLiteral("ПОДОЖДИТЕ"), banner));
+  banner = duplication_ = new backoffice::DuplicationNotice(central);
   keepRoom(banner);
-  banner->hide();
   grid->addWidget(banner, 5, 0, 1, 2);
   grid->setRowStretch(6, 1);
 
@@ -230,9 +227,7 @@ void TFmCashier_Place::declareFields() {
   form_->key(Qt::CTRL | Qt::Key_F8, [this] {
     if (!base::messages().askYesNo(QStringLiteral(" Производить дублировние информации "), false))
       return;
-    // Duplication into the report database comes with the back-office work; until then the
-    // desk says so instead of pretending to have sent anything.
-    base::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
+    duplicate();
   });
   form_->escape([] {});  // Esc does not close the main window
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -387,8 +382,9 @@ void TFmCashier_Place::secondMenu(int item) {
       break;
     case 5:
       if (service_->ZReportRun() == shift::ServiceMenu::ZResult::DoneCloseWorkstation) {
-        // Duplication after the Z report comes with the back-office work.
-        base::messages().showMessage(QStringLiteral(" Ошибка при отправке информации "));
+        // The day is closed: its rows go to the report database, then the program ends.
+        duplicate();
+        close();
       }
       break;
     case 6:
@@ -443,6 +439,15 @@ void TFmCashier_Place::connectRemoteStation() {
   }
   // A failure is shown by the data module and leaves the desk on its home database.
   RemoteStation = dm_.LinkRemoteStation(c.location) ? c.code : 0;
+}
+
+void TFmCashier_Place::duplicate() {
+  const backoffice::DuplicationResult r = duplication_->run(dm_);
+  if (r.ok || duplication_->running()) return;
+  // The journal keeps what the daily log says, where the back office looks for trouble.
+  money::JournalEntry entry;
+  entry.inf = (QStringLiteral("Дублирование: ") + r.message.trimmed()).left(100);
+  money::journalRetried(dm_.HomeBase(), dm_.CurCashier, dm_.CurCheckOut, entry);
 }
 
 void TFmCashier_Place::closeEvent(QCloseEvent* e) {

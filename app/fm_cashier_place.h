@@ -21,6 +21,9 @@ class StatusArea;
 namespace ui {
 class FormBase;
 }
+namespace backoffice {
+class DuplicationNotice;
+}
 
 namespace app {
 
@@ -85,9 +88,12 @@ class TFmCashier_Place : public QMainWindow {
   void enterMenus();
   void toMenu(QLineEdit* menu);
   bool keyCheck();
+  // Duplication into the report database with the notice shown; a failure is journalled.
+  void duplicate();
 
   desk::TDmSt& dm_;
   ui::FormBase* form_ = nullptr;
+  backoffice::DuplicationNotice* duplication_ = nullptr;
   std::unique_ptr<shift::RegisterOps> ops_;
   std::unique_ptr<shift::LoginService> login_;
   std::unique_ptr<shift::ServiceMenu> service_;
