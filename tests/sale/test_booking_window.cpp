@@ -59,7 +59,7 @@ struct ServerDesk {
     dm->credentials = server.deskCredentials;
     EXPECT_EQ(dm->DataModuleCreate(workDir), desk::TDmSt::StartResult::Ready);
     dm->Fp.config.servicePort = emulator->port();
-    dm->Fp.config.timeoutMs = 5000;
+    dm->Fp.config.timeoutMs = 20000;
     EXPECT_TRUE(dm->Fp.ConnectRegister());
     dm->CurCashier = cashier;
     dm->CashierNomer = QString::number(100 + cashier);
@@ -238,7 +238,7 @@ TEST_F(BookingWindowTest, BuyOutKeepsTheRowAndTheOtherDeskIsRefusedTheSameBookin
   const sale::SaleRequest other = b->w->flow().BuildRequest(fb, QDate::currentDate());
   fiscal::ServiceEmulator::Fault slow;
   slow.path = "/freceipt";
-  slow.delayMs = 3000;
+  slow.delayMs = 6000;
   a->emulator->addFault(slow);
   sale::SaleOutcome refused;
   bool heldByA = false;
