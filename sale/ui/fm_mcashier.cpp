@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -469,6 +470,7 @@ void TFmMCashier::showBookingInfo(int row) {
   const TripRow& t = flow_->tripList[static_cast<size_t>(row)];
   TFmInfBron w(t.nomer, flow_->date, std::move(rows), this);
   w.exec();
+  form().focus(DBGRet_Cruise_St);
 }
 
 void TFmMCashier::groupHeld(bool freshSum) {

@@ -27,10 +27,12 @@
 #include "sale/fare.h"
 #include "sale/sale_flow.h"
 #include "sale/ticket_issue.h"
+#include "sale/ui/fm_inf_bron.h"
 #include "sale/ui/fm_mcashier.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/server_db.h"
 #include "tests/support/test_db.h"
+#include "tests/ui/ui_test_util.h"
 #include "trips/instances.h"
 #include "ui/formbase.h"
 
@@ -344,6 +346,38 @@ TEST_F(BookingWindowTest, BuyOutRefusals) {
   enter();
   EXPECT_TRUE(msgs.contains(QStringLiteral(" Не указан код брони "))) << shown();
   EXPECT_EQ(a->receipts(), 0);
+}
+
+TEST_F(BookingWindowTest, BookingInformationListsTheBookingsOfTheTrip) {
+  booking(4);
+  booking(5, 556);
+  seed.commit();
+  at(*a);
+  tripListOn401();
+  QString caption, nomer, firstSeat;
+  int rows = -1;
+  uitest::whenModal([&](QWidget* modal) {
+    auto* f = qobject_cast<sale::TFmInfBron*>(modal);
+    if (!f) {
+      ADD_FAILURE() << "another window is modal";
+      modal->close();
+      return;
+    }
+    caption = f->windowTitle();
+    nomer = f->EdCruise->text();
+    rows = f->DBGBron->model()->rowCount();
+    firstSeat = f->DBGBron->model()->index(0, 1).data().toString();
+    uitest::press(Qt::Key_F10);
+    if (f->isVisible()) f->reject();
+  });
+  press(Qt::Key_F6);
+  EXPECT_EQ(caption, QStringLiteral("Информация по брони"));
+  EXPECT_EQ(nomer, "401");
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(firstSeat, "4");
+  // Back in the sale window, on the trip list.
+  at(*a);
+  EXPECT_EQ(current(), w().DBGRet_Cruise_St);
 }
 
 TEST_F(BookingWindowTest, GroupOfThreeAdjacentSeatsSoldAtOnce) {
