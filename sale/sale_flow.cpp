@@ -273,6 +273,66 @@ SaleFlow::Choice SaleFlow::ChooseTrip(int row, const QDate& today,
   return c;
 }
 
+bool SaleFlow::StartBuyOut(int row) {
+  if (row < 0 || row >= static_cast<int>(tripList.size())) return false;
+  const TripRow& t = tripList[static_cast<size_t>(row)];
+  const int cw = trips::FindCruise_Work(db_, t.cruise, date);
+  trip = t;
+  passengerRequired = t.vid == QStringLiteral("МЖД");
+  cruiseWork = cw;
+  routeName = t.routeName;
+  if (groupMode) {
+    destination = t.st;
+    destinationText = t.stayName;
+  }
+  seats.forget();
+  capacity = 0;
+  transit = false;
+  if (cw == 0) return true;
+  auto inst = db_.first("SELECT SEAT, TRANSIT FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw});
+  capacity = inst ? inst->toInt("SEAT") : 0;
+  transit = inst && inst->flag("TRANSIT");
+  trips::RefreshSeatState(db_, seats, cw, departure, destination, t.choice(), settings_.seat);
+  return true;
+}
+
+SaleFlow::Booking SaleFlow::FindBooking(const QString& codeText) {
+  Booking b;
+  const QString code = codeText.trimmed();
+  if (code.isEmpty()) {
+    b.refusal = texts::kNoBookingCode;
+    return b;
+  }
+  // A booking held by a workstation (BLK set and not "F") is not found; a cancelled one has
+  // a seat below 0.
+  const auto row = db_.first(
+      "SELECT FIRST 1 TICKET, SEAT FROM TICKET WHERE (CRUISE_WORK = ?) AND (SEAT > 0) AND "
+      "(PREV_TICKET_KOD = ?) AND ((BLK IS NULL) OR (BLK = 'F')) ORDER BY SEAT",
+      {cruiseWork, code.toInt()});
+  if (!row) {
+    b.refusal = texts::kNoBooking;
+    return b;
+  }
+  b.ticket = row->toInt("TICKET");
+  b.seat = row->toInt("SEAT");
+  return b;
+}
+
+std::vector<BookingInfo> SaleFlow::BookingsOf(int row) {
+  std::vector<BookingInfo> out;
+  if (row < 0 || row >= static_cast<int>(tripList.size())) return out;
+  const int cw = trips::FindCruise_Work(db_, tripList[static_cast<size_t>(row)].cruise, date);
+  if (cw == 0) return out;
+  for (const db::Row& r :
+       db_.query("SELECT DAT, SEAT, PREV_TICKET_KOD, PREV_TICKET, PREV_TICKET_FIO FROM TICKET "
+                 "WHERE (CRUISE_WORK = ?) AND (SEAT > 0) AND (PREV_TICKET > 0) AND "
+                 "((RET_TICKET = 0) OR (RET_TICKET IS NULL)) ORDER BY SEAT",
+                 {cw}))
+    out.push_back({r.value("DAT").toDateTime(), r.toInt("SEAT"), r.toInt("PREV_TICKET_KOD"),
+                   r.toInt("PREV_TICKET"), r.toString("PREV_TICKET_FIO").trimmed()});
+  return out;
+}
+
 void SaleFlow::RebuildSeats() {
   if (!trip || cruiseWork == 0) return;
   trips::RefreshSeatState(db_, seats, cruiseWork, departure, destination, trip->choice(),
@@ -393,6 +453,8 @@ SaleRequest SaleFlow::BuildRequest(const Fields& f, const QDate& today) {
   }
   r.terminalReceipt = f.terminalReceipt;
   r.remoteStation = f.remoteStation;
+  r.bookingCode = f.bookingCode.trimmed().toInt();
+  r.placeholder = f.placeholder;
   r.seatState = &seats;
   return r;
 }

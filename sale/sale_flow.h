@@ -6,6 +6,7 @@
 // out of its fields and shows what these routines return.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -92,6 +93,8 @@ inline const QString kNoSurname = QStringLiteral("Не указана фамил
 inline const QString kNoDocument = QStringLiteral("Не указана информация о документе ");
 inline const QString kNoSale = QStringLiteral(" Продажи билета не было ");
 inline const QString kTerminalReceipt = QStringLiteral("Укажите номер чека c терминала ");
+inline const QString kNoBookingCode = QStringLiteral(" Не указан код брони ");
+inline const QString kNoBooking = QStringLiteral(" Отсутствует информация о брони ");
 }  // namespace texts
 
 // " Превышает " + days + " дней".
@@ -137,6 +140,15 @@ struct CategoryRow {
   QString shortName;
 };
 
+// A booking standing on an instance, as the booking information window lists it.
+struct BookingInfo {
+  QDateTime made;  // TICKET.DAT
+  int seat = 0;
+  int code = 0;
+  int kind = 0;
+  QString name;  // PREV_TICKET_FIO
+};
+
 // The state of one sale window and the steps that read or write the database.
 class SaleFlow {
  public:
@@ -150,6 +162,7 @@ class SaleFlow {
   void Relink(const SaleWindowSettings& settings, bool linked);
   bool linked() const { return linked_; }
   int desk() const { return desk_; }
+  int cashier() const { return cashier_; }
 
   // Destination search: stations whose name starts with the typed text, any case.
   std::vector<CategoryRow> StationsByPrefix(const QString& typed);
@@ -194,6 +207,22 @@ class SaleFlow {
   Choice ChooseTrip(int row, const QDate& today, const std::function<void(int)>& cleanUp,
                     bool groupPending = false);
 
+  // Starts a buy-out on a trip of the list (F5): the trip becomes the window's, its instance
+  // on the date is looked up, never made (0 when there is none: no booking will be found),
+  // and the seat state built. Unlike ChooseTrip nothing is released, cleaned up or recorded
+  // for the desk. False for a row out of the list.
+  bool StartBuyOut(int row);
+  // The booking of the code on the chosen instance (Enter in the booking code field).
+  struct Booking {
+    QString refusal;  // " Не указан код брони " / " Отсутствует информация о брони "
+    int ticket = 0;
+    int seat = 0;
+  };
+  Booking FindBooking(const QString& codeText);
+  // The bookings standing on the instance of a trip of the list on the chosen date (none when
+  // the instance does not exist), by seat.
+  std::vector<BookingInfo> BookingsOf(int row);
+
   // Rebuilds the seat state of the chosen instance (within the step: the tickets are read
   // again, what stays put for the trip choice is kept from ChooseTrip).
   void RebuildSeats();
@@ -219,6 +248,8 @@ class SaleFlow {
     PassengerData passenger;
     int terminalReceipt = 0;
     int remoteStation = 0;
+    QString bookingCode;  // the booking code field: a buy-out when not blank
+    int placeholder = 0;  // the group's placeholder of this seat, 0: none
   };
   SaleRequest BuildRequest(const Fields& f, const QDate& today);
   // FareInput of the current trip for the fields.

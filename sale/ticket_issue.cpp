@@ -33,8 +33,20 @@ const QString kRecordError = QStringLiteral("Произошла ошибка п�
 const QString kStatementError = QStringLiteral("Ошибка при записе в ведомость билетов ");
 const QString kFree = QStringLiteral("Свободное");
 
-// The daily log's code of a sale.
+// The daily log's code of a sale, and of a buy-out of a booking.
 constexpr int kSaleLogCode = 1;
+constexpr int kBuyOutLogCode = 10;
+
+// BLK of a booked row claimed by a desk whose buy-out receipt is printing: the seat stays the
+// booking's, no other desk finds or claims it, and an unregistered receipt gives it back.
+const QString kClaimed = QStringLiteral("B");
+const QString kBookingGone = QStringLiteral(" Бронь уже выкуплена или выкупается другой кассой ");
+const QString kNotBooked = QStringLiteral("Данное место не забронировано ");
+
+// BUYOUT_PREV of a bought-out booking: its former kind and code ("5/123").
+QString buyoutPrev(int kind, int code) {
+  return QString::number(kind) + QLatin1Char('/') + QString::number(code);
+}
 
 bool isSeatTaken(const db::Error& e) {
   return e.kind() == db::ErrorKind::UserException &&
@@ -72,7 +84,7 @@ class TicketIssue::SaleOperation : public money::Operation {
            money::logPiece(QStringLiteral("Станция"), QString::number(s_.r.remoteStation)) +
            money::logPiece(QStringLiteral("Билет станции"), QString::number(s_.ticket));
   }
-  int logCode() const override { return kSaleLogCode; }
+  int logCode() const override { return s_.booking > 0 ? kBuyOutLogCode : kSaleLogCode; }
   fiscal::Receipt receipt() const override { return issue_.saleReceipt(s_); }
   bool readAgainWhenUnknown() const override { return true; }
 
@@ -80,6 +92,17 @@ class TicketIssue::SaleOperation : public money::Operation {
   // remote row is written first on its own, by a statement that finds it again when tried
   // once more.
   void confirm(int number) override {
+    if (s_.booking > 0) {
+      // The claimed row becomes the sale; tried again, it finds the number it wrote.
+      money::requireOneRow(issue_.fillBooking(
+          s_,
+          ", Z_OTCH = (SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)), BUYOUT_PREV = ?, CHECK_INF = ? "
+          "WHERE (TICKET = ?) AND (SEAT = ?) AND ((BLK = 'B') OR (CHECK_INF = ?))",
+          {issue_.dm_.CurCashier, issue_.dm_.CurCheckOut,
+           buyoutPrev(s_.bookingKind, s_.r.bookingCode), number, s_.ticket, s_.seat, number}));
+      issue_.foldIntoConfirm(s_, number);
+      return;
+    }
     if (!s_.remote) {
       money::requireOneRow(
           db_.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.ticket}));
@@ -114,6 +137,16 @@ class TicketIssue::SaleOperation : public money::Operation {
       money::requireOneRow(issue_.dm_.DbCousin.exec(
           "UPDATE TICKET SET CHECK_INF = ?, RECONCILE = 'T' WHERE TICKET = ?",
           {number, s_.homeTicket}));
+      return;
+    }
+    if (s_.booking > 0) {
+      // The booked row is still there under its key (cancelled meanwhile, say): it takes its
+      // seat back when the seat is free and carries the sale, marked.
+      db_.first("EXECUTE PROCEDURE TAKE_SEAT(?, ?, ?, ?, ?)",
+                {s_.r.cruiseWork, s_.seat, s_.departure, s_.r.destination, s_.ticket});
+      money::requireOneRow(issue_.fillBooking(
+          s_, ", SEAT = ?, BUYOUT_PREV = ?, CHECK_INF = ?, RECONCILE = 'T' WHERE TICKET = ?",
+          {s_.seat, buyoutPrev(s_.bookingKind, s_.r.bookingCode), number, s_.ticket}));
       return;
     }
     const auto taken = db_.first("EXECUTE PROCEDURE TAKE_SEAT(?, ?, ?, ?, ?)",
@@ -153,6 +186,14 @@ class TicketIssue::SaleOperation : public money::Operation {
     return QStringLiteral("Чек %1 не записан в билет %2").arg(number).arg(s_.ticket);
   }
   void undo() override {
+    if (s_.booking > 0) {
+      // Not registered: the row is the booking it was.
+      db_.exec(
+          "UPDATE TICKET SET BLK = ? WHERE (TICKET = ?) AND (BLK = 'B') AND "
+          "(COALESCE(CHECK_INF, 0) = 0)",
+          {s_.bookingBlk, s_.ticket});
+      return;
+    }
     if (s_.r.placeholder > 0) {
       // The group keeps its seat: the placeholder goes back to what it was.
       db_.exec("UPDATE TICKET SET BAGGAGE = -1, ITOGO = 0 WHERE TICKET = ? AND CHECK_INF = 0",
@@ -166,9 +207,17 @@ class TicketIssue::SaleOperation : public money::Operation {
     if (s_.remote) issue_.dm_.DbCousin.exec(sql, {s_.homeTicket});
   }
   QString undoText() const override {
+    if (s_.booking > 0) return QStringLiteral("Вернуть бронь ") + QString::number(s_.ticket);
     return QStringLiteral("Удалить билет ") + QString::number(s_.ticket);
   }
   void markForReconciliation() override {
+    if (s_.booking > 0) {
+      // The passenger may hold the receipt: the row stands as the sale, kept for the cashier.
+      issue_.fillBooking(s_,
+                         ", BUYOUT_PREV = ?, RECONCILE = 'T' WHERE (TICKET = ?) AND (BLK = 'B')",
+                         {buyoutPrev(s_.bookingKind, s_.r.bookingCode), s_.ticket});
+      return;
+    }
     db_.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?", {s_.ticket});
     if (s_.remote)
       issue_.dm_.DbCousin.exec("UPDATE TICKET SET RECONCILE = 'T' WHERE TICKET = ?",
@@ -238,7 +287,7 @@ SaleOutcome TicketIssue::ConfirmSale(const SaleRequest& r, const QDateTime& now)
 
   if (!RecordSale(s, out)) {
     if (out.status == SaleStatus::SeatTaken || out.status == SaleStatus::Unknown ||
-        out.status == SaleStatus::NotRegistered || out.fareChanged)
+        out.status == SaleStatus::NotRegistered || out.bookingGone || out.fareChanged)
       return out;
     SaleFailed(s, out);
     return out;
@@ -258,11 +307,117 @@ SaleOutcome TicketIssue::ConfirmSale(const SaleRequest& r, const QDateTime& now)
   out.total = s.total;
   out.fare = s.fare;
 
-  if (s.extra)
+  if (s.booking > 0)
+    proposeNextBooked(s, out);
+  else if (s.extra)
     out.resetWindow = true;
   else
     proposeNext(s, out);
   return out;
+}
+
+void TicketIssue::proposeNextBooked(const Sale& s, SaleOutcome& out) {
+  try {
+    // The next seat of the same booking, sold the same way; none left: the window starts again.
+    const auto next = dm_.DbStation.first(
+        "SELECT FIRST 1 SEAT FROM TICKET WHERE (CRUISE_WORK = ?) AND (PREV_TICKET_KOD = ?) "
+        "AND (PREV_TICKET > 0) AND (SEAT > 0) AND ((BLK IS NULL) OR (BLK = 'F')) "
+        "AND ((RET_TICKET = 0) OR (RET_TICKET IS NULL)) ORDER BY SEAT",
+        {s.r.cruiseWork, s.r.bookingCode});
+    if (!next) {
+      out.resetWindow = true;
+      return;
+    }
+    if (s.r.seatState)
+      trips::RefreshSeatState(dm_.DbStation, *s.r.seatState, s.r.cruiseWork, s.departure,
+                              s.r.destination, s.r.trip, SeatSettingsOf(dm_.QSetting.typed()));
+    out.proposeSeat = true;
+    out.nextSeat = next->toInt("SEAT");
+  } catch (const db::Error&) {
+    out.resetWindow = true;
+  }
+}
+
+bool TicketIssue::findBookedRow(Sale& s, SaleOutcome& out) {
+  const SaleRequest& r = s.r;
+  bool numeric = false;
+  const int typed = r.seatText.trimmed().toInt(&numeric);
+  const int seat = typed < 0 ? -typed : typed;
+  std::optional<db::Row> row;
+  if (numeric && seat > 0 && r.remoteStation == 0)
+    row = dm_.DbStation.first(
+        "SELECT FIRST 1 TICKET, PREV_TICKET, BLK FROM TICKET WHERE (CRUISE_WORK = ?) AND "
+        "(PREV_TICKET_KOD = ?) AND (SEAT = ?) AND (PREV_TICKET > 0) AND "
+        "((RET_TICKET = 0) OR (RET_TICKET IS NULL))",
+        {r.cruiseWork, r.bookingCode, seat});
+  if (!row) {
+    show(out, kNotBooked);
+    return false;
+  }
+  s.booking = row->toInt("TICKET");
+  s.bookingKind = row->toInt("PREV_TICKET");
+  s.bookingBlk = row->value("BLK");
+  return true;
+}
+
+int TicketIssue::fillBooking(const Sale& s, const QString& tail, const db::Params& tailParams) {
+  const SaleRequest& r = s.r;
+  db::Params p{s.now,
+               s.now.date(),
+               s.fare.fare,
+               s.fare.stTake,
+               s.fare.komission,
+               s.total,
+               s.fare.discount,
+               s.fare.baggage,
+               s.fare.priceBag,
+               s.departure,
+               r.destination,
+               r.timeArr,
+               r.timeDept,
+               s.fare.category,
+               r.information.trimmed(),
+               r.terminalReceipt > 0 ? QVariant(r.terminalReceipt) : QVariant(0),
+               s.fare.nds,
+               s.fare.ndsBag,
+               dm_.CurCashier,
+               dm_.CurCheckOut,
+               r.documentData.trimmed(),
+               r.surname.trimmed(),
+               r.documentName.trimmed(),
+               r.birth.isValid() ? QVariant(r.birth) : db::nullDate(),
+               r.benefit > 0 ? QVariant(r.benefit) : db::nullInt()};
+  p.append(tailParams);
+  return dm_.DbStation.exec(
+      "UPDATE TICKET SET DAT = ?, CUR_DAT = ?, PRICE = ?, ST_TAKE = ?, KOMISSION = ?, ITOGO = ?, "
+      "SUM_DISCOUNT = ?, BAGGAGE = ?, PRICE_BAG = ?, FROM_ST = ?, TO_ST = ?, TIME_ARR = ?, "
+      "TIME_DEPT = ?, DISCOUNT = ?, DOC_DISCOUNT = ?, TERMINAL = ?, NDS = ?, NDS_BAG = ?, "
+      "CASHIER = ?, CHECKOUT = ?, INF_DOC = ?, FIO = ?, DOC = ?, BIRTH = ?, INF_DISCOUNT = ?, "
+      "PREV_TICKET = 0, PREV_TICKET_KOD = 0, BLK = NULL" +
+          tail,
+      p);
+}
+
+bool TicketIssue::claimBooking(Sale& s) {
+  const SaleRequest& r = s.r;
+  db::Database& db = dm_.DbStation;
+  // The same gate as a sale: the instance locked, the seat free over the stretch but for the
+  // booking itself. Then the row is claimed only while it is still this booking, free of any
+  // hold: of two desks on one booking exactly one changes the row.
+  db.first("EXECUTE PROCEDURE TAKE_SEAT(?, ?, ?, ?, ?)",
+           {r.cruiseWork, s.seat, s.departure, r.destination, s.booking});
+  const QString still = QStringLiteral(
+      " WHERE (TICKET = ?) AND (CRUISE_WORK = ?) AND (SEAT = ?) AND (PREV_TICKET = ?) AND "
+      "(PREV_TICKET_KOD = ?) AND ((BLK IS NULL) OR (BLK = 'F')) AND "
+      "((RET_TICKET = 0) OR (RET_TICKET IS NULL))");
+  const db::Params p{s.booking, r.cruiseWork, s.seat, s.bookingKind, r.bookingCode};
+  if (s.fiscal) {
+    db::Params claim{kClaimed};
+    claim.append(p);
+    return db.exec("UPDATE TICKET SET BLK = ?" + still, claim) == 1;
+  }
+  // Without the register nothing prints: the row is the sale at once.
+  return fillBooking(s, still, p) == 1;
 }
 
 void TicketIssue::proposeNext(const Sale& s, SaleOutcome& out) {
@@ -293,6 +448,7 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
       show(out, QStringLiteral(" Отсутствует информация о ведомости "));
       return false;
     }
+    if (r.bookingCode > 0 && !findBookedRow(s, out)) return false;
     if (r.destination <= 0) {
       show(out, QStringLiteral("Не указана станция назначения "));
       return false;
@@ -475,6 +631,17 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
              r.placeholder});
         if (rows != 1) throw db::Error(QStringLiteral("the placeholder of the seat is gone"));
         s.ticket = r.placeholder;
+      } else if (s.booking > 0) {
+        if (!claimBooking(s)) {
+          show(out, kBookingGone);
+          out.bookingGone = true;
+          out.resetWindow = true;
+          return false;
+        }
+        // Everything of the sale is written with the receipt's number (or was just written).
+        t.commit();
+        s.ticket = s.booking;
+        return true;
       } else {
         const auto row = db.first(
             "EXECUTE PROCEDURE INS_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -603,6 +770,14 @@ void TicketIssue::notRegistered(Sale& s, SaleOutcome& out) {
   show(out, kPrintError);
   out.status = SaleStatus::NotRegistered;
   if (s.r.placeholder > 0) return;
+  if (s.booking > 0 || s.r.bookingCode > 0) {
+    // The booking stands as it was: the same seat is tried again.
+    s.ticket = 0;
+    last_ = {};
+    out.proposeSeat = true;
+    out.nextSeat = s.seat;
+    return;
+  }
   s.ticket = 0;
   last_ = {};
   if (!out.resetWindow) proposeNext(s, out);
@@ -619,6 +794,12 @@ void TicketIssue::SaleFailed(Sale& s, SaleOutcome& out) {
   show(out, kPrintError);
   out.status = SaleStatus::Refused;
   if (s.r.placeholder > 0) return;
+  if (s.r.bookingCode > 0) {
+    // The booking code stays; the seat typed is offered again.
+    out.proposeSeat = true;
+    out.nextSeat = s.r.seatText.trimmed().toInt();
+    return;
+  }
   if (!out.resetWindow) proposeNext(s, out);
 }
 

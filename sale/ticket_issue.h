@@ -82,6 +82,9 @@ struct SaleRequest {
   int remoteStation = 0;    // 0: local mode
   // During a group sale: the placeholder ticket of this seat, filled instead of a new row.
   int placeholder = 0;
+  // During a buy-out: the booking code typed; the booked row of this code and seat becomes
+  // the ticket (it keeps its key) instead of a new row.
+  int bookingCode = 0;
   // The window's seat state, rebuilt after a sale when given.
   trips::SeatState* seatState = nullptr;
 };
@@ -104,6 +107,9 @@ struct SaleOutcome {
   // The fare computed at confirmation differed from the amount shown and the cashier did not
   // take the new one: nothing was recorded; fare and total hold the new amounts to show.
   bool fareChanged = false;
+  // Refused because another desk bought the booking out or is buying it out: nothing was
+  // recorded or printed, and the window starts again.
+  bool bookingGone = false;
   QString message;  // the last text shown
   // What the window does next. resetWindow: the window's reset. Otherwise, when
   // proposeSeat is set, nextSeat goes into the seat field (negative on a transit instance;
@@ -188,6 +194,15 @@ class TicketIssue {
   class SaleOperation;  // the sale on the money-operation skeleton
   class Annulment;      // the annulment on it (annulment.cpp)
   bool RecordSale(Sale& s, SaleOutcome& out);
+  // Buy-out: the booked row of the code and seat (false: "Данное место не забронировано ").
+  bool findBookedRow(Sale& s, SaleOutcome& out);
+  // Buy-out: the booked row claimed (fiscal: held for this desk while its receipt prints;
+  // without the register: written as the sale at once). False when another desk was first.
+  bool claimBooking(Sale& s);
+  // Buy-out: the sale written into the claimed row. tail: what else is set, then the WHERE.
+  int fillBooking(const Sale& s, const QString& tail, const db::Params& tailParams);
+  // After a buy-out: the next booked seat of the code, or the window's reset.
+  void proposeNextBooked(const Sale& s, SaleOutcome& out);
   void SaleFailed(Sale& s, SaleOutcome& out);
   bool recordTicket(Sale& s, SaleOutcome& out);
   // Linked: the copy of the remote ticket in this station's database, waiting (CHECK_INF 0)

@@ -86,6 +86,38 @@ fiscal::Receipt TicketIssue::saleReceipt(const Sale& s) const {
            << s.carrier.address << QStringLiteral("Tел ") + s.carrier.phone << QString();
   rc.bottom << QStringLiteral("--------------") << QStringLiteral("Доп. инф. на сайте :")
             << QStringLiteral("   ") + webSite << QStringLiteral("--------------");
+  if (s.booking > 0) {
+    // A bought-out booking's receipt: the same items, its own wording and lines.
+    const QString dep = s.departureText(QStringLiteral(" "));
+    rc.header.replaceInStrings(QStringLiteral("Отправление:"), QStringLiteral("Отправление :"));
+    rc.footer[1] = QStringLiteral("Доп. инф. на сайте :");
+    rc.display.clear();
+    rc.lines = QStringList{QStringLiteral("Касир ") + dm_.CashierName.trimmed(),
+                           QStringLiteral("          Рейс ") + r.tripNomer.trimmed(),
+                           r.routeName.trimmed()}
+               << info << passenger
+               << QStringList{QStringLiteral("Место ") + r.seatText.trimmed(),
+                              QStringLiteral(" ") + dm_.QSetting.NStation.trimmed(),
+                              QStringLiteral("    ") + r.destinationText.trimmed(),
+                              QStringLiteral("Отправление"),
+                              dep,
+                              s.carrier.name};
+    if (!s.carrier.address.isEmpty()) rc.lines << s.carrier.address;
+    if (!s.carrier.phone.isEmpty()) rc.lines << QStringLiteral("Tел ") + s.carrier.phone;
+    rc.lines << QString();
+    rc.bottom.clear();
+    if (s.total <= 0)
+      rc.textLines = QStringList{QStringLiteral("          Рейс ") + r.tripNomer.trimmed(),
+                                 r.routeName.trimmed()}
+                     << info
+                     << QStringList{QStringLiteral("Место ") + r.seatText.trimmed(),
+                                    QStringLiteral(" ") + dm_.QSetting.NStation.trimmed(),
+                                    QStringLiteral("    ") + r.destinationText.trimmed(),
+                                    QStringLiteral("Отправление"),
+                                    dep,
+                                    QString()};
+    return rc;
+  }
   if (s.total <= 0) {
     rc.textLines << QStringLiteral("          Рейс ") + r.tripNomer.trimmed()
                  << r.routeName.trimmed() << QStringLiteral("БЕСПЛАТНЫЙ") << info

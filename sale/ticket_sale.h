@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 #include "sale/ticket_issue.h"
@@ -32,6 +33,10 @@ struct TicketIssue::Sale {
   // Linked to another station: the ticket is that station's row; its copy in this station's
   // database (TICKET_ST names the row) carries this desk's cashier, desk and money.
   int homeTicket = 0;
+  // Buy-out: the booked row, its kind and what its BLK was before this desk claimed it.
+  int booking = 0;
+  int bookingKind = 0;
+  QVariant bookingBlk;
   bool fiscal = false;
   bool remote = false;
   bool notRegistered = false;  // the register answered, without a new document number

@@ -5,17 +5,22 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "base/messages.h"
 #include "base/money.h"
 #include "desk/dmst.h"
 #include "desk/ui/remote_station.h"
 #include "desk/ui/status_area.h"
+#include "sale/group_sale.h"
 #include "sale/ui/category_pane.h"
 #include "sale/ui/debug_pane.h"
 #include "sale/ui/destination_pane.h"
+#include "sale/ui/fm_inf_bron.h"
+#include "sale/ui/group_pane.h"
 #include "sale/ui/passenger_pane.h"
 #include "sale/ui/payment_pane.h"
 #include "sale/ui/seat_pane.h"
@@ -50,6 +55,7 @@ TFmMCashier::TFmMCashier(desk::TDmSt& dm, int remoteStation, QWidget* parent)
                                      dm_.CurCheckOut, dm_.CurCashier);
   flow_->Relink(flow_->settings(), remote_ != 0);
   issue_ = std::make_unique<TicketIssue>(dm_);
+  groupSale_ = std::make_unique<GroupSale>(dm_.DbStation);
   register_ = std::make_unique<fiscal::DeskRegister>(dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   TCashier = new QTimer(this);
@@ -87,12 +93,13 @@ void TFmMCashier::buildPanes() {
   trips_ = new TripsPane(f, *flow_, GbMain);
   category_ = new CategoryPane(f, *flow_, GbMain);
   seat_ = new SeatPane(f, *flow_, GbMain);
+  group_ = new GroupPane(f, *flow_, *groupSale_, GbMain);
   passenger_ = new PassengerPane(f, *flow_, GbMain);
   payment_ = new PaymentPane(f, *flow_, *issue_, dm_, GbMain);
   debug_ = new DebugPane(f, *flow_, GbMain);
   // The panes follow each other on the window as their fields do in the focus order.
   for (SalePane* pane : std::initializer_list<SalePane*>{destination_, trips_, category_, seat_,
-                                                         passenger_, payment_, debug_}) {
+                                                         group_, passenger_, payment_, debug_}) {
     layout->addWidget(pane);
     pane->declare();
   }
@@ -147,6 +154,12 @@ void TFmMCashier::exposeWidgets() {
   sgSeat = seat_->sgSeat;
   EdBg = seat_->EdBg;
 
+  EdKolSeat = group_->EdKolSeat;
+  GbReserve = group_->GbReserve;
+  sgReserve = group_->sgReserve;
+  EdYes = group_->EdYes;
+  EdNo = group_->EdNo;
+
   EdFIO = passenger_->EdFIO;
   DtBirth = passenger_->DtBirth;
   cbDoc = passenger_->cbDoc;
@@ -180,6 +193,16 @@ void TFmMCashier::connectPanes() {
 
   connect(trips_, &TripsPane::tripChosen, this, &TFmMCashier::chooseTrip);
   connect(trips_, &TripsPane::counterClearRequested, this, &TFmMCashier::clearCounter);
+  connect(trips_, &TripsPane::buyOutRequested, this, &TFmMCashier::startBuyOut);
+  connect(trips_, &TripsPane::bookingInfoRequested, this, &TFmMCashier::showBookingInfo);
+  connect(seat_, &SeatPane::bookingCodeEntered, this, &TFmMCashier::findBooking);
+  connect(seat_, &SeatPane::groupRequested, group_, &GroupPane::ask);
+  group_->seatField = [this] { return std::abs(seat_->seatText().trimmed().toInt()); };
+  connect(group_, &GroupPane::held, this, &TFmMCashier::groupHeld);
+  connect(group_, &GroupPane::sellRequested, this, &TFmMCashier::sellGroup);
+  connect(group_, &GroupPane::backRequested, this, &TFmMCashier::focusSeatOrCategory);
+  connect(group_, &GroupPane::resetRequested, this, &TFmMCashier::ResetWindow);
+  connect(group_, &GroupPane::closeRequested, this, [this] { close(); });
 
   connect(category_, &CategoryPane::settled, this, &TFmMCashier::focusSeatOrBaggage);
   connect(category_, &CategoryPane::annulRequested, this, [this] {
@@ -237,6 +260,8 @@ void TFmMCashier::closing() {
   if (closed_) return;
   closed_ = true;
   TCashier->stop();
+  // Placeholders of seats not sold never outlive the window.
+  groupSale_->Cancel();
   try {
     flow_->SetDeskCruiseWork(0);
   } catch (const db::Error& e) {
@@ -260,6 +285,8 @@ void TFmMCashier::linkRemoteStation() {
     base::messages().showMessage(QStringLiteral(" Указанная Вами автостанция является текущей "));
     return;
   }
+  // The group's placeholders are in the database the desk leaves.
+  groupSale_->Cancel();
   if (remote_ == 0) {
     try {
       flow_->SetDeskCruiseWork(0);
@@ -274,6 +301,7 @@ void TFmMCashier::linkRemoteStation() {
 }
 
 void TFmMCashier::unlinkRemoteStation() {
+  groupSale_->Cancel();
   remote_ = 0;
   try {
     dm_.UnlinkRemoteStation();
@@ -315,6 +343,8 @@ void TFmMCashier::ResetWindow() {
   trips_->reset();
   category_->reset();
   seat_->reset();
+  group_->reset();
+  groupAll_ = false;
   passenger_->clear();
   passenger_->setRequired(false);
   payment_->reset();
@@ -380,7 +410,7 @@ void TFmMCashier::chooseTrip(int row) {
   SaleFlow::Choice c;
   try {
     c = flow_->ChooseTrip(
-        row, today(), [this](int cw) { issue_->DeleteUnregistered(cw); }, false);
+        row, today(), [this](int cw) { issue_->DeleteUnregistered(cw); }, !groupSale_->empty());
   } catch (const db::Error& e) {
     showDbError(e);
     return;
@@ -394,6 +424,101 @@ void TFmMCashier::chooseTrip(int row) {
   if (flow_->groupMode) destination_->showDestination();
   proposeSeat(c.seat);
   category_->focus();
+}
+
+void TFmMCashier::startBuyOut(int row) {
+  // Bookings are bought out at this station only.
+  if (remote_ != 0) return;
+  bool started = false;
+  try {
+    started = flow_->StartBuyOut(row);
+  } catch (const db::Error& e) {
+    showDbError(e);
+    return;
+  }
+  if (!started) return;
+  passenger_->setRequired(flow_->passengerRequired);
+  if (flow_->groupMode) destination_->showDestination();
+  debug_->seatStateBuilt();
+  seat_->showBookingCode();
+}
+
+void TFmMCashier::findBooking() {
+  SaleFlow::Booking b;
+  try {
+    b = flow_->FindBooking(seat_->bookingCode());
+  } catch (const db::Error& e) {
+    showDbError(e);
+    return;
+  }
+  if (!b.refusal.isEmpty()) {
+    base::messages().showMessage(b.refusal);
+    ResetWindow();
+    return;
+  }
+  seat_->propose(b.seat);
+  focusSeatOrCategory();
+}
+
+void TFmMCashier::showBookingInfo(int row) {
+  std::vector<BookingInfo> rows;
+  flow_->date = destination_->date();
+  try {
+    rows = flow_->BookingsOf(row);
+  } catch (const db::Error& e) {
+    showDbError(e);
+    return;
+  }
+  const TripRow& t = flow_->tripList[static_cast<size_t>(row)];
+  TFmInfBron w(t.nomer, flow_->date, std::move(rows), this);
+  w.exec();
+  form().focus(DBGRet_Cruise_St);
+}
+
+void TFmMCashier::groupHeld(bool freshSum) {
+  if (freshSum) issue_->groupSum = 0;
+  debug_->seatStateBuilt();
+  updateCaption();
+}
+
+void TFmMCashier::sellGroup(bool all) {
+  const GroupEntry* e = groupSale_->current();
+  if (!e) return;
+  groupAll_ = all;
+  seat_->fixSeat(e->seat);
+  if (!all) {
+    category_->focus();
+    return;
+  }
+  // The amount due once, for every seat of the group.
+  if (showAmountDue()) ConfirmSale(0);
+}
+
+bool TFmMCashier::groupConfirmed(const SaleOutcome& out, int terminalReceipt) {
+  if (!out.sold() && out.resetWindow) return false;
+  if (!out.sold()) {
+    groupAll_ = false;
+    // The group stays; the cashier tries again or gives it up.
+    group_->showGroup();
+    group_->focusYes();
+    return true;
+  }
+  groupSale_->Sold();
+  group_->showGroup();
+  const GroupEntry* next = groupSale_->current();
+  if (!next) {
+    groupAll_ = false;
+    return false;  // the group is sold: the window goes on as after any sale
+  }
+  seat_->fixSeat(next->seat);
+  if (groupAll_) {
+    ConfirmSale(terminalReceipt);
+  } else {
+    passenger_->clear();
+    category_->clear();
+    category_->focus();
+  }
+  return true;
 }
 
 void TFmMCashier::proposeSeat(int seat) {
@@ -442,6 +567,12 @@ void TFmMCashier::ConfirmSale(int terminalReceipt) {
   f.passenger = passenger_->data();
   f.terminalReceipt = terminalReceipt;
   f.remoteStation = remote_;
+  f.bookingCode = seat_->bookingCode();
+  const GroupEntry* groupSeat = groupSale_->current();
+  if (groupSeat) {
+    f.seatText = QString::number(groupSeat->seat);
+    f.placeholder = groupSeat->ticket;
+  }
   SaleOutcome out;
   try {
     out = issue_->ConfirmSale(flow_->BuildRequest(f, today()));
@@ -454,8 +585,10 @@ void TFmMCashier::ConfirmSale(int terminalReceipt) {
   updateCaption();
   if (out.sold()) {
     payment_->showFare(&out.fare);
-    seat_->clearBaggage();
+    // Selling a whole group, every seat gets the same baggage.
+    if (!groupAll_) seat_->clearBaggage();
   }
+  if (groupSeat && !out.fareChanged && groupConfirmed(out, terminalReceipt)) return;
   if (out.fareChanged) {
     // The new amount is shown; the cashier confirms again at that amount or gives up.
     payment_->showAmountDue(out.fare);

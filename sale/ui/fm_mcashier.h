@@ -36,6 +36,8 @@ namespace sale {
 class CategoryPane;
 class DebugPane;
 class DestinationPane;
+class GroupPane;
+class GroupSale;
 class PassengerPane;
 class PaymentPane;
 class SeatPane;
@@ -80,6 +82,9 @@ class TFmMCashier : public ui::FormDialog {
   QLineEdit* EdPlace = nullptr;
   QTableWidget* sgSeat = nullptr;
   QLineEdit* EdBg = nullptr;
+  QLineEdit* EdKolSeat = nullptr;  // the group: how many seats
+  QLineEdit* EdYes = nullptr;
+  QLineEdit* EdNo = nullptr;
   QLineEdit* EdFIO = nullptr;
   QDateEdit* DtBirth = nullptr;
   QComboBox* cbDoc = nullptr;
@@ -95,6 +100,8 @@ class TFmMCashier : public ui::FormDialog {
   QGroupBox* GbInf = nullptr;   // " Касса " + desk
   QGroupBox* GbBenefit = nullptr;
   QGroupBox* GbFoc = nullptr;
+  QGroupBox* GbReserve = nullptr;  // "Места для резерва " + count
+  QTableWidget* sgReserve = nullptr;
   QGroupBox* GbSeat = nullptr;     // "Салон"
   QCheckBox* CbAllInfo = nullptr;  // "Вся информация"
   QLabel* LDepStation = nullptr;
@@ -146,6 +153,15 @@ class TFmMCashier : public ui::FormDialog {
   // Steps that cross panes.
   void listTrips();
   void chooseTrip(int row);
+  // The buy-out of a booking: F5 in the trip list, Enter in the booking code.
+  void startBuyOut(int row);
+  void findBooking();
+  void showBookingInfo(int row);
+  // The group: its seats held, then sold (all: every seat with the same values).
+  void groupHeld(bool freshSum);
+  void sellGroup(bool all);
+  // After a confirmation of a group seat; true when the window was taken care of.
+  bool groupConfirmed(const SaleOutcome& out, int terminalReceipt);
   void categorySettled();
   void baggageConfirmed();
   bool showAmountDue();
@@ -177,6 +193,9 @@ class TFmMCashier : public ui::FormDialog {
   PassengerPane* passenger_ = nullptr;
   PaymentPane* payment_ = nullptr;
   DebugPane* debug_ = nullptr;
+  GroupPane* group_ = nullptr;
+  std::unique_ptr<GroupSale> groupSale_;
+  bool groupAll_ = false;
   std::unique_ptr<fiscal::DeskRegister> register_;
   bool activated_ = false;
   bool closed_ = false;

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -43,7 +44,9 @@ SeatPane::SeatPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
   sbPrev = paneLabel(this, QStringLiteral("Код брони"));
   EdKod_Prev = new QLineEdit(this);
   EdKod_Prev->setObjectName("EdKod_Prev");
-  ui::setDigitField(EdKod_Prev);
+  // Digits, never a leading 0.
+  EdKod_Prev->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,8}")), this));
   grid->addWidget(sbPrev, row, 0);
   grid->addWidget(EdKod_Prev, row++, 1);
 
@@ -83,7 +86,12 @@ SeatPane::SeatPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
 }
 
 void SeatPane::declare() {
-  form_.field(EdKod_Prev, kKodPrevHint, [] { return false; })
+  form_
+      .field(EdKod_Prev, kKodPrevHint,
+             [this] {
+               emit bookingCodeEntered();
+               return false;
+             })
       .field(EdPlace, kSeatHint, [this] { return seatEnter(); })
       .field(sgSeat, kSeatMapHint,
              [this] {
@@ -98,7 +106,7 @@ void SeatPane::declare() {
   keyIn(EdPlace, Qt::Key_F3, [this] { hideSeatMap(); });
   keyIn(EdPlace, Qt::Key_F4, [this] { emit annulRequested(); });
   keyIn(EdPlace, Qt::Key_F5, [this] { showSeatMap(false, true); });
-  keyIn(EdPlace, Qt::Key_F6, [] {});  // the group sale comes later
+  keyIn(EdPlace, Qt::Key_F6, [this] { emit groupRequested(); });
   keyIn(EdPlace, Qt::Key_F8, [this] { emit categoryRequested(); });
   escIn(EdPlace, [this] { hideSeatMap(); });
   escIn(sgSeat, [this] { focusSeat(); });
@@ -119,12 +127,14 @@ void SeatPane::reset() {
   sbPrev->hide();
   EdPlace->clear();
   EdPlace->setReadOnly(false);
+  groupSeat_ = false;
   EdBg->clear();
   hideSeatMap();
   LDopKol->setText(QStringLiteral("0"));
 }
 
 void SeatPane::propose(int seat) {
+  groupSeat_ = false;
   EdPlace->setText(seat != 0 ? QString::number(seat) : QString());
   EdPlace->setReadOnly(flow_.transit);
   showAdditionalSeats();
@@ -144,6 +154,22 @@ void SeatPane::focusBaggage() {
 
 QString SeatPane::seatText() const {
   return EdPlace->text();
+}
+
+QString SeatPane::bookingCode() const {
+  return EdKod_Prev->isHidden() ? QString() : EdKod_Prev->text();
+}
+
+void SeatPane::showBookingCode() {
+  sbPrev->show();
+  EdKod_Prev->show();
+  form_.focus(EdKod_Prev);
+}
+
+void SeatPane::fixSeat(int seat) {
+  EdPlace->setText(QString::number(seat));
+  EdPlace->setReadOnly(true);
+  groupSeat_ = true;
 }
 
 QString SeatPane::baggageText() const {
@@ -168,7 +194,9 @@ bool SeatPane::seatEnter() {
     emit resetRequested();
     return false;
   }
-  const QString refusal = flow_.SeatCheck(text, !EdKod_Prev->text().trimmed().isEmpty());
+  // A group's seat is held by its own placeholder: the map shows it taken, and it is sold.
+  const QString refusal =
+      groupSeat_ ? QString() : flow_.SeatCheck(text, !bookingCode().trimmed().isEmpty());
   if (!refusal.isEmpty()) {
     base::messages().showMessage(refusal);
     emit seatOrCategoryRequested();

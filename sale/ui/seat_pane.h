@@ -33,6 +33,11 @@ class SeatPane : public SalePane {
   void focusBaggage();
 
   QString seatText() const;
+  QString bookingCode() const;
+  // The booking code field and its caption shown (a buy-out), focused.
+  void showBookingCode();
+  // The seat of a group: put in, not to be typed over.
+  void fixSeat(int seat);
   QString baggageText() const;
 
   QLabel* sbPrev = nullptr;
@@ -56,6 +61,10 @@ class SeatPane : public SalePane {
   void annulRequested();
   // The baggage is confirmed.
   void baggageConfirmed();
+  // Enter in the booking code field.
+  void bookingCodeEntered();
+  // F6 in the seat field: seats for a group.
+  void groupRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +76,8 @@ class SeatPane : public SalePane {
   void takeSeatCell();
   bool baggageEnter();
   void showAdditionalSeats();
+
+  bool groupSeat_ = false;  // the seat is the group's, held by its placeholder
 };
 
 }  // namespace sale

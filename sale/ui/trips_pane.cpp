@@ -77,8 +77,14 @@ void TripsPane::declare() {
     if (row >= 0) emit tripChosen(row);
     return false;
   });
-  keyIn(DBGRet_Cruise_St, Qt::Key_F5, [] {});
-  keyIn(DBGRet_Cruise_St, Qt::Key_F6, [] {});
+  keyIn(DBGRet_Cruise_St, Qt::Key_F5, [this] {
+    const int row = currentRow();
+    if (row >= 0) emit buyOutRequested(row);
+  });
+  keyIn(DBGRet_Cruise_St, Qt::Key_F6, [this] {
+    const int row = currentRow();
+    if (row >= 0) emit bookingInfoRequested(row);
+  });
   keyIn(DBGRet_Cruise_St, Qt::Key_Delete, [this] { emit counterClearRequested(); });
 }
 

@@ -42,6 +42,9 @@ class TripsPane : public SalePane {
 
  signals:
   void tripChosen(int row);
+  // F5: a buy-out on the trip of this row; F6: the booking information.
+  void buyOutRequested(int row);
+  void bookingInfoRequested(int row);
   void counterClearRequested();
 
  private:

@@ -644,6 +644,52 @@ TEST_F(TicketIssueTest, WithoutTheRegisterTheSaleIsRecordedUnregisteredAndCounte
       logLines()[0].endsWith(">Пред прод:" + base::moneyText(out.fare.komission) + ">Код:1"));
 }
 
+// A buy-out writes the sale into the booked row itself: with the register once its receipt is
+// registered (number, former kind and code), without it at once (both left as they were).
+TEST_F(TicketIssueTest, BuyOutWritesTheSaleIntoTheBookedRowWithOrWithoutTheRegister) {
+  struct Case {
+    bool fiscal;
+    int seat;
+  };
+  for (const Case c : {Case{true, 5}, Case{false, 6}}) {
+    SCOPED_TRACE(c.fiscal ? "with the register" : "without the register");
+    setSetting("CHECK_INF", c.fiscal ? "T" : "F");
+    sale::SaleRequest r = request(kChernivtsi, "101", c.seat);
+    const int booked = seed.first("EXECUTE PROCEDURE INS_TICKET_PREV (?, ?, ?, ?, ?, ?)",
+                                  {r.cruiseWork, c.seat, 123, 5, kChernivtsi, 17})
+                           ->toInt("RTICKET");
+    seed.commit();
+    r.bookingCode = 123;
+    msgs.shown.clear();
+    const auto out = issue->ConfirmSale(r);
+    ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+    EXPECT_EQ(out.ticket, booked);
+    EXPECT_TRUE(out.resetWindow);  // no other seat of the code is booked
+    seed.commit();
+    const db::Row t = ticket(booked);
+    EXPECT_EQ(t.toInt("SEAT"), c.seat);
+    EXPECT_EQ(t.toInt("PREV_TICKET"), 0);
+    EXPECT_EQ(t.toInt("PREV_TICKET_KOD"), 0);
+    EXPECT_TRUE(t.value("BLK").isNull());
+    EXPECT_EQ(t.toInt("TO_ST"), kChernivtsi);
+    EXPECT_EQ(base::moneyText(t.toDouble("ITOGO")), r.amountText);
+    EXPECT_EQ(t.toInt("CHECK_INF"), c.fiscal ? out.checkInf : 0);
+    EXPECT_EQ(t.toString("BUYOUT_PREV"), c.fiscal ? QStringLiteral("5/123") : QString());
+    EXPECT_EQ(liveTickets(r.cruiseWork, c.seat), 1);
+    EXPECT_TRUE(logLines().last().endsWith(">Код:10")) << logLines().last().toStdString();
+  }
+  const auto receipts = documents(*model, fiscal::DocKind::Receipt);
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_TRUE(receipts[0].header.join('|').contains(QStringLiteral("Отправление :")));
+  // A seat the code does not book is refused before anything is written.
+  sale::SaleRequest r = request(kChernivtsi, "101", 7);
+  r.bookingCode = 123;
+  msgs.shown.clear();
+  EXPECT_FALSE(issue->ConfirmSale(r).sold());
+  EXPECT_TRUE(msgs.contains(QStringLiteral("Данное место не забронировано ")));
+  EXPECT_EQ(liveTickets(r.cruiseWork, 7), 0);
+}
+
 TEST_F(TicketIssueTest, FreeTicketOnTheDriverServiceIsAReceiptOfZero) {
   setSetting("YES_KOMISSION", "F");
   sale::SaleRequest r = request(kChernivtsi, "101");
