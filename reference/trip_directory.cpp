@@ -441,6 +441,82 @@ double TripDirectory::distanceTo(int trip, int ord) {
   return sum;
 }
 
+std::vector<StationGroup> TripDirectory::stations(const QString& text, bool prefix) {
+  const QString t = text.trimmed().toLower();
+  db::Params p;
+  QString sql = QStringLiteral("SELECT STATION, NAME FROM STATION ");
+  if (!t.isEmpty()) {
+    sql += QStringLiteral("WHERE (LOWER(NAME) LIKE ?) ");
+    p << (prefix ? QString() : QStringLiteral("%")) + t + QStringLiteral("%");
+  }
+  sql += QStringLiteral("ORDER BY NAME");
+  std::vector<StationGroup> out;
+  for (const db::Row& r : db_.query(sql, p))
+    out.push_back(
+        {r.toInt(QStringLiteral("STATION")), r.toString(QStringLiteral("NAME")).trimmed()});
+  return out;
+}
+
+namespace {
+
+// The trip's stop at the station, 0 when none.
+int stopAt(db::Database& db, int trip, int station) {
+  return db
+      .scalar("SELECT FIRST 1 STAY FROM STAY WHERE (CRUISE = ?) AND (STATION = ?)", {trip, station})
+      .toInt();
+}
+
+int addStay(db::Database& db, const QVariant& after, int route, int trip, int station) {
+  const auto r = db.first("EXECUTE PROCEDURE ADD_STAY_CRUISE(?, ?, ?, ?)",
+                          {after, route > 0 ? QVariant(route) : db::nullInt(), trip, station});
+  if (!r) throw db::Error(QStringLiteral("ADD_STAY_CRUISE"));
+  return r->value(0).toInt();
+}
+
+}  // namespace
+
+int TripDirectory::addStopAfter(int trip, int route, int after, int station, int* existing) {
+  db::Database::Transaction tr(db_);
+  if (const int stay = stopAt(db_, trip, station)) {
+    if (existing) *existing = stay;
+    return 0;
+  }
+  const int stay = addStay(db_, after > 0 ? QVariant(after) : db::nullInt(), route, trip, station);
+  db_.exec(
+      "INSERT INTO STAY_TIME (STAY, CRUISE, IN_TIME, PARKING_TIME, OUT_TIME) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {stay, trip, QTime(0, 0), QTime(0, 0), QTime(0, 0)});
+  // The procedure links the stop but leaves its order at 0, ahead of the first station.
+  db_.exec("EXECUTE PROCEDURE INDEX_CRUISE (?)", {trip});
+  tr.commit();
+  return stay;
+}
+
+int TripDirectory::addFirstStop(int trip, int route, int station, int* existing) {
+  db::Database::Transaction tr(db_);
+  if (const int stay = stopAt(db_, trip, station)) {
+    if (existing) *existing = stay;
+    return 0;
+  }
+  const auto first = db_.first(
+      "SELECT FIRST 1 STAY, STATION FROM STAY WHERE (CRUISE = ?) AND (PARENT = 0) ORDER BY ORD",
+      {trip});
+  const int stay = addStay(db_, db::nullInt(), route, trip, station);
+  if (first) {
+    db_.exec("UPDATE STAY SET CHILDREN = ? WHERE STAY = ?",
+             {first->toInt(QStringLiteral("STATION")), stay});
+    db_.exec("UPDATE STAY SET PARENT = ? WHERE STAY = ?",
+             {station, first->toInt(QStringLiteral("STAY"))});
+  }
+  db_.exec("EXECUTE PROCEDURE INDEX_CRUISE (?)", {trip});
+  db_.exec(
+      "INSERT INTO STAY_TIME (STAY, CRUISE, IN_TIME, PARKING_TIME, OUT_TIME) "
+      "VALUES (?, ?, NULL, NULL, ?)",
+      {stay, trip, QTime(0, 0)});
+  tr.commit();
+  return stay;
+}
+
 std::vector<SeatRange> TripDirectory::seatRanges(int trip) {
   std::vector<SeatRange> out;
   for (const db::Row& r : db_.query("SELECT CRUISE_SEAT, IN_SEAT, OUT_SEAT FROM CRUISE_SEAT WHERE "

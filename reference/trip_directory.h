@@ -172,6 +172,15 @@ class TripDirectory {
   // Distance along the trip from its first stop to the stop of order `ord`.
   double distanceTo(int trip, int ord);
 
+  // Stations to add as stops: the name contains the text (or, prefix, begins with it).
+  std::vector<StationGroup> stations(const QString& text, bool prefix);
+  // A station added to the trip's line after the stop `after` (0: unlinked, for a trip without
+  // stops) or as its new first stop, with a stop time row at 00:00; the stops are numbered
+  // again along the line. 0 and nothing added when the station is a stop of the trip already
+  // (its stop in `existing`); else the new STAY.
+  int addStopAfter(int trip, int route, int after, int station, int* existing = nullptr);
+  int addFirstStop(int trip, int route, int station, int* existing = nullptr);
+
   std::vector<SeatRange> seatRanges(int trip);
   // Every seat number open for sale by the trip's seat ranges, ascending, each once.
   std::vector<int> seatsForSale(int trip);

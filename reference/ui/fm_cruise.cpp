@@ -45,6 +45,7 @@ QString optionalCell(const std::optional<int>& n) {
 
 // The stop grid's columns that Enter edits.
 constexpr int kColArrival = 0, kColParking = 1, kColDeparture = 2, kColDistance = 3;
+constexpr int kTimePage = 1;
 
 }  // namespace
 
@@ -317,8 +318,29 @@ void TFmCruise::buildPages() {
             numberCell(s.nextDay)};
       },
       this);
-  DBGTime = ui::listView(stopsModel_, QStringLiteral("DBGTime"), PgCruise);
-  PgCruise->addTab(DBGTime, QStringLiteral("Время"));
+  auto* timePage = new QWidget(PgCruise);
+  auto* tl = new QGridLayout(timePage);
+  DBGTime = ui::listView(stopsModel_, QStringLiteral("DBGTime"), timePage);
+  EdStation = new QLineEdit(timePage);
+  EdStation->setObjectName(QStringLiteral("EdStation"));
+  ChOnlyStations = new QCheckBox(QStringLiteral("Добавлять только станции"), timePage);
+  ChOnlyStations->setObjectName(QStringLiteral("ChOnlyStations"));
+  ChOnlyStations->setChecked(true);
+  stationListModel_ = new ui::RowsModelOf<StationGroup>(
+      {QStringLiteral("Станция")}, [](const StationGroup& s) { return QStringList{s.name}; }, this);
+  DBGStationList = ui::listView(stationListModel_, QStringLiteral("DBGStationList"), timePage);
+  tl->addWidget(DBGTime, 0, 0, 3, 1);
+  tl->addWidget(EdStation, 0, 1);
+  tl->addWidget(ChOnlyStations, 1, 1);
+  tl->addWidget(DBGStationList, 2, 1);
+  tl->setColumnStretch(0, 3);
+  tl->setColumnStretch(1, 1);
+  PgCruise->addTab(timePage, QStringLiteral("Время"));
+  connect(EdStation, &QLineEdit::textEdited, this, [this] {
+    if (dm_.QSetting.isNull(QStringLiteral("FFIRST")) ||
+        dm_.QSetting.flag(QStringLiteral("FFIRST")))
+      readStationList(true);
+  });
 
   // "Список ведомостей".
   auto* workPage = new QWidget(PgCruise);
@@ -586,11 +608,38 @@ void TFmCruise::declareForm() {
                editStopCell();
                return false;
              })
+      .field(EdStation,
+             QStringLiteral("Укажите наименование и нажмите Enter F2-Добавить F5-Поиск по "
+                            "фрагменту F9-Номер F10-ВЫХОД"),
+             [this] {
+               if (stationListModel_->rows().empty()) readStationList(false);
+               if (stationListModel_->rows().empty()) return false;
+               form().focus(DBGStationList);
+               return true;
+             })
+      .field(DBGStationList, QStringLiteral("Enter-Добавить после текущей F1-Первая остановка"),
+             [this] {
+               addStop(false);
+               return false;
+             })
       .field(DBGNoWork, QStringLiteral("F2-Удалить рейс"), [] { return false; })
+      .key(
+          Qt::Key_F5,
+          [this] {
+            readStationList(false);
+            form().focus(DBGStationList);
+          },
+          EdStation)
       .key(
           Qt::Key_F1,
           [this] {
-            PgCruise->setCurrentWidget(DBGTime);
+            if (!trips().empty()) addStop(true);
+          },
+          DBGStationList)
+      .key(
+          Qt::Key_F1,
+          [this] {
+            PgCruise->setCurrentIndex(kTimePage);
             form().focus(DBGTime);
           },
           DBGCruise)
@@ -875,10 +924,48 @@ void TFmCruise::editStopCell() {
   const int row = at.row();
   readStops();
   reloadKeeping(trip);
-  PgCruise->setCurrentWidget(DBGTime);
+  PgCruise->setCurrentIndex(kTimePage);
   if (row >= 0 && row < static_cast<int>(stops().size()))
     DBGTime->setCurrentIndex(stopsModel_->index(row, column));
   form().focus(DBGTime);
+}
+
+void TFmCruise::readStationList(bool prefix) {
+  guarded(
+      [this, prefix] { stationListModel_->setRows(rules_.stations(EdStation->text(), prefix)); });
+  ui::selectFirstRow(DBGStationList);
+}
+
+void TFmCruise::addStop(bool first) {
+  const StationGroup* s = stationListModel_->row(ui::currentRow(DBGStationList));
+  const TripDirRow* t = current();
+  if (!s || !t) return;
+  if (!first && !ChOnlyStations->isChecked()) return;
+  for (const StopRow& stop : stops())
+    if (stop.station == s->station) {
+      base::messages().showMessage(QStringLiteral("Данная станция присутствует в рейсе "));
+      return;
+    }
+  if (!mayEdit(QStringLiteral("остановки рейса"))) return;
+  const int trip = t->key, route = t->route, station = s->station;
+  const StopRow* after = stopsModel_->row(ui::currentRow(DBGTime));
+  const int afterStay = after ? after->stay : 0;
+  try {
+    int existing = 0;
+    const int stay = first ? rules_.addFirstStop(trip, route, station, &existing)
+                           : rules_.addStopAfter(trip, route, afterStay, station, &existing);
+    if (!stay)
+      base::messages().showMessage(QStringLiteral(" Информация присутствует № в базе ") +
+                                   QString::number(existing));
+  } catch (const db::Error& e) {
+    dm_.WriteLog(QStringLiteral("Остановка рейса: ") + e.text(), dm_.CurCheckOut);
+    base::messages().showMessage(first ? QStringLiteral(" Ошибка при добавлении остановки ")
+                                       : QStringLiteral("Ошибка при добавлении рассписания "));
+  }
+  reloadKeeping(trip);
+  if (!stops().empty()) DBGTime->selectRow(static_cast<int>(stops().size()) - 1);
+  EdStation->clear();
+  form().focus(EdStation);
 }
 
 void TFmCruise::readUnscheduled() {

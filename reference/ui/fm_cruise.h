@@ -8,7 +8,9 @@
 // ("Список ведомостей", with the trips that have none).
 //
 // The changes kept here: dates (F7 add, F8 delete, F9 delete all), a stop's times (Enter on
-// a time cell), next-day marks, stop reservations, a distance, the last stop, rate rows, the
+// a time cell), next-day marks, stop reservations, a distance, the last stop, stations added
+// to the line (Enter in the station list: after the current stop; F1: as the first stop),
+// rate rows, the
 // bus and the baggage unit, and deleting trips without statements; each is the
 // administrator's, committed at once, and a date taken away from a statement with tickets is
 // refused with the statement named (reference/trip_directory.h). Database errors are shown
@@ -82,8 +84,11 @@ class TFmCruise : public ui::FormDialog {
   QLabel* LbSeatCount;
   QListWidget* LbDates;  // listed dates of a dates-kind trip
   QDateEdit* DtListed;
-  QTableView* DBGTime;  // stops
-  QPushButton* BtWork;  // "Получить информацию."
+  QTableView* DBGTime;   // stops
+  QLineEdit* EdStation;  // the station search of the stops page
+  QTableView* DBGStationList;
+  QCheckBox* ChOnlyStations;  // "Добавлять только станции"
+  QPushButton* BtWork;        // "Получить информацию."
   QTableView* DBGWork;
   QCheckBox* ChBefore;  // "До указанной даты"
   QDateEdit* DtBefore;
@@ -117,6 +122,8 @@ class TFmCruise : public ui::FormDialog {
   void saveListedDates();
   void deleteUnscheduled();
   void readUnscheduled();
+  void readStationList(bool prefix);
+  void addStop(bool first);
   template <class F>
   void guarded(F&& f);
 
@@ -133,6 +140,7 @@ class TFmCruise : public ui::FormDialog {
   ui::RowsModelOf<RateRow>* procModel_;
   ui::RowsModelOf<SeatRange>* seatModel_;
   ui::RowsModelOf<StopRow>* stopsModel_;
+  ui::RowsModelOf<StationGroup>* stationListModel_;
   ui::RowsModelOf<StatementRow>* workModel_;
   ui::RowsModelOf<UnscheduledTrip>* noWorkModel_;
 };

@@ -299,7 +299,7 @@ TEST_F(TripDirectoryWindowTest, CashierWithoutTheRightChangesNothing) {
   EXPECT_TRUE(msgs.asked.isEmpty());
 
   select(toFar);
-  w.PgCruise->setCurrentWidget(w.DBGTime);
+  w.PgCruise->setCurrentIndex(1);
   w.form().focus(w.DBGTime);
   w.DBGTime->setCurrentIndex(w.DBGTime->model()->index(1, 2));
   uitest::press(Qt::Key_Return);
@@ -335,4 +335,49 @@ TEST_F(TripDirectoryWindowTest, SeatsForSaleAndTripsWithoutStatements) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ?", {toWest}), 0);
   EXPECT_TRUE(w.unscheduled().empty());
   EXPECT_EQ(w.trips().size(), 1u);
+}
+
+TEST_F(TripDirectoryWindowTest, StationsJoinTheLineAfterTheCurrentStopOrFirst) {
+  const int extra = net.station(QStringLiteral("Село Г"));
+  const int start = net.station(QStringLiteral("Місто Д"));
+  open();
+  auto& w = *window;
+  select(toFar);
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_F1);
+  // After the middle stop.
+  int midRow = -1;
+  for (size_t i = 0; i < w.stops().size(); ++i)
+    if (w.stops()[i].station == mid) midRow = static_cast<int>(i);
+  ASSERT_GE(midRow, 0);
+  w.DBGTime->selectRow(midRow);
+  w.form().focus(w.EdStation);
+  typeText(QStringLiteral("село"));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DBGStationList);
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(w.stops().size(), 4u);
+  QList<int> line;
+  for (const auto& s : w.stops()) line << s.station;
+  EXPECT_EQ(line, (QList<int>{net.here, mid, extra, far}));
+  EXPECT_TRUE(checkStops(w.stops()).ok());
+  EXPECT_EQ(uitest::focused(), w.EdStation);
+
+  // A station already on the line is refused.
+  typeText(QStringLiteral("пункт а"));
+  uitest::press(Qt::Key_Return);
+  uitest::press(Qt::Key_Return);
+  EXPECT_TRUE(msgs.contains(QStringLiteral("Данная станция присутствует в рейсе ")));
+  EXPECT_EQ(w.stops().size(), 4u);
+
+  // F1 makes a station the first stop.
+  w.form().focus(w.EdStation);
+  w.EdStation->clear();
+  typeText(QStringLiteral("місто"));
+  uitest::press(Qt::Key_Return);
+  uitest::press(Qt::Key_F1);
+  line.clear();
+  for (const auto& s : w.stops()) line << s.station;
+  EXPECT_EQ(line, (QList<int>{start, net.here, mid, extra, far}));
+  EXPECT_TRUE(checkStops(w.stops()).ok());
 }
