@@ -21,6 +21,7 @@
 #include "reference/ui/fm_bus.h"
 #include "reference/ui/fm_route.h"
 #include "reference/ui/routes_rate_menu.h"
+#include "trips/instances.h"
 #include "trips/trip_info.h"
 
 namespace reference {
@@ -87,6 +88,11 @@ void TFmCruise::buildUi() {
   top->addWidget(ChActive);
   top->addWidget(ChGroup);
   top->addWidget(ChInfo);
+  DtTariff = new QDateEdit(today_, this);
+  DtTariff->setObjectName(QStringLiteral("DtTariff"));
+  DtTariff->setDisplayFormat(kDateForm);
+  top->addWidget(new QLabel(QStringLiteral("Тариф на"), this));
+  top->addWidget(DtTariff);
   body()->addLayout(top);
   LbRoute = new QLabel(this);
   LbRoute->setObjectName(QStringLiteral("LbRoute"));
@@ -361,6 +367,9 @@ void TFmCruise::buildPages() {
   DtBefore->setDisplayFormat(kDateForm);
   BtNoWork = new QPushButton(QStringLiteral("Отбор рейсов без ведомостей"), workPage);
   BtNoWork->setObjectName(QStringLiteral("BtNoWork"));
+  BtNoWorkDelete = new QPushButton(QStringLiteral("Удалить выбранные рейсы"), workPage);
+  BtNoWorkDelete->setObjectName(QStringLiteral("BtNoWorkDelete"));
+  BtNoWorkDelete->setToolTip(QStringLiteral("Удадить выбранные рейсы"));
   noWorkModel_ = new ui::RowsModelOf<UnscheduledTrip>(
       {QStringLiteral("Номер"), QStringLiteral("Дата создания")},
       [](const UnscheduledTrip& t) {
@@ -376,7 +385,8 @@ void TFmCruise::buildPages() {
   wl->addWidget(ChBefore, 0, 1);
   wl->addWidget(DtBefore, 0, 2);
   wl->addWidget(BtNoWork, 0, 3);
-  wl->addWidget(gbNoWork, 1, 1, 3, 3);
+  wl->addWidget(BtNoWorkDelete, 0, 4);
+  wl->addWidget(gbNoWork, 1, 1, 3, 4);
   PgCruise->addTab(workPage, QStringLiteral("Список ведомостей"));
   body()->addWidget(PgCruise, 3);
 
@@ -402,6 +412,11 @@ void TFmCruise::buildPages() {
     guarded([this, trip] { workModel_->setRows(rules_.statements(trip)); });
   });
   connect(BtNoWork, &QPushButton::clicked, this, [this] { readUnscheduled(); });
+  connect(DBGWork, &QTableView::doubleClicked, this, [this] {
+    if (const StatementRow* s = workModel_->row(ui::currentRow(DBGWork)))
+      if (openStatement) openStatement(s->key, this);
+  });
+  connect(BtNoWorkDelete, &QPushButton::clicked, this, [this] { deleteAllUnscheduled(); });
 }
 
 void TFmCruise::buildMenus() {
@@ -586,6 +601,12 @@ void TFmCruise::declareForm() {
                form().focus(DBGCruise);
                return true;
              })
+      .field(DtTariff, QStringLiteral("Укажите дату и нажмите Enter F1-Сезон"),
+             [this] {
+               reload();
+               form().focus(DBGCruise);
+               return true;
+             })
       .field(DBGCruise,
              QStringLiteral("F1-Информация F2-Марка автомобиля  F3-Перевозчика  F4-Удалить рейс "
                             "F5-Ведомости  F7-Время  F9-Номер F11-Отметка F12-Снять все отметки"),
@@ -623,6 +644,20 @@ void TFmCruise::declareForm() {
                return false;
              })
       .field(DBGNoWork, QStringLiteral("F2-Удалить рейс"), [] { return false; })
+      .key(
+          Qt::Key_F1,
+          [this] {
+            const TripDirRow* t = current();
+            if (!t) return;
+            const int trip = t->key;
+            guarded([this, trip] {
+              const int in = trips::DateInSeason(dm_.DbStation, trip, DtTariff->date());
+              base::messages().showMessage(in < 0 ? QStringLiteral("Не является сезонным ")
+                                           : in == 0 ? QStringLiteral("Да не в интервале ")
+                                                     : QStringLiteral("Дата в интервале "));
+            });
+          },
+          DtTariff)
       .key(
           Qt::Key_F5,
           [this] {
@@ -821,7 +856,7 @@ void TFmCruise::readStops() {
   if (!t) return;
   const int trip = t->key;
   guarded([this, trip] {
-    stopsModel_->setRows(rules_.stops(trip, today_));
+    stopsModel_->setRows(rules_.stops(trip, DtTariff->date()));
     const StopCheck c = checkStops(stops());
     if (!stops().empty() && !c.ok()) base::messages().showMessage(c.message());
   });
@@ -991,6 +1026,22 @@ void TFmCruise::deleteUnscheduled() {
     dm_.WriteLog(QStringLiteral("Удаление рейса: ") + e.text(), dm_.CurCheckOut);
     base::messages().showMessage(QStringLiteral("Ошибка при удалении рейса "));
   }
+  readUnscheduled();
+  reload();
+}
+
+void TFmCruise::deleteAllUnscheduled() {
+  if (unscheduled().empty()) return;
+  if (!desk::requireRight(dm_, desk::Right::Adm, QStringLiteral("удаление рейсов"))) return;
+  if (!base::messages().askYesNo(QStringLiteral("Информация о рейсах будет удалена "), false))
+    return;
+  std::vector<int> keys;
+  for (const UnscheduledTrip& t : unscheduled()) keys.push_back(t.key);
+  const QString caption = windowTitle();
+  // DelCruises shows its own outcome and rolls everything back on a failure.
+  trips::DelCruises(dm_.DbStation, keys, [this, caption](const QString& step) {
+    setWindowTitle(step.isEmpty() ? caption : step);
+  });
   readUnscheduled();
   reload();
 }

@@ -17,6 +17,7 @@
 // and leave the window open.
 
 #include <QDate>
+#include <functional>
 #include <optional>
 
 #include "desk/dmst.h"
@@ -50,6 +51,9 @@ class TFmCruise : public ui::FormDialog {
                      const QDate& today = QDate::currentDate());
 
   std::optional<TripDirRow> chosen;
+  // A double click on a statement opens it in the sale statements window, which belongs to
+  // the sale; the program sets this once that window exists (unset: nothing happens).
+  static inline std::function<void(int statement, QWidget* parent)> openStatement;
   const std::vector<TripDirRow>& trips() const { return tripsModel_->rows(); }
   const TripDirRow* current() const;
   const std::vector<DopRow>& cancelledDates() const { return offModel_->rows(); }
@@ -92,7 +96,9 @@ class TFmCruise : public ui::FormDialog {
   QTableView* DBGWork;
   QCheckBox* ChBefore;  // "До указанной даты"
   QDateEdit* DtBefore;
-  QPushButton* BtNoWork;  // "Отбор рейсов без ведомостей"
+  QPushButton* BtNoWork;        // "Отбор рейсов без ведомостей"
+  QPushButton* BtNoWorkDelete;  // "Удадить выбранные рейсы"
+  QDateEdit* DtTariff;          // "Тариф на": the date of the stops' fares
   QTableView* DBGNoWork;
   QMenu* PmCruise;
   QMenu* PmProc;
@@ -121,6 +127,7 @@ class TFmCruise : public ui::FormDialog {
   void readListedDates();
   void saveListedDates();
   void deleteUnscheduled();
+  void deleteAllUnscheduled();
   void readUnscheduled();
   void readStationList(bool prefix);
   void addStop(bool first);

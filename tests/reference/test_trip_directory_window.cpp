@@ -335,6 +335,18 @@ TEST_F(TripDirectoryWindowTest, SeatsForSaleAndTripsWithoutStatements) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ?", {toWest}), 0);
   EXPECT_TRUE(w.unscheduled().empty());
   EXPECT_EQ(w.trips().size(), 1u);
+
+  // The bulk deletion takes every trip listed without statements, and nothing else.
+  tripsfix::TripPlan p;
+  p.nomer = QStringLiteral("501");
+  const int spare = net.trip(p);
+  w.BtNoWork->click();
+  ASSERT_EQ(w.unscheduled().size(), 1u);
+  msgs.answer(true);
+  w.BtNoWorkDelete->click();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM CRUISE WHERE CRUISE = ?", {spare}), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM CRUISE WHERE CRUISE = ?", {toFar}), 1);
+  EXPECT_TRUE(w.unscheduled().empty());
 }
 
 TEST_F(TripDirectoryWindowTest, StationsJoinTheLineAfterTheCurrentStopOrFirst) {
