@@ -393,3 +393,43 @@ TEST_F(TripDirectoryWindowTest, StationsJoinTheLineAfterTheCurrentStopOrFirst) {
   EXPECT_EQ(line, (QList<int>{start, net.here, mid, extra, far}));
   EXPECT_TRUE(checkStops(w.stops()).ok());
 }
+
+TEST_F(TripDirectoryWindowTest, ListedDateWithSoldTicketStays) {
+  const QDate day1 = today.addDays(4), day2 = today.addDays(5);
+  const QString form = QStringLiteral("dd.MM.yyyy");
+  net.db().exec("UPDATE CRUISE SET VID_PERIOD = 10, PERIOD = ? WHERE CRUISE = ?",
+                {day1.toString(form) + "#" + day2.toString(form), toWest});
+  const int cw = net.instance(toWest, day1, 10);
+  net.ticket(cw, {2, net.here, west, 0, 0, 9});
+  ASSERT_TRUE(offered(toWest, west, day2));
+  open();
+  auto& w = *window;
+  select(toWest);
+  ASSERT_EQ(w.LbDates->count(), 2);
+  ASSERT_TRUE(w.LbDates->isEnabled());
+
+  // The sold date taken off the list and the list written: refused, naming the statement.
+  w.form().focus(w.LbDates);
+  w.LbDates->setCurrentRow(0);
+  msgs.answer(true);
+  uitest::press(Qt::Key_F3);
+  ASSERT_EQ(w.LbDates->count(), 1);
+  msgs.answer(true);
+  uitest::press(Qt::Key_F4);
+  EXPECT_TRUE(msgs.shown.join('|').contains(QStringLiteral("Ведомость № %1").arg(cw)));
+  EXPECT_EQ(w.LbDates->count(), 2);
+  EXPECT_TRUE(offered(toWest, west, day1));
+
+  // The other date goes: the trip is no longer offered on it.
+  w.form().focus(w.LbDates);
+  w.LbDates->setCurrentRow(1);
+  msgs.answer(true);
+  uitest::press(Qt::Key_F3);
+  msgs.answer(true);
+  uitest::press(Qt::Key_F4);
+  EXPECT_EQ(net.db().scalar("SELECT PERIOD FROM CRUISE WHERE CRUISE = ?", {toWest}).toString(),
+            day1.toString(form));
+  EXPECT_FALSE(offered(toWest, west, day2));
+  EXPECT_TRUE(offered(toWest, west, day1));
+  EXPECT_TRUE(msgs.unexpected.isEmpty()) << msgs.unexpected.join('|').toStdString();
+}
