@@ -517,6 +517,40 @@ int TripDirectory::addFirstStop(int trip, int route, int station, int* existing)
   return stay;
 }
 
+std::vector<int> TripDirectory::reservedSeats(int trip, int seats, int beforeOrd) {
+  std::vector<int> out;
+  std::set<int> seen;
+  auto range = [&](const QVariant& from, const QVariant& to) {
+    if (from.isNull() && to.isNull()) return;
+    const int a = from.isNull() ? 1 : from.toInt();
+    const int b = to.isNull() ? seats : to.toInt();
+    for (int s = a; s <= b; ++s)
+      if (seen.insert(s).second) out.push_back(s);
+  };
+  if (const auto r = db_.first("SELECT IN_BRON, OUT_BRON FROM CRUISE WHERE CRUISE = ?", {trip}))
+    range(r->value(QStringLiteral("IN_BRON")), r->value(QStringLiteral("OUT_BRON")));
+  for (const db::Row& r :
+       db_.query("SELECT IN_BRON, OUT_BRON FROM CRUISE_DOP WHERE (CRUISE = ?) AND (KOD = 2) "
+                 "ORDER BY IN_BRON",
+                 {trip}))
+    range(r.value(QStringLiteral("IN_BRON")), r.value(QStringLiteral("OUT_BRON")));
+  for (const db::Row& r : db_.query(
+           beforeOrd > 0 ? QStringLiteral("SELECT RIN_BRON, ROUT_BRON FROM CRUISE_TIME_BRON(?) "
+                                          "WHERE RORD < ?")
+                         : QStringLiteral("SELECT RIN_BRON, ROUT_BRON FROM CRUISE_TIME_BRON(?)"),
+           beforeOrd > 0 ? db::Params{trip, beforeOrd} : db::Params{trip}))
+    range(r.value(QStringLiteral("RIN_BRON")), r.value(QStringLiteral("ROUT_BRON")));
+  return out;
+}
+
+std::vector<std::pair<QDate, double>> TripDirectory::tariffPerLength(int trip) {
+  std::vector<std::pair<QDate, double>> out;
+  for (const db::Row& r :
+       db_.query("SELECT DAT, TARIF FROM CRUISE_TARIF_LEN WHERE CRUISE = ? ORDER BY DAT", {trip}))
+    out.emplace_back(r.toDate(QStringLiteral("DAT")), r.toDouble(QStringLiteral("TARIF")));
+  return out;
+}
+
 std::vector<SeatRange> TripDirectory::seatRanges(int trip) {
   std::vector<SeatRange> out;
   for (const db::Row& r : db_.query("SELECT CRUISE_SEAT, IN_SEAT, OUT_SEAT FROM CRUISE_SEAT WHERE "

@@ -181,6 +181,14 @@ class TripDirectory {
   int addStopAfter(int trip, int route, int after, int station, int* existing = nullptr);
   int addFirstStop(int trip, int route, int station, int* existing = nullptr);
 
+  // "Резервы": the seats held by reservations, each once, in this order: the trip's own range,
+  // its standing reservations, the stops' ranges (only stops before order `beforeOrd` when it
+  // is above 0). A range without a start starts at 1, without an end ends at `seats`; a range
+  // with neither holds nothing.
+  std::vector<int> reservedSeats(int trip, int seats, int beforeOrd);
+  // CRUISE_TARIF_LEN: the tariff per kilometre by date.
+  std::vector<std::pair<QDate, double>> tariffPerLength(int trip);
+
   std::vector<SeatRange> seatRanges(int trip);
   // Every seat number open for sale by the trip's seat ranges, ascending, each once.
   std::vector<int> seatsForSale(int trip);

@@ -335,10 +335,45 @@ void TFmCruise::buildPages() {
   stationListModel_ = new ui::RowsModelOf<StationGroup>(
       {QStringLiteral("Станция")}, [](const StationGroup& s) { return QStringList{s.name}; }, this);
   DBGStationList = ui::listView(stationListModel_, QStringLiteral("DBGStationList"), timePage);
-  tl->addWidget(DBGTime, 0, 0, 3, 1);
+  auto* gbReserves = new QGroupBox(QStringLiteral("Резервы"), timePage);
+  auto* rl = new QVBoxLayout(gbReserves);
+  BtReserves = new QPushButton(QStringLiteral("Получить"), gbReserves);
+  BtReserves->setObjectName(QStringLiteral("BtReserves"));
+  ChToStation = new QCheckBox(QStringLiteral("До станции"), gbReserves);
+  ChToStation->setObjectName(QStringLiteral("ChToStation"));
+  auto* btReservesClear = new QPushButton(QStringLiteral("Очистить"), gbReserves);
+  LbReserves = new QListWidget(gbReserves);
+  LbReserves->setObjectName(QStringLiteral("LbReserves"));
+  rl->addWidget(BtReserves);
+  rl->addWidget(ChToStation);
+  rl->addWidget(btReservesClear);
+  rl->addWidget(LbReserves);
+  tarifLenModel_ = new ui::RowsModelOf<std::pair<QDate, double>>(
+      {QStringLiteral("Дата"), QStringLiteral("Тариф")},
+      [](const std::pair<QDate, double>& t) {
+        return QStringList{dateCell(t.first), QString::number(t.second, 'f', 2)};
+      },
+      this);
+  DBGTarifLen = ui::listView(tarifLenModel_, QStringLiteral("DBGTarifLen"), timePage);
+  tl->addWidget(DBGTime, 0, 0, 4, 1);
   tl->addWidget(EdStation, 0, 1);
   tl->addWidget(ChOnlyStations, 1, 1);
   tl->addWidget(DBGStationList, 2, 1);
+  tl->addWidget(DBGTarifLen, 3, 1);
+  tl->addWidget(gbReserves, 0, 2, 4, 1);
+  connect(btReservesClear, &QPushButton::clicked, LbReserves, &QListWidget::clear);
+  connect(BtReserves, &QPushButton::clicked, this, [this] {
+    const TripDirRow* t = current();
+    if (!t) return;
+    const StopRow* stop = stopsModel_->row(ui::currentRow(DBGTime));
+    const int trip = t->key, seats = t->seat;
+    const int before = ChToStation->isChecked() && stop ? stop->ord : 0;
+    guarded([this, trip, seats, before] {
+      LbReserves->clear();
+      for (int s : rules_.reservedSeats(trip, seats, before))
+        LbReserves->addItem(QString::number(s));
+    });
+  });
   tl->setColumnStretch(0, 3);
   tl->setColumnStretch(1, 1);
   PgCruise->addTab(timePage, QStringLiteral("Время"));
@@ -834,6 +869,7 @@ void TFmCruise::readDetails() {
     bronModel_->clear();
     procModel_->clear();
     seatModel_->clear();
+    tarifLenModel_->clear();
     stopsModel_->clear();
     LbDates->clear();
     return;
@@ -845,6 +881,7 @@ void TFmCruise::readDetails() {
     bronModel_->setRows(rules_.dop(trip, DopKind::Reservation));
     procModel_->setRows(rules_.rateRows(trip));
     seatModel_->setRows(rules_.seatRanges(trip));
+    tarifLenModel_->setRows(rules_.tariffPerLength(trip));
   });
   for (QTableView* v : {DBGDateOff, DBGDateAdd, DBGBron, DBGProc, DBGSeat}) ui::selectFirstRow(v);
   readStops();

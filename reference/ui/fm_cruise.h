@@ -92,7 +92,11 @@ class TFmCruise : public ui::FormDialog {
   QLineEdit* EdStation;  // the station search of the stops page
   QTableView* DBGStationList;
   QCheckBox* ChOnlyStations;  // "Добавлять только станции"
-  QPushButton* BtWork;        // "Получить информацию."
+  QPushButton* BtReserves;    // "Получить" of "Резервы"
+  QCheckBox* ChToStation;     // "До станции"
+  QListWidget* LbReserves;
+  QTableView* DBGTarifLen;  // tariff per kilometre by date
+  QPushButton* BtWork;      // "Получить информацию."
   QTableView* DBGWork;
   QCheckBox* ChBefore;  // "До указанной даты"
   QDateEdit* DtBefore;
@@ -148,6 +152,7 @@ class TFmCruise : public ui::FormDialog {
   ui::RowsModelOf<SeatRange>* seatModel_;
   ui::RowsModelOf<StopRow>* stopsModel_;
   ui::RowsModelOf<StationGroup>* stationListModel_;
+  ui::RowsModelOf<std::pair<QDate, double>>* tarifLenModel_;
   ui::RowsModelOf<StatementRow>* workModel_;
   ui::RowsModelOf<UnscheduledTrip>* noWorkModel_;
 };

@@ -319,6 +319,27 @@ TEST_F(TripDirectoryWindowTest, SeatsForSaleAndTripsWithoutStatements) {
   EXPECT_EQ(w.LbSeats->count(), 5);
   EXPECT_EQ(w.LbSeatCount->text(), QStringLiteral("5"));
 
+  // Reserved seats: the trip's own range, a standing reservation and a stop's range, each
+  // seat once; "До станции" keeps only the stops before the current one.
+  net.db().exec("UPDATE CRUISE SET IN_BRON = 9, OUT_BRON = NULL, SEAT = 10 WHERE CRUISE = ?",
+                {toFar});
+  net.db().exec("INSERT INTO CRUISE_DOP (CRUISE, KOD, IN_BRON, OUT_BRON) VALUES (?, 2, 1, 2)",
+                {toFar});
+  net.db().exec(
+      "UPDATE STAY_TIME SET IN_BRON = 2, OUT_BRON = 4 WHERE STAY = (SELECT STAY FROM "
+      "STAY WHERE CRUISE = ? AND STATION = ?)",
+      {toFar, mid});
+  w.reload();
+  select(toFar);
+  w.BtReserves->click();
+  QStringList seats;
+  for (int i = 0; i < w.LbReserves->count(); ++i) seats << w.LbReserves->item(i)->text();
+  EXPECT_EQ(seats, (QStringList{"9", "10", "1", "2", "3", "4"}));
+  w.ChToStation->setChecked(true);
+  w.DBGTime->selectRow(1);  // the middle stop: its own range is not before it
+  w.BtReserves->click();
+  EXPECT_EQ(w.LbReserves->count(), 4);
+
   w.BtWork->click();
   ASSERT_EQ(w.statements().size(), 1u);
   EXPECT_EQ(w.statements()[0].key, cw);
