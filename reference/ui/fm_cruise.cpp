@@ -554,6 +554,14 @@ void TFmCruise::buildMenus() {
                });
              });
   }
+  PmProc->addSeparator();
+  addRateEntries(PmProc, [this](Rate rate, RateAction a) {
+    const RateRow* row = procModel_->row(ui::currentRow(DBGProc));
+    const TripDirRow* t = current();
+    if (!row || !t) return;
+    const int trip = t->key;
+    if (applyRateAction(dm_, kTripRates, row->key, row->rates, rate, a)) reloadKeeping(trip);
+  });
   popupOn(DBGProc, PmProc);
 
   PmTime = new QMenu(this);

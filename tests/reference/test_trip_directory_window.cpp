@@ -454,3 +454,36 @@ TEST_F(TripDirectoryWindowTest, ListedDateWithSoldTicketStays) {
   EXPECT_TRUE(offered(toWest, west, day1));
   EXPECT_TRUE(msgs.unexpected.isEmpty()) << msgs.unexpected.join('|').toStdString();
 }
+
+TEST_F(TripDirectoryWindowTest, RateRowsOfATrip) {
+  const QDate begin(2026, 1, 10);
+  net.db().exec("INSERT INTO CRUISE_PROC (CRUISE, DAT_BEGIN, ST_TAKE) VALUES (?, ?, 1)",
+                {toFar, begin});
+  open();
+  auto& w = *window;
+  select(toFar);
+  ASSERT_EQ(w.rateRows().size(), 1u);
+  w.DBGProc->selectRow(0);
+  auto act = [&](const char* name) {
+    auto* a = w.PmProc->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(a, nullptr) << name;
+    a->trigger();
+  };
+  msgs.answer(2.5);
+  act("AcStTakeChange");
+  ASSERT_EQ(w.rateRows().size(), 1u);
+  EXPECT_EQ(w.rateRows()[0].rates.stTake, 2.5);
+  // Closing on its first day is refused, on the next accepted; then it opens again.
+  msgs.answer(begin);
+  act("AcProcClose");
+  EXPECT_TRUE(msgs.contains(QStringLiteral("Не верно указана дата ")));
+  msgs.answer(begin.addDays(1));
+  act("AcProcClose");
+  EXPECT_EQ(w.rateRows()[0].end, begin.addDays(1));
+  act("AcProcReopen");
+  EXPECT_FALSE(w.rateRows()[0].closed());
+  msgs.shown.clear();
+  act("AcProcReopen");
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Данная информация не закрыта ")});
+  EXPECT_TRUE(msgs.unexpected.isEmpty()) << msgs.unexpected.join('|').toStdString();
+}
