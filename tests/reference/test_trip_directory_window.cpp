@@ -161,6 +161,21 @@ TEST_F(TripDirectoryWindowTest, TripFoundByNumberAndByDestination) {
   EXPECT_EQ(w.chosen->nomer, QStringLiteral("402"));
 }
 
+TEST_F(TripDirectoryWindowTest, OpeningClearsMarksAndActiveHidesCancelledTrips) {
+  // A mark left by another desk goes when the administrator opens the directory.
+  net.db().exec("UPDATE CRUISE SET CH = 1 WHERE CRUISE = ?", {toFar});
+  net.db().exec("UPDATE CRUISE SET VID_PERIOD = NULL WHERE CRUISE = ?", {toWest});
+  open();
+  auto& w = *window;
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM CRUISE WHERE CH = 1"), 0);
+  typeText(QStringLiteral("пункт"));
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(w.trips().size(), 2u);
+  w.ChActive->setChecked(true);
+  ASSERT_EQ(w.trips().size(), 1u);
+  EXPECT_EQ(w.trips()[0].key, toFar);
+}
+
 TEST_F(TripDirectoryWindowTest, CancelledDateLeavesTheSaleTripList) {
   const QDate day = today.addDays(3);
   // An instance already made for the day, with nothing sold on it.
