@@ -130,11 +130,15 @@ std::vector<TripDirRow> TripDirectory::list(const TripDirSearch& s, const QDate&
     p << *s.lastStop;
   }
   if (s.active) where << QStringLiteral("(RVID_PERIOD IS NOT NULL)");
+  if (s.customs) {
+    where << QStringLiteral("(RTIME_IN IS NULL) AND (TRIM(RVID) IN (?, ?))");
+    p << QStringLiteral("МЖД") << QStringLiteral("МЖР");
+  }
   const QString sql =
       QStringLiteral("SELECT * FROM INF_CRUISE ") +
       (where.isEmpty() ? QString()
                        : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "))) +
-      QStringLiteral(" ORDER BY RTIME_SORT, RNOMER");
+      (s.customs ? QString() : QStringLiteral(" ORDER BY RTIME_SORT, RNOMER"));
   std::vector<TripDirRow> out;
   for (const db::Row& r : db_.query(sql, p)) out.push_back(readTrip(db_, r, today));
   return out;
@@ -142,6 +146,14 @@ std::vector<TripDirRow> TripDirectory::list(const TripDirSearch& s, const QDate&
 
 int TripDirectory::clearMarks() {
   return db_.exec("UPDATE CRUISE SET CH = 0 WHERE CH = 1");
+}
+
+std::pair<double, double> TripDirectory::stationRates(const QString& vid) {
+  const auto r =
+      db_.first("SELECT RST_TAKE, RBAGGAGE FROM TAKE_PROC(?, ?)", {vid.trimmed(), station_});
+  if (!r) return {0, 0};
+  return {r->toDouble(QStringLiteral("RST_TAKE")) / 100.0,
+          r->toDouble(QStringLiteral("RBAGGAGE")) / 100.0};
 }
 
 std::vector<CarrierGroup> TripDirectory::carriers(const QString& text) {

@@ -57,6 +57,7 @@ struct TripDirSearch {
   std::optional<int> carrier;   // "Перевозчики" grouping
   std::optional<int> lastStop;  // "Станции назначения" grouping
   bool active = false;          // "Активные": trips with a period kind
+  bool customs = false;  // "Отчет для таможни": international trips starting here, unordered
 };
 
 struct CarrierGroup {
@@ -129,6 +130,9 @@ class TripDirectory {
   std::vector<TripDirRow> list(const TripDirSearch& s, const QDate& today);
   // "UPDATE CRUISE SET CH = 0 WHERE CH = 1"; the number of marks cleared.
   int clearMarks();
+  // The station fee and baggage rates of a trip type at this station (TAKE_PROC), as
+  // fractions (the rates divided by 100).
+  std::pair<double, double> stationRates(const QString& vid);
   std::vector<CarrierGroup> carriers(const QString& text);
   std::vector<StationGroup> lastStops();
 

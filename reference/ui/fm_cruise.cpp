@@ -18,6 +18,7 @@
 #include "base/messages.h"
 #include "desk/rights.h"
 #include "export/gridexport.h"
+#include "export/report.h"
 #include "reference/ui/fm_bus.h"
 #include "reference/ui/fm_route.h"
 #include "reference/ui/routes_rate_menu.h"
@@ -496,6 +497,8 @@ void TFmCruise::buildMenus() {
     guarded([this, trip] { rules_.toggleBaggageFix(trip); });
     reloadKeeping(trip);
   });
+  addEntry(PmCruise, QStringLiteral("Отчет для таможни"), QStringLiteral("AcCustoms"),
+           [this] { print(true); });
   addEntry(PmCruise, QStringLiteral("В Excel"), QStringLiteral("AcExcel"), [this] {
     if (!trips().empty()) exporting::GridToExcel(DBGCruise);
   });
@@ -793,6 +796,8 @@ void TFmCruise::declareForm() {
           Qt::Key_F4, [this] { saveListedDates(); }, LbDates)
       .key(
           Qt::Key_F2, [this] { deleteUnscheduled(); }, DBGNoWork)
+      .key(
+          Qt::Key_F8, [this] { print(); }, DBGCruise)
       .key(Qt::Key_F10, [this] { reject(); });
 }
 
@@ -1089,6 +1094,38 @@ void TFmCruise::deleteAllUnscheduled() {
   });
   readUnscheduled();
   reload();
+}
+
+void TFmCruise::print(bool customs) {
+  exporting::Report r(customs ? QStringLiteral("Отчет для таможни")
+                              : QStringLiteral("Список рейсов"));
+  r.declareField(QStringLiteral("MDat"));
+  r.declareField(QStringLiteral("MSt"));
+  r.setField(QStringLiteral("MDat"), DtTariff->date().toString(kDateForm));
+  r.setField(QStringLiteral("MSt"),
+             dm_.GetStationName(dm_.QSetting.toInt(QStringLiteral("STATION"))).trimmed());
+  r.setColumns({QStringLiteral("Отправление"), QStringLiteral("Номер"), QStringLiteral("Маршрут"),
+                QStringLiteral("Перевозчик"), QStringLiteral("Периодичность"),
+                QStringLiteral("Ст. сбор"), QStringLiteral("Багаж")});
+  try {
+    std::vector<TripDirRow> rows;
+    if (customs) {
+      TripDirSearch s;
+      s.customs = true;
+      rows = rules_.list(s, today_);
+    } else {
+      rows = trips();
+    }
+    for (const TripDirRow& x : rows) {
+      const auto [koef, koefBg] = rules_.stationRates(x.vid);
+      r.addRow({timeCell(x.timeDep), x.nomer, x.routeName, x.carrierName, x.periodText,
+                QString::number(koef, 'f', 2), QString::number(koefBg, 'f', 2)});
+    }
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return;
+  }
+  exporting::showReport(r, this);
 }
 
 void TFmCruise::choose() {

@@ -110,6 +110,9 @@ class TFmCruise : public ui::FormDialog {
 
   // Reads the trip list (step by step as the search and groupings say).
   void reload();
+  // F8 (or "Отчет для таможни"): the list printed with the station's rates of each trip type
+  // for the tariff date.
+  void print(bool customs = false);
   // F7 of the trip list with a time.
   void findByTime(const QTime& t);
 

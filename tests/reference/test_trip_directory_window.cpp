@@ -17,6 +17,7 @@
 
 #include "desk/dmst.h"
 #include "desk/rights.h"
+#include "export/report.h"
 #include "reference/ui/fm_cruise.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
@@ -174,6 +175,23 @@ TEST_F(TripDirectoryWindowTest, OpeningClearsMarksAndActiveHidesCancelledTrips) 
   w.ChActive->setChecked(true);
   ASSERT_EQ(w.trips().size(), 1u);
   EXPECT_EQ(w.trips()[0].key, toFar);
+
+  // F8 prints the list as shown, with the tariff date and the station.
+  std::vector<exporting::Report> printed;
+  exporting::setReportPresenter(
+      [&](const exporting::Report& r, QWidget*) { printed.push_back(r); });
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_F8);
+  // The customs report: international trips that start here, whatever the search.
+  net.db().exec("UPDATE CRUISE SET VID = ? WHERE CRUISE = ?", {QStringLiteral("МЖД"), toWest});
+  w.PmCruise->findChild<QAction*>(QStringLiteral("AcCustoms"))->trigger();
+  exporting::setReportPresenter({});
+  ASSERT_EQ(printed.size(), 2u);
+  ASSERT_EQ(printed[1].rows().size(), 1u);
+  EXPECT_EQ(printed[1].rows()[0].value(1), QStringLiteral("402"));
+  EXPECT_EQ(printed[0].rows().size(), 1u);
+  EXPECT_EQ(printed[0].field(QStringLiteral("MDat")), today.toString(QStringLiteral("dd.MM.yyyy")));
+  EXPECT_FALSE(printed[0].field(QStringLiteral("MSt")).isEmpty());
 }
 
 TEST_F(TripDirectoryWindowTest, CancelledDateLeavesTheSaleTripList) {
