@@ -209,6 +209,15 @@ RowChange reopenCarrierRate(db::Database& db, int row) {
                  {r->value(QStringLiteral("CARRIER")), r->value(QStringLiteral("VID"))}});
 }
 
+RowChange closeRateRow(db::Database& db, const RateTable& t, int row, const QDate& day) {
+  return close(db, t, row, day);
+}
+
+RowChange reopenRateRow(db::Database& db, const RateTable& t, int row, const QString& groupWhere,
+                        const db::Params& groupParams) {
+  return reopen(db, t, row, {groupWhere, groupParams});
+}
+
 bool deleteRateRow(db::Database& db, const RateTable& t, int row) {
   return db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.table, t.key), {row}) > 0;
 }

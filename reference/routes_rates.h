@@ -48,6 +48,9 @@ inline const RateTable kRouteTable{QStringLiteral("ROUTE"), QStringLiteral("ROUT
 inline const RateTable kRouteRates{QStringLiteral("ROUTE_PROC"), QStringLiteral("ROUTE_PROC")};
 inline const RateTable kCarrierRates{QStringLiteral("CARRIER_TYPE_CRUISE"),
                                      QStringLiteral("CARRIER_TYPE_CRUISE")};
+inline const RateTable kTripRates{QStringLiteral("CRUISE_PROC"), QStringLiteral("CRUISE_PROC")};
+inline const RateTable kStationTypeRates{QStringLiteral("TYPE_CRUISE"),
+                                         QStringLiteral("TYPE_CRUISE")};
 
 // A value stored (nullopt: cleared to NULL). Returns whether a row changed.
 bool setRate(db::Database& db, const RateTable& t, int key, Rate rate,
@@ -81,6 +84,12 @@ RowChange closeCarrierRate(db::Database& db, int row, const QDate& day);
 // group's latest. The group is the route, or the carrier and trip kind (NULL with NULL).
 RowChange reopenRouteRate(db::Database& db, int row);
 RowChange reopenCarrierRate(db::Database& db, int row);
+// The same two rules for a row of any rate table: closing, and opening again within the
+// row's group, given as a condition over the table (with its parameters) from the caller's
+// own constant text.
+RowChange closeRateRow(db::Database& db, const RateTable& t, int row, const QDate& day);
+RowChange reopenRateRow(db::Database& db, const RateTable& t, int row, const QString& groupWhere,
+                        const db::Params& groupParams);
 bool deleteRateRow(db::Database& db, const RateTable& t, int row);
 
 // A new open rate row of a route from `begin` (all rates unset, percentages); refused with

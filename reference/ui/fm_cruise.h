@@ -1,0 +1,168 @@
+#pragma once
+// "Список рейсов": the trip directory, opened to pick a trip (ChooseCruise: a double click
+// takes it, F10 leaves with none) or on one trip (ShowCruiseDirectory). The search field
+// finds trips by route name or trip number; "Активные" hides cancelled trips; the group panel
+// narrows the list to a carrier or a last stop. For the current trip the window shows its
+// cancelled and additional dates, standing reservations, dated rate rows, seat ranges and the
+// seats they open for sale ("Рейс"), its stops with times ("Время"), and its statements
+// ("Список ведомостей", with the trips that have none).
+//
+// The changes kept here: dates (F7 add, F8 delete, F9 delete all), a stop's times (Enter on
+// a time cell), next-day marks, stop reservations, a distance, the last stop, stations added
+// to the line (Enter in the station list: after the current stop; F1: as the first stop),
+// rate rows, the
+// bus and the baggage unit, and deleting trips without statements; each is the
+// administrator's, committed at once, and a date taken away from a statement with tickets is
+// refused with the statement named (reference/trip_directory.h). Database errors are shown
+// and leave the window open.
+
+#include <QDate>
+#include <functional>
+#include <optional>
+
+#include "desk/dmst.h"
+#include "reference/trip_directory.h"
+#include "ui/formdialog.h"
+#include "ui/rowsmodel.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace reference {
+
+struct ChosenCruise {
+  int key = 0;
+  QString nomer;
+};
+
+class TFmCruise : public ui::FormDialog {
+  Q_OBJECT
+
+ public:
+  // trip > 0: the window shows that trip alone.
+  explicit TFmCruise(desk::TDmSt& dm, int trip = 0, QWidget* parent = nullptr,
+                     const QDate& today = QDate::currentDate());
+
+  std::optional<TripDirRow> chosen;
+  // A double click on a statement opens it in the sale statements window, which belongs to
+  // the sale; the program sets this once that window exists (unset: nothing happens).
+  static inline std::function<void(int statement, QWidget* parent)> openStatement;
+  const std::vector<TripDirRow>& trips() const { return tripsModel_->rows(); }
+  const TripDirRow* current() const;
+  const std::vector<DopRow>& cancelledDates() const { return offModel_->rows(); }
+  const std::vector<DopRow>& additionalDates() const { return addModel_->rows(); }
+  const std::vector<DopRow>& reservations() const { return bronModel_->rows(); }
+  const std::vector<RateRow>& rateRows() const { return procModel_->rows(); }
+  const std::vector<StopRow>& stops() const { return stopsModel_->rows(); }
+  const std::vector<StatementRow>& statements() const { return workModel_->rows(); }
+  const std::vector<UnscheduledTrip>& unscheduled() const { return noWorkModel_->rows(); }
+  const std::vector<SeatRange>& seatRanges() const { return seatModel_->rows(); }
+
+  QLineEdit* EdFind;
+  QCheckBox* ChActive;  // "Активные"
+  QCheckBox* ChGroup;   // "Группировать"
+  QCheckBox* ChInfo;    // "Информация"
+  QTabWidget* PgGroup;
+  QCheckBox* ChCarrier;  // "Перевозчики"
+  QLineEdit* EdCarrier;
+  QTableView* DBGCarrier;
+  QCheckBox* ChStation;  // "Станции назначения"
+  QTableView* DBGStation;
+  QTableView* DBGCruise;
+  QLabel* LbRoute;
+  QTabWidget* PgCruise;
+  QTableView* DBGDateOff;  // cancelled dates
+  QTableView* DBGDateAdd;  // additional dates
+  QTableView* DBGBron;
+  QTableView* DBGProc;
+  QTableView* DBGSeat;
+  QPushButton* BtSeats;  // "Выполнить"
+  QListWidget* LbSeats;
+  QLabel* LbSeatCount;
+  QListWidget* LbDates;  // listed dates of a dates-kind trip
+  QDateEdit* DtListed;
+  QTableView* DBGTime;   // stops
+  QLineEdit* EdStation;  // the station search of the stops page
+  QTableView* DBGStationList;
+  QCheckBox* ChOnlyStations;  // "Добавлять только станции"
+  QPushButton* BtReserves;    // "Получить" of "Резервы"
+  QCheckBox* ChToStation;     // "До станции"
+  QListWidget* LbReserves;
+  QTableView* DBGTarifLen;  // tariff per kilometre by date
+  QPushButton* BtWork;      // "Получить информацию."
+  QTableView* DBGWork;
+  QCheckBox* ChBefore;  // "До указанной даты"
+  QDateEdit* DtBefore;
+  QPushButton* BtNoWork;        // "Отбор рейсов без ведомостей"
+  QPushButton* BtNoWorkDelete;  // "Удадить выбранные рейсы"
+  QDateEdit* DtTariff;          // "Тариф на": the date of the stops' fares
+  QTableView* DBGNoWork;
+  QMenu* PmCruise;
+  QMenu* PmProc;
+  QMenu* PmTime;
+
+  // Reads the trip list (step by step as the search and groupings say).
+  void reload();
+  // F8 (or "Отчет для таможни"): the list printed with the station's rates of each trip type
+  // for the tariff date.
+  void print(bool customs = false);
+  // F7 of the trip list with a time.
+  void findByTime(const QTime& t);
+
+ private:
+  void buildUi();
+  void buildPages();
+  void buildMenus();
+  void declareForm();
+  void currentChanged();
+  void readDetails();
+  void reloadKeeping(int trip);
+  void choose();
+  bool mayEdit(const QString& what);
+  // A change of the current trip, committed by the rules; its refusal or error shown.
+  void dateAction(DopKind kind, bool all);
+  void addDate(DopKind kind);
+  void editStopCell();
+  void readStops();
+  void readListedDates();
+  void saveListedDates();
+  void deleteUnscheduled();
+  void deleteAllUnscheduled();
+  void readUnscheduled();
+  void readStationList(bool prefix);
+  void addStop(bool first);
+  template <class F>
+  void guarded(F&& f);
+
+  desk::TDmSt& dm_;
+  TripDirectory rules_;
+  int only_ = 0;
+  QDate today_;
+  ui::RowsModelOf<TripDirRow>* tripsModel_;
+  ui::RowsModelOf<CarrierGroup>* carrierModel_;
+  ui::RowsModelOf<StationGroup>* stationModel_;
+  ui::RowsModelOf<DopRow>* offModel_;
+  ui::RowsModelOf<DopRow>* addModel_;
+  ui::RowsModelOf<DopRow>* bronModel_;
+  ui::RowsModelOf<RateRow>* procModel_;
+  ui::RowsModelOf<SeatRange>* seatModel_;
+  ui::RowsModelOf<StopRow>* stopsModel_;
+  ui::RowsModelOf<StationGroup>* stationListModel_;
+  ui::RowsModelOf<std::pair<QDate, double>>* tarifLenModel_;
+  ui::RowsModelOf<StatementRow>* workModel_;
+  ui::RowsModelOf<UnscheduledTrip>* noWorkModel_;
+};
+
+// Opens the directory for choosing: the chosen trip, or key 0.
+ChosenCruise ChooseCruise(desk::TDmSt& dm, QWidget* parent = nullptr);
+// Opens the directory on one trip (the whole list for 0 or less): the trip card.
+void ShowCruiseDirectory(desk::TDmSt& dm, int trip, QWidget* parent = nullptr);
+
+}  // namespace reference
