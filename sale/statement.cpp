@@ -147,7 +147,7 @@ db::Database& StatementBook::db() {
 std::optional<StatementInstance> StatementBook::instance(int cruiseWork) {
   auto r = db().first(
       "SELECT W.CRUISE_WORK, W.CRUISE, W.DAT, W.SEAT, W.TIME_DEP, W.TIME_ARR, W.CLOSED, "
-      "W.SEL_TICKET, W.BRON_TICKET, C.NOMER, C.TRANSIT, R.NAME AS NROUTE, "
+      "W.TICKET_SEL, W.TICKET_BRON, C.NOMER, C.TRANSIT, R.NAME AS NROUTE, "
       "K.NAME AS NCARRIER, M.NAME AS NMARK "
       "FROM CRUISE_WORK W LEFT JOIN CRUISE C ON C.CRUISE = W.CRUISE "
       "LEFT JOIN ROUTE R ON R.ROUTE = C.ROUTE "
@@ -164,8 +164,8 @@ std::optional<StatementInstance> StatementBook::instance(int cruiseWork) {
   i.departure = r->toTime("TIME_DEP");
   i.arrival = r->toTime("TIME_ARR");
   i.closed = r->flag("CLOSED");
-  i.soldStored = r->toInt("SEL_TICKET");
-  i.bookedStored = r->toInt("BRON_TICKET");
+  i.soldStored = r->toInt("TICKET_SEL");
+  i.bookedStored = r->toInt("TICKET_BRON");
   i.nomer = r->toString("NOMER");
   i.transit = r->flag("TRANSIT");
   i.route = r->toString("NROUTE");

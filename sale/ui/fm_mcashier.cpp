@@ -15,6 +15,7 @@
 #include "sale/ui/category_pane.h"
 #include "sale/ui/debug_pane.h"
 #include "sale/ui/destination_pane.h"
+#include "sale/ui/fm_sel_ticket.h"
 #include "sale/ui/passenger_pane.h"
 #include "sale/ui/payment_pane.h"
 #include "sale/ui/seat_pane.h"
@@ -51,6 +52,7 @@ TFmMCashier::TFmMCashier(desk::TDmSt& dm, int remoteStation, QWidget* parent)
   issue_ = std::make_unique<TicketIssue>(dm_);
   register_ = std::make_unique<fiscal::DeskRegister>(dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
+  openStatementWindow = [this](int cruiseWork) { ShowSaleStatement(dm_, cruiseWork, this); };
   TCashier = new QTimer(this);
   TCashier->setSingleShot(true);
   TCashier->setInterval(kInactivityMs);
@@ -97,6 +99,7 @@ void TFmMCashier::buildPanes() {
 
   f.key(Qt::Key_F10, [this] { close(); });
   f.key(Qt::Key_F9, [this] { ResetWindow(); });
+  f.key(Qt::CTRL | Qt::Key_F1, [this] { openStatement(); });
   f.escape([] {});  // Esc steps back where a field says so; it never closes the window
 
   const SaleWindowSettings& s = flow_->settings();
@@ -216,6 +219,7 @@ void TFmMCashier::connectPanes() {
   // stops while the change is counted.
   for (QWidget* w : std::initializer_list<QWidget*>{cbDiscount, EdInf, EdPlace, EdPay})
     w->installEventFilter(this);
+  LCruiseWork->installEventFilter(this);
 }
 
 void TFmMCashier::showEvent(QShowEvent* e) {
@@ -290,6 +294,10 @@ void TFmMCashier::relinked() {
 }
 
 bool TFmMCashier::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LCruiseWork && event->type() == QEvent::MouseButtonDblClick) {
+    openStatement();
+    return true;
+  }
   if (event->type() == QEvent::FocusIn) {
     if (watched == EdPay) {
       TCashier->stop();
@@ -300,6 +308,10 @@ bool TFmMCashier::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return ui::FormDialog::eventFilter(watched, event);
+}
+
+void TFmMCashier::openStatement() {
+  if (openStatementWindow) openStatementWindow(flow_->cruiseWork);
 }
 
 void TFmMCashier::ResetWindow() {
