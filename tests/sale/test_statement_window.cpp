@@ -5,6 +5,7 @@
 // seat grid of buses up to the largest the seat map holds.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include "sale/ui/fm_mcashier.h"
 #include "sale/ui/fm_sel_ticket.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/server_db.h"
 #include "tests/support/test_db.h"
 #include "tests/trips/trip_fixture.h"
 #include "tests/ui/ui_test_util.h"
@@ -214,6 +216,15 @@ TEST_F(StatementWindowTest, ManualTicketTakesItsSeatThroughTheLockAndIsJournalle
   EXPECT_EQ(row->toInt("TO_ST"), far);
   EXPECT_EQ(journalled(QStringLiteral("Билет в ручном режиме%")), 1);
   EXPECT_EQ(window->tickets().size(), 3u);
+
+  // "Проданные": today's registered tickets; "Занесены в ручном режиме" keeps the one entered
+  // by hand.
+  auto* sold = window->DBGSelTicket->model();
+  window->listSold();
+  EXPECT_EQ(sold->rowCount(), 2);
+  window->ChManual->setChecked(true);
+  ASSERT_EQ(sold->rowCount(), 1);
+  EXPECT_EQ(sold->index(0, 4).data().toString(), QStringLiteral("502"));
 }
 
 TEST_F(StatementWindowTest, MoveAndDeletionsCheckedInTheDatabase) {
@@ -446,4 +457,32 @@ TEST_F(StatementWindowTest, SaleWindowOpensTheStatementOfItsInstance) {
   QApplication::sendEvent(w->LCruiseWork, &click);
   EXPECT_EQ(opened, (QList<int>{cwA, cwA}));
   w.reset();
+}
+
+// A desk's database user (role ST_DESK) moves a ticket through the seat procedure on the test
+// server: the grant reaches MOVE_TICKET and, through it, TAKE_SEAT.
+TEST(StatementDeskRole, MovesATicketThroughTheSeatProcedure) {
+  ST_REQUIRE_TEST_SERVER();
+  const testsupport::TestServer server = *testsupport::testServer();
+  if (server.deskCredentials.role.isEmpty())
+    GTEST_SKIP() << "ST_FB_DESK_USER is not set (scripts/fbserver.sh writes it)";
+  const QString location = testsupport::serverDatabase(db::DbKind::Station, true);
+  db::Database owner{"stmt-owner"};
+  db::Database desk{"stmt-desk"};
+  owner.open(location, server.credentials);
+  desk.open(location, server.deskCredentials);
+  const db::Rows cws = owner.query(
+      "SELECT FIRST 2 CRUISE_WORK FROM CRUISE_WORK WHERE (SEAT IS NULL OR SEAT >= 5) "
+      "AND COALESCE(CLOSED, 'F') <> 'T' ORDER BY CRUISE_WORK");
+  ASSERT_EQ(cws.size(), 2u);
+  const int from = cws[0].toInt("CRUISE_WORK"), to = cws[1].toInt("CRUISE_WORK");
+  owner.exec("DELETE FROM TICKET WHERE CRUISE_WORK IN (?, ?) AND SEAT = 5", {from, to});
+  const int t = int(owner.generator(QStringLiteral("TICKET")));
+  owner.exec(
+      "INSERT INTO TICKET (TICKET, CRUISE_WORK, SEAT, CHECK_INF, ITOGO) VALUES (?, ?, 5, 0, 1)",
+      {t, from});
+  desk.begin();
+  desk.exec("EXECUTE PROCEDURE MOVE_TICKET(?, ?)", {t, to});
+  desk.commit();
+  EXPECT_EQ(owner.scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {t}).toInt(), to);
 }
