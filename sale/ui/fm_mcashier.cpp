@@ -21,6 +21,7 @@
 #include "sale/ui/destination_pane.h"
 #include "sale/ui/fm_inf_bron.h"
 #include "sale/ui/group_pane.h"
+#include "sale/ui/fm_sel_ticket.h"
 #include "sale/ui/passenger_pane.h"
 #include "sale/ui/payment_pane.h"
 #include "sale/ui/seat_pane.h"
@@ -58,6 +59,7 @@ TFmMCashier::TFmMCashier(desk::TDmSt& dm, int remoteStation, QWidget* parent)
   groupSale_ = std::make_unique<GroupSale>(dm_.DbStation);
   register_ = std::make_unique<fiscal::DeskRegister>(dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
+  openStatementWindow = [this](int cruiseWork) { ShowSaleStatement(dm_, cruiseWork, this); };
   TCashier = new QTimer(this);
   TCashier->setSingleShot(true);
   TCashier->setInterval(kInactivityMs);
@@ -106,6 +108,7 @@ void TFmMCashier::buildPanes() {
 
   f.key(Qt::Key_F10, [this] { close(); });
   f.key(Qt::Key_F9, [this] { ResetWindow(); });
+  f.key(Qt::CTRL | Qt::Key_F1, [this] { openStatement(); });
   f.escape([] {});  // Esc steps back where a field says so; it never closes the window
 
   const SaleWindowSettings& s = flow_->settings();
@@ -241,6 +244,7 @@ void TFmMCashier::connectPanes() {
   // stops while the change is counted.
   for (QWidget* w : std::initializer_list<QWidget*>{cbDiscount, EdInf, EdPlace, EdPay})
     w->installEventFilter(this);
+  LCruiseWork->installEventFilter(this);
 }
 
 void TFmMCashier::showEvent(QShowEvent* e) {
@@ -320,6 +324,10 @@ void TFmMCashier::relinked() {
 }
 
 bool TFmMCashier::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LCruiseWork && event->type() == QEvent::MouseButtonDblClick) {
+    openStatement();
+    return true;
+  }
   if (event->type() == QEvent::FocusIn) {
     if (watched == EdPay) {
       TCashier->stop();
@@ -330,6 +338,10 @@ bool TFmMCashier::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return ui::FormDialog::eventFilter(watched, event);
+}
+
+void TFmMCashier::openStatement() {
+  if (openStatementWindow) openStatementWindow(flow_->cruiseWork);
 }
 
 void TFmMCashier::ResetWindow() {

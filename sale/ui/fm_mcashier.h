@@ -57,6 +57,9 @@ class TFmMCashier : public ui::FormDialog {
 
   // The chooser of "Удаленные автостанции" (F3); replaced in tests.
   std::function<desk::RemoteStation()> chooseRemoteStation;
+  // The statement of the current instance (Ctrl+F1, a double click on its number); replaced
+  // in tests.
+  std::function<void(int cruiseWork)> openStatementWindow;
 
   SaleFlow& flow() { return *flow_; }
   TicketIssue& issue() { return *issue_; }
@@ -138,6 +141,7 @@ class TFmMCashier : public ui::FormDialog {
 
   // Steps the keys run.
   void ResetWindow();
+  void openStatement();
   void ConfirmSale(int terminalReceipt = 0);
 
  protected:

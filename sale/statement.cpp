@@ -1,0 +1,601 @@
+#include "sale/statement.h"
+
+#include <algorithm>
+
+#include "base/messages.h"
+#include "desk/dmst.h"
+#include "desk/rights.h"
+#include "money/journal.h"
+#include "trips/instances.h"
+#include "trips/seats.h"
+
+namespace sale {
+
+namespace {
+
+const QString kNoTicket = QStringLiteral(" Билет не найден ");
+const QString kHasReceipt = QStringLiteral(
+    " Билет с номером чека удалять нельзя: чек мог быть напечатан. Исправьте номер чека или "
+    "оформите возврат ");
+const QString kNotDeletable = QStringLiteral(" Этот билет удаляется только через Ctrl+F2 ");
+
+// The columns every ticket read takes, with the names the lists show.
+const QString kTicketSelect = QStringLiteral(
+    "SELECT T.TICKET, T.DAT, T.SEAT, T.CHECK_INF, T.RECONCILE, T.CHECKOUT, T.CASHIER, "
+    "C.NAME AS NCASHIER, T.FROM_ST, T.TO_ST, F.NAME AS NFROM, D.NAME AS NTO, T.PRICE, "
+    "T.ST_TAKE, T.KOMISSION, T.PRICE_BAG, T.ITOGO, T.BAGGAGE, T.DISCOUNT, T.DOC_DISCOUNT, "
+    "T.PREV_TICKET, T.PREV_TICKET_KOD, T.BLK, T.RET_TICKET, T.RET_TICKET_STATUS, "
+    "T.INF_TICKET, T.TERMINAL "
+    "FROM TICKET T "
+    "LEFT JOIN CASHIER C ON C.CASHIER = T.CASHIER "
+    "LEFT JOIN STATION F ON F.STATION = T.FROM_ST "
+    "LEFT JOIN STATION D ON D.STATION = T.TO_ST ");
+
+base::Kopecks kopecks(const db::Row& r, const QString& column) {
+  return base::moneyKopecks(r.toDouble(column));
+}
+
+StatementTicket ticketOf(const db::Row& r) {
+  StatementTicket t;
+  t.ticket = r.toInt("TICKET");
+  t.dat = r.toDateTime("DAT");
+  t.hasSeat = !r.isNull("SEAT");
+  t.seat = r.toInt("SEAT");
+  t.checkInf = r.toInt("CHECK_INF");
+  t.reconcile = !r.isNull("RECONCILE");
+  t.checkout = r.toInt("CHECKOUT");
+  t.cashier = r.toInt("CASHIER");
+  t.cashierName = r.toString("NCASHIER");
+  t.from = r.toInt("FROM_ST");
+  t.to = r.toInt("TO_ST");
+  t.fromName = r.toString("NFROM");
+  t.toName = r.toString("NTO");
+  t.price = kopecks(r, "PRICE");
+  t.stTake = kopecks(r, "ST_TAKE");
+  t.komission = kopecks(r, "KOMISSION");
+  t.priceBag = kopecks(r, "PRICE_BAG");
+  t.itogo = kopecks(r, "ITOGO");
+  t.baggage = r.toInt("BAGGAGE");
+  t.discount = r.toInt("DISCOUNT");
+  t.docDiscount = r.toString("DOC_DISCOUNT");
+  t.prevTicket = r.toInt("PREV_TICKET");
+  t.prevTicketKod = r.toInt("PREV_TICKET_KOD");
+  t.blk = r.toString("BLK").trimmed();
+  t.retTicket = r.toInt("RET_TICKET");
+  t.retStatus = r.toInt("RET_TICKET_STATUS");
+  t.infTicket = r.toInt("INF_TICKET");
+  t.terminal = r.toInt("TERMINAL");
+  return t;
+}
+
+std::vector<StatementTicket> ticketsOf(const db::Rows& rows) {
+  std::vector<StatementTicket> out;
+  out.reserve(rows.size());
+  for (const db::Row& r : rows) out.push_back(ticketOf(r));
+  return out;
+}
+
+bool isException(const db::Error& e, const char* name) {
+  return e.kind() == db::ErrorKind::UserException && e.exceptionName() == QLatin1String(name);
+}
+
+double money(base::Kopecks k) {
+  return double(k) / 100.0;
+}
+
+}  // namespace
+
+std::vector<QStringList> StatementSeatGrid(int seats, const std::vector<int>& takenSeats) {
+  if (seats <= 0) seats = kStatementDefaultSeats;
+  seats = std::min(seats, kStatementMaxSeats);
+  const int rows = std::max(7, (seats + kStatementGridColumns - 1) / kStatementGridColumns);
+  std::vector<QStringList> grid(size_t(rows),
+                                QStringList(kStatementGridColumns, QStringLiteral(" X ")));
+  for (int seat = 1; seat <= seats; ++seat) {
+    const bool taken = std::find(takenSeats.begin(), takenSeats.end(), seat) != takenSeats.end();
+    grid[size_t((seat - 1) / kStatementGridColumns)][(seat - 1) % kStatementGridColumns] =
+        taken ? QStringLiteral("XX") : QString::number(seat);
+  }
+  return grid;
+}
+
+QString StatementInstance::roll(int width) const {
+  return QString::number(cruiseWork).rightJustified(width, QLatin1Char('0'));
+}
+
+QString StatementTicket::seatView(bool transit) const {
+  if (seat < -500) return QStringLiteral("Снято");
+  if (!hasSeat) return {};
+  return QString::number(transit ? -seat : seat);
+}
+
+QString StatementTicket::discountName() const {
+  switch (discount) {
+    case 0:
+      return QStringLiteral("Полный");
+    case 1:
+      return QStringLiteral("Льготный");
+    case 2:
+      return QStringLiteral("Бесплатный");
+    case 3:
+      return QStringLiteral("Бесплатный (инв войны)");
+    default:
+      return QString::number(discount);
+  }
+}
+
+StatementTotals StatementTotalsOf(const std::vector<StatementTicket>& rows) {
+  StatementTotals s;
+  for (const StatementTicket& t : rows) {
+    if (t.hasSeat && t.seat != 0) ++s.tickets;
+    s.baggage += t.baggage;
+    s.price += t.price;
+    s.stTake += t.stTake;
+    s.komission += t.komission;
+    s.priceBag += t.priceBag;
+    s.itogo += t.itogo;
+  }
+  return s;
+}
+
+StatementBook::StatementBook(desk::TDmSt& dm) : dm_(dm) {}
+
+db::Database& StatementBook::db() {
+  return dm_.DbStation;
+}
+
+std::optional<StatementInstance> StatementBook::instance(int cruiseWork) {
+  auto r = db().first(
+      "SELECT W.CRUISE_WORK, W.CRUISE, W.DAT, W.SEAT, W.TIME_DEP, W.TIME_ARR, W.CLOSED, "
+      "W.TICKET_SEL, W.TICKET_BRON, C.NOMER, C.TRANSIT, R.NAME AS NROUTE, "
+      "K.NAME AS NCARRIER, M.NAME AS NMARK "
+      "FROM CRUISE_WORK W LEFT JOIN CRUISE C ON C.CRUISE = W.CRUISE "
+      "LEFT JOIN ROUTE R ON R.ROUTE = C.ROUTE "
+      "LEFT JOIN CARRIER K ON K.CARRIER = COALESCE(W.CARRIER, C.CARRIER) "
+      "LEFT JOIN MARK_BUS M ON M.MARK_BUS = COALESCE(W.MARK_BUS, C.MARK_BUS) "
+      "WHERE W.CRUISE_WORK = ?",
+      {cruiseWork});
+  if (!r) return std::nullopt;
+  StatementInstance i;
+  i.cruiseWork = r->toInt("CRUISE_WORK");
+  i.trip = r->toInt("CRUISE");
+  i.date = r->toDate("DAT");
+  i.seats = r->toInt("SEAT");
+  i.departure = r->toTime("TIME_DEP");
+  i.arrival = r->toTime("TIME_ARR");
+  i.closed = r->flag("CLOSED");
+  i.soldStored = r->toInt("TICKET_SEL");
+  i.bookedStored = r->toInt("TICKET_BRON");
+  i.nomer = r->toString("NOMER");
+  i.transit = r->flag("TRANSIT");
+  i.route = r->toString("NROUTE");
+  i.carrier = r->toString("NCARRIER");
+  i.busModel = r->toString("NMARK");
+  if (r->isNull("TIME_DEP") || r->isNull("TIME_ARR")) {
+    const trips::CruiseTimesResult times =
+        trips::CruiseTimes(db(), i.trip, trips::TripSettings::read(db()));
+    if (r->isNull("TIME_DEP")) i.departure = times.departure;
+    if (r->isNull("TIME_ARR")) i.arrival = times.arrival;
+  }
+  return i;
+}
+
+int StatementBook::findInstance(const QString& nomer, const QDate& date) {
+  const QVariant trip = db().scalar("SELECT CRUISE FROM CRUISE WHERE NOMER = ?", {nomer.trimmed()});
+  if (trip.isNull()) return 0;
+  return trips::FindCruise_Work(db(), trip.toInt(), date);
+}
+
+std::vector<StatementTicket> StatementBook::tickets(int cruiseWork) {
+  return ticketsOf(db().query(kTicketSelect + "WHERE T.CRUISE_WORK = ? ORDER BY T.SEAT, T.TICKET",
+                              {cruiseWork}));
+}
+
+std::vector<StatementTicket> StatementBook::statementRows(int cruiseWork) {
+  // Bookings of kinds 3 and 7 stand for sold seats on the statement, receipt or not.
+  QString where = QStringLiteral(
+      "WHERE T.CRUISE_WORK = ? "
+      "AND (T.RET_TICKET = 0 OR T.RET_TICKET IS NULL OR T.RET_TICKET_STATUS = 1) "
+      "AND (T.PREV_TICKET_KOD = 0 OR T.PREV_TICKET_KOD IS NULL OR T.PREV_TICKET IN (3, 7)) ");
+  if (dm_.QSetting.typed().checkInf)
+    where += QStringLiteral("AND (T.CHECK_INF > 0 OR T.PREV_TICKET IN (3, 7)) ");
+  where += QStringLiteral(
+      "AND T.SEAT IS NOT NULL AND T.SEAT <> 0 AND (T.BLK IS NULL OR T.BLK = 'F') "
+      "ORDER BY T.SEAT, T.TICKET");
+  return ticketsOf(db().query(kTicketSelect + where, {cruiseWork}));
+}
+
+std::vector<SoldTicket> StatementBook::soldInPeriod(const SoldFilter& f) {
+  QString sql =
+      kTicketSelect + QStringLiteral(
+                          "LEFT JOIN CRUISE_WORK W ON W.CRUISE_WORK = T.CRUISE_WORK "
+                          "LEFT JOIN CRUISE K ON K.CRUISE = W.CRUISE "
+                          "WHERE T.DAT >= ? AND T.DAT < ? AND COALESCE(T.CHECK_INF, 0) > 0 ");
+  db::Params params{QDateTime(f.from, QTime(0, 0)), QDateTime(f.to.addDays(1), QTime(0, 0))};
+  if (f.checkInf > 0) {
+    sql += QStringLiteral("AND T.CHECK_INF = ? ");
+    params << f.checkInf;
+  }
+  if (f.cashier > 0) {
+    sql += QStringLiteral("AND T.CASHIER = ? ");
+    params << f.cashier;
+  }
+  if (f.manual) sql += QStringLiteral("AND T.INF_TICKET = 1 ");
+  if (f.terminal) sql += QStringLiteral("AND T.TERMINAL > 0 ");
+  sql.replace(QStringLiteral("FROM TICKET T "),
+              QStringLiteral(", W.CRUISE_WORK AS CW, W.DAT AS DAT_OUT, K.NOMER FROM TICKET T "));
+  sql += QStringLiteral("ORDER BY T.DAT, T.TICKET");
+  std::vector<SoldTicket> out;
+  for (const db::Row& r : db().query(sql, params)) {
+    SoldTicket s;
+    s.ticket = ticketOf(r);
+    s.cruiseWork = r.toInt("CW");
+    s.nomer = r.toString("NOMER");
+    s.departureDate = r.toDate("DAT_OUT");
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::optional<StatementTicket> StatementBook::ticket(int ticket) {
+  auto r = db().first(kTicketSelect + "WHERE T.TICKET = ?", {ticket});
+  if (!r) return std::nullopt;
+  return ticketOf(*r);
+}
+
+bool StatementBook::mayCorrect(const QString& operation) {
+  QString why;
+  try {
+    db::Database& home = dm_.HomeBase();
+    if (desk::hasRight(home, dm_.CurCashier, desk::Right::Buh) ||
+        desk::hasRight(home, dm_.CurCashier, desk::Right::Adm))
+      return true;
+  } catch (const db::Error& e) {
+    why = QStringLiteral(" (") + e.text() + ')';
+  }
+  dm_.WriteLog(QStringLiteral("Отказано: %1, кассир %2 без права BUH или ADM%3")
+                   .arg(operation, dm_.CashierNomer, why),
+               dm_.CurCheckOut);
+  base::messages().showMessage(desk::noRightMessage());
+  return false;
+}
+
+void StatementBook::journal(int ticket, int checkInf, const QString& text) {
+  money::journal(db(), dm_.CurCashier, dm_.CurCheckOut, {checkInf, ticket, text, 0});
+}
+
+void StatementBook::recountAfter(int cruiseWork) {
+  // The counts follow on the next recount when another desk holds the instance row now.
+  if (cruiseWork > 0) trips::RecountSeatsRetried(db(), cruiseWork);
+}
+
+void StatementBook::showDbError(const QString& message, const db::Error& e) {
+  dm_.WriteLog(message + QStringLiteral(": ") + e.text(), dm_.CurCheckOut);
+  base::messages().showMessage(message);
+}
+
+bool StatementBook::deleteTicket(int ticketKey, bool anyTicket) {
+  auto& msg = base::messages();
+  std::optional<StatementTicket> t;
+  try {
+    t = ticket(ticketKey);
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при удалении билета "), e);
+    return false;
+  }
+  if (!t) {
+    msg.showMessage(kNoTicket);
+    return false;
+  }
+  if (t->receiptMayHavePrinted()) {
+    msg.showMessage(kHasReceipt);
+    return false;
+  }
+  if (!anyTicket && t->cancelledBooking()) {
+    msg.showMessage(kNotDeletable);
+    return false;
+  }
+  // A sum on the statement is money; anything Ctrl+F2 reaches beyond an unfinished sale too.
+  const bool correction = anyTicket || t->sumRow();
+  if (correction && !mayCorrect(QStringLiteral("удаление билета %1").arg(ticketKey))) return false;
+  if (!msg.askYesNo(QStringLiteral(" Информация о билете будет удалена "), false)) return false;
+  int cruiseWork = 0;
+  try {
+    db::Database::Transaction tx(db());
+    cruiseWork =
+        db().scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {ticketKey}).toInt();
+    // The row is tested again as it is deleted: another desk may have registered it meanwhile.
+    const int n = db().exec(
+        "DELETE FROM TICKET WHERE TICKET = ? AND COALESCE(CHECK_INF, 0) = 0 AND RECONCILE IS NULL",
+        {ticketKey});
+    if (n == 0) {
+      msg.showMessage(kHasReceipt);
+      return false;
+    }
+    if (correction)
+      journal(0, 0,
+              QStringLiteral("Удален билет %1 ведомости %2 место %3 сумма %4")
+                  .arg(ticketKey)
+                  .arg(cruiseWork)
+                  .arg(t->seat)
+                  .arg(base::kopecksText(t->itogo)));
+    tx.commit();
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при удалении билета "), e);
+    return false;
+  }
+  recountAfter(cruiseWork);
+  return true;
+}
+
+bool StatementBook::setReceiptNumber(int ticketKey, int number) {
+  auto& msg = base::messages();
+  if (number <= 0) return false;
+  try {
+    auto t = ticket(ticketKey);
+    if (!t) {
+      msg.showMessage(kNoTicket);
+      return false;
+    }
+    if (!db().query("SELECT TICKET FROM TICKET WHERE CHECKOUT = ? AND CHECK_INF = ?",
+                    {t->checkout, number})
+             .empty()) {
+      msg.showMessage(QStringLiteral(" Данный чек присутствует "));
+      return false;
+    }
+    if (!mayCorrect(QStringLiteral("номер чека билета %1").arg(ticketKey))) return false;
+    db::Database::Transaction tx(db());
+    db().exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, ticketKey});
+    journal(ticketKey, number,
+            QStringLiteral("Номер чека билета %1: %2 вместо %3")
+                .arg(ticketKey)
+                .arg(number)
+                .arg(t->checkInf));
+    tx.commit();
+    recountAfter(
+        db().scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {ticketKey}).toInt());
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при записи номера чека "), e);
+    return false;
+  }
+  return true;
+}
+
+bool StatementBook::moveTicket(int ticketKey, const QString& nomer, const QDate& date) {
+  auto& msg = base::messages();
+  if (nomer.trimmed().isEmpty()) {
+    msg.showMessage(QStringLiteral(" Не указан номер рейса "));
+    return false;
+  }
+  int target = 0;
+  std::optional<StatementTicket> t;
+  try {
+    t = ticket(ticketKey);
+    target = findInstance(nomer, date);
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при переносе билета "), e);
+    return false;
+  }
+  if (!t) {
+    msg.showMessage(kNoTicket);
+    return false;
+  }
+  if (!msg.askYesNo(QStringLiteral(" Производить перенос билета "), false)) return false;
+  if (target == 0) {
+    msg.showMessage(QStringLiteral(" Отсутствует информация "));
+    return false;
+  }
+  if (!mayCorrect(QStringLiteral("перенос билета %1").arg(ticketKey))) return false;
+  int source = 0;
+  try {
+    db::Database::Transaction tx(db());
+    source = db().scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {ticketKey}).toInt();
+    db().exec("EXECUTE PROCEDURE MOVE_TICKET(?, ?)", {ticketKey, target});
+    journal(ticketKey, t->checkInf,
+            QStringLiteral("Перенос билета %1 место %2 из ведомости %3 в ведомость %4")
+                .arg(ticketKey)
+                .arg(t->seat)
+                .arg(source)
+                .arg(target));
+    tx.commit();
+  } catch (const db::Error& e) {
+    if (isException(e, "SEAT_TAKEN")) {
+      msg.showMessage(QStringLiteral(" Данное место продано "));
+    } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
+      msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
+    } else if (isException(e, "INSTANCE_CLOSED")) {
+      msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
+    } else if (isException(e, "DOP_SEAT_FULL")) {
+      msg.showMessage(QStringLiteral("Все билеты проданы "));
+    } else if (e.kind() == db::ErrorKind::LockConflict || e.kind() == db::ErrorKind::LockTimeout) {
+      msg.showMessage(QStringLiteral(" Место продается другой кассой. Повторите попытку "));
+    } else {
+      showDbError(QStringLiteral("Ошибка при переносе билета "), e);
+    }
+    return false;
+  }
+  recountAfter(source);
+  recountAfter(target);
+  msg.showMessage(QStringLiteral(" Готово "));
+  return true;
+}
+
+bool StatementBook::addSum(int cruiseWork, bool takeOff, base::Kopecks price, int baggage,
+                           base::Kopecks baggageSum, const QString& note) {
+  auto& msg = base::messages();
+  if (cruiseWork <= 0) {
+    msg.showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
+    return false;
+  }
+  const base::Kopecks total = price + baggageSum;
+  if (total == 0) {
+    msg.showMessage(QStringLiteral(" Отсутствует сумма "));
+    return false;
+  }
+  if (!mayCorrect(takeOff ? QStringLiteral("снять сумму") : QStringLiteral("добавить сумму")))
+    return false;
+  const int sign = takeOff ? -1 : 1;
+  try {
+    const QDate date =
+        db().scalar("SELECT DAT FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cruiseWork}).toDate();
+    db::Database::Transaction tx(db());
+    const int key = int(db().generator(QStringLiteral("TICKET")));
+    db().exec(
+        "INSERT INTO TICKET (TICKET, CRUISE_WORK, PRICE, BAGGAGE, PRICE_BAG, DOC_DISCOUNT, ITOGO, "
+        "CUR_DAT, CASHIER, CHECKOUT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {key, cruiseWork, money(sign * price), baggage, money(sign * baggageSum), note.trimmed(),
+         money(sign * total), date, dm_.CurCashier, dm_.CurCheckOut});
+    journal(key, 0,
+            QStringLiteral("%1 по ведомости %2: %3")
+                .arg(takeOff ? QStringLiteral("Снята сумма") : QStringLiteral("Добавлена сумма"))
+                .arg(cruiseWork)
+                .arg(base::kopecksText(sign * total)));
+    tx.commit();
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при записи суммы "), e);
+    return false;
+  }
+  return true;
+}
+
+bool StatementBook::releaseHold(int ticketKey) {
+  auto& msg = base::messages();
+  std::optional<StatementTicket> t;
+  try {
+    t = ticket(ticketKey);
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при снятии блокировки "), e);
+    return false;
+  }
+  if (!t || !t->held()) return false;
+  if (t->receiptMayHavePrinted()) {
+    msg.showMessage(kHasReceipt);
+    return false;
+  }
+  if (!msg.askYesNo(QStringLiteral(" Снять блокировку с места "), false)) return false;
+  int cruiseWork = 0;
+  try {
+    db::Database::Transaction tx(db());
+    cruiseWork =
+        db().scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {ticketKey}).toInt();
+    db().exec(
+        "DELETE FROM TICKET WHERE TICKET = ? AND BLK IS NOT NULL AND BLK <> 'F' "
+        "AND COALESCE(CHECK_INF, 0) = 0 AND RECONCILE IS NULL",
+        {ticketKey});
+    tx.commit();
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при снятии блокировки "), e);
+    return false;
+  }
+  recountAfter(cruiseWork);
+  return true;
+}
+
+int StatementBook::addManualTicket(const ManualTicket& t) {
+  auto& msg = base::messages();
+  if (t.checkout <= 0) {
+    msg.showMessage(QStringLiteral("Не указан номер кассы "));
+    return 0;
+  }
+  if (t.cashier <= 0) {
+    msg.showMessage(QStringLiteral(" Не указан кассир "));
+    return 0;
+  }
+  if (t.checkInf <= 0) {
+    msg.showMessage(QStringLiteral("Не указан номер чека "));
+    return 0;
+  }
+  if (!mayCorrect(QStringLiteral("билет в ручном режиме"))) return 0;
+  int key = 0;
+  try {
+    if (!db().query("SELECT TICKET FROM TICKET WHERE CHECKOUT = ? AND CHECK_INF = ?",
+                    {t.checkout, t.checkInf})
+             .empty() &&
+        !msg.askYesNo(QStringLiteral("Билет %1 на кассе %2 присутствует . Продолжить")
+                          .arg(t.checkInf)
+                          .arg(t.checkout),
+                      false))
+      return 0;
+    const QVariant period =
+        db().scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)", {t.cashier, t.checkout});
+    db::Database::Transaction tx(db());
+    // The seat is taken under the instance's lock: a live ticket on it refuses, a returned
+    // one does not.
+    auto row = db().first(
+        "EXECUTE PROCEDURE INS_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {t.cruiseWork, t.seat, money(t.price), money(t.stTake), money(t.komission), t.baggage,
+         money(t.priceBag), t.discount, t.docDiscount, 0.0, money(t.total()), t.to, t.cashier,
+         t.checkout,
+         t.departure.isValid() ? QVariant(t.departure) : QVariant(QMetaType(QMetaType::QTime)),
+         QVariant(QMetaType(QMetaType::QTime)), t.checkInf, t.from});
+    key = row ? row->toInt("RTICKET") : 0;
+    if (key == 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
+    db().exec(
+        "UPDATE TICKET SET DAT = ?, CUR_DAT = ?, Z_OTCH = ?, PREV_TICKET = ?, PREV_TICKET_KOD = ?, "
+        "PREV_TICKET_FIO = ?, INF_TICKET = 1, TERMINAL = ?, NDS = ?, NDS_BAG = ? WHERE TICKET = ?",
+        {t.sold.isValid() ? QVariant(t.sold) : QVariant(QDateTime::currentDateTime()),
+         (t.sold.isValid() ? t.sold.date() : QDate::currentDate()),
+         period.isNull() ? db::nullInt() : period,
+         t.prevTicket > 0 ? QVariant(t.prevTicket) : db::nullInt(),
+         t.prevTicketKod > 0 ? QVariant(t.prevTicketKod) : db::nullInt(),
+         t.prevTicketFio.trimmed().isEmpty() ? db::nullString()
+                                             : QVariant(t.prevTicketFio.trimmed()),
+         t.terminal > 0 ? QVariant(t.terminal) : db::nullInt(), money(t.nds), money(t.ndsBag),
+         key});
+    journal(key, t.checkInf,
+            QStringLiteral("Билет в ручном режиме %1 ведомость %2 место %3 касса %4 сумма %5")
+                .arg(key)
+                .arg(t.cruiseWork)
+                .arg(t.seat)
+                .arg(t.checkout)
+                .arg(base::kopecksText(t.total())));
+    tx.commit();
+  } catch (const db::Error& e) {
+    if (isException(e, "SEAT_TAKEN")) {
+      msg.showMessage(QStringLiteral("Дублирование места "));
+    } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
+      msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
+    } else if (isException(e, "INSTANCE_CLOSED")) {
+      msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
+    } else if (isException(e, "DOP_SEAT_FULL")) {
+      msg.showMessage(QStringLiteral("Все билеты проданы "));
+    } else {
+      showDbError(QStringLiteral("Ошибка при добавлении билета "), e);
+    }
+    return 0;
+  }
+  if (!trips::RecountSeatsRetried(db(), t.cruiseWork))
+    msg.showMessage(QStringLiteral("Ошибка при пересчете проданных билетов "));
+  return key;
+}
+
+int StatementBook::reduceSeats(int cruiseWork, int seats) {
+  std::optional<StatementInstance> i;
+  try {
+    i = instance(cruiseWork);
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral(" Ошибка при блокировке мест "), e);
+    return -1;
+  }
+  if (!i || seats <= 0 || (i->seats > 0 && seats >= i->seats)) return 0;
+  trips::SeatSettings s;
+  try {
+    s = trips::SeatSettings::read(db());
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral(" Ошибка при блокировке мест "), e);
+    return -1;
+  }
+  int left = trips::RelocateOverflow(db(), cruiseWork, seats, true, s, dm_.CurCashier);
+  if (left > 0) left = trips::RelocateOverflow(db(), cruiseWork, seats, false, s, dm_.CurCashier);
+  recountAfter(cruiseWork);
+  return left;
+}
+
+bool StatementBook::recount(int cruiseWork) {
+  if (cruiseWork <= 0) return false;
+  if (trips::RecountSeatsRetried(db(), cruiseWork)) return true;
+  base::messages().showMessage(QStringLiteral("Ошибка при пересчете "));
+  return false;
+}
+
+}  // namespace sale

@@ -1,0 +1,200 @@
+#pragma once
+// The statement of a trip instance ("ведомость"): its tickets with their money, the rows the
+// printed statement lists, the seat grid, and the corrections a statement takes — a ticket
+// entered by hand, a deletion, a missing receipt number, a move to another instance, a sum
+// added or taken off, a released hold, a recount.
+//
+// Rules kept here:
+//  - a seat is only ever taken through the instance's locked seat procedure (INS_TICKET for a
+//    ticket entered by hand, MOVE_TICKET for a move), so a seat another desk sold meanwhile
+//    is refused and a returned ticket's seat counts as free;
+//  - a ticket whose receipt may have printed (a receipt number, or a reconciliation mark) is
+//    never deleted;
+//  - corrections that change money or registered tickets need the accountant's or the
+//    administrator's right and are journalled (REPORT_ER) in the same transaction;
+//  - money is kopecks from the moment it is read.
+//
+// Reads throw db::Error. Corrections show their refusals and database errors through
+// base::messages(), roll back what they began, and return false; they never throw.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <optional>
+#include <vector>
+
+#include "base/money.h"
+#include "db/database.h"
+
+namespace desk {
+class TDmSt;
+}
+
+namespace sale {
+
+// The grid "Салон": ten seats a row. A bus of the largest capacity the seat map holds (four
+// rows of twenty) fits; an instance without a capacity is drawn with the usual bus.
+inline constexpr int kStatementGridColumns = 10;
+inline constexpr int kStatementMaxSeats = 80;
+inline constexpr int kStatementDefaultSeats = 35;
+
+// The cells of the grid, row by row: "XX" for a seat one of the tickets has, its number
+// otherwise, " X " where no seat is. seats above kStatementMaxSeats are cut there; seats 0 or
+// below mean kStatementDefaultSeats.
+std::vector<QStringList> StatementSeatGrid(int seats, const std::vector<int>& takenSeats);
+
+struct StatementInstance {
+  int cruiseWork = 0;
+  int trip = 0;
+  QString nomer, route, carrier, busModel;
+  QDate date;
+  int seats = 0;  // CRUISE_WORK.SEAT, 0 when NULL
+  QTime departure, arrival;
+  bool transit = false;
+  bool closed = false;
+  int soldStored = 0;  // the counts the instance row keeps
+  int bookedStored = 0;
+  // "roll": the key left-padded with zeros.
+  QString roll(int width) const;
+};
+
+struct StatementTicket {
+  int ticket = 0;
+  QDateTime dat;
+  bool hasSeat = false;  // SEAT is not NULL
+  int seat = 0;
+  int checkInf = 0;
+  bool reconcile = false;  // kept for reconciliation with the register's journal
+  int checkout = 0;
+  int cashier = 0;
+  QString cashierName;
+  int from = 0, to = 0;
+  QString fromName, toName;
+  base::Kopecks price = 0, stTake = 0, komission = 0, priceBag = 0, itogo = 0;
+  int baggage = 0;
+  int discount = 0;
+  QString docDiscount;
+  int prevTicket = 0, prevTicketKod = 0;
+  QString blk;
+  int retTicket = 0;
+  int retStatus = 0;
+  int infTicket = 0;
+  int terminal = 0;
+
+  bool returned() const { return retTicket > 0; }
+  // A receipt of the ticket may be in the register: it is never deleted.
+  bool receiptMayHavePrinted() const { return checkInf != 0 || reconcile; }
+  bool cancelledBooking() const { return prevTicketKod < -1 || seat < -499; }
+  bool held() const { return !blk.isEmpty() && blk != QLatin1String("F"); }
+  // A sum added to or taken off the statement (no seat).
+  bool sumRow() const { return !hasSeat || seat == 0; }
+  // "Стоимость билета": the carrier's part and the station fee.
+  base::Kopecks ticketPrice() const { return price + stTake; }
+  // "Снято" for a cancelled booking; the seat, negated on a transit instance.
+  QString seatView(bool transit) const;
+  QString discountName() const;
+};
+
+struct StatementTotals {
+  int tickets = 0;  // rows with a seat
+  int baggage = 0;
+  base::Kopecks price = 0, stTake = 0, komission = 0, priceBag = 0, itogo = 0;
+};
+StatementTotals StatementTotalsOf(const std::vector<StatementTicket>& rows);
+
+// A row of the tickets sold in a period ("Проданные").
+struct SoldTicket {
+  StatementTicket ticket;
+  int cruiseWork = 0;
+  QString nomer;
+  QDate departureDate;
+};
+// Which tickets of a period are listed.
+struct SoldFilter {
+  QDate from, to;         // the sale dates, both included
+  int checkInf = 0;       // only this receipt number (0: any)
+  int cashier = 0;        // only this cashier (0: any)
+  bool manual = false;    // only tickets entered by hand
+  bool terminal = false;  // only tickets paid by card
+};
+
+// A ticket entered by hand ("Новый билет").
+struct ManualTicket {
+  int cruiseWork = 0;
+  int checkout = 0;
+  int cashier = 0;
+  int checkInf = 0;  // 0: none given
+  int seat = 0;
+  int from = 0;  // departure station
+  int to = 0;
+  QDateTime sold;  // the receipt's date and time
+  QTime departure;
+  base::Kopecks price = 0, stTake = 0, komission = 0, priceBag = 0, nds = 0, ndsBag = 0;
+  int baggage = 0;
+  int discount = 0;  // the category's index
+  QString docDiscount;
+  int prevTicket = 0, prevTicketKod = 0;
+  QString prevTicketFio;
+  int terminal = 0;
+  base::Kopecks total() const { return price + stTake + komission + priceBag + nds + ndsBag; }
+};
+
+// The statement of one instance on the desk's station connection.
+class StatementBook {
+ public:
+  explicit StatementBook(desk::TDmSt& dm);
+
+  db::Database& db();
+
+  // Reads (throw db::Error).
+  std::optional<StatementInstance> instance(int cruiseWork);
+  // The instance of trip number nomer on date; 0 when the trip or the instance is missing.
+  int findInstance(const QString& nomer, const QDate& date);
+  // Every row of the instance, by seat.
+  std::vector<StatementTicket> tickets(int cruiseWork);
+  // The rows of the printed statement: live (or with an undone return), not pre-sale copies
+  // (bookings of kinds 3 and 7 count), with a receipt when the station registers every ticket,
+  // seated and not held; by seat.
+  std::vector<StatementTicket> statementRows(int cruiseWork);
+  // Tickets sold in a period (seated rows and sums), by sale time.
+  std::vector<SoldTicket> soldInPeriod(const SoldFilter& f);
+  // One ticket, whatever its instance.
+  std::optional<StatementTicket> ticket(int ticket);
+
+  // Corrections (show their refusals; never throw).
+  // F2 (anyTicket false) deletes an unfinished sale, a hold or a booking that was not
+  // cancelled; Ctrl+F2 (anyTicket true) any row without a receipt. Asks first.
+  bool deleteTicket(int ticket, bool anyTicket);
+  // Sets a missing (or wrong) receipt number; refused when the desk has it already.
+  bool setReceiptNumber(int ticket, int number);
+  // Moves the ticket with its seat to trip nomer's instance on date. Asks first.
+  bool moveTicket(int ticket, const QString& nomer, const QDate& date);
+  // Adds (takeOff false) or takes off a sum: the carrier's part, baggage places and sum.
+  bool addSum(int cruiseWork, bool takeOff, base::Kopecks price, int baggage,
+              base::Kopecks baggageSum, const QString& note);
+  // Releases a seat hold (BLK set). Asks first.
+  bool releaseHold(int ticket);
+  // Records a ticket entered by hand; its key, or 0 when refused or failed.
+  int addManualTicket(const ManualTicket& t);
+  // A smaller bus: the passengers seated above seats are given holds on free seats, then on
+  // seats of bookings given up. Returns how many could not be placed, -1 on an error (both
+  // shown by the seat rules).
+  int reduceSeats(int cruiseWork, int seats);
+  // Counts the sold and booked seats again and stores them.
+  bool recount(int cruiseWork);
+
+  // Whether the logged-in cashier may correct money or registered tickets (the accountant's
+  // or the administrator's right); shows the refusal and logs it when not.
+  bool mayCorrect(const QString& operation);
+
+ private:
+  void journal(int ticket, int checkInf, const QString& text);
+  void recountAfter(int cruiseWork);
+  void showDbError(const QString& message, const db::Error& e);
+
+  desk::TDmSt& dm_;
+};
+
+}  // namespace sale

@@ -1,0 +1,132 @@
+#include "sale/ui/fm_add_ticket.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QTimeEdit>
+
+#include "desk/dmst.h"
+
+namespace sale {
+
+namespace {
+
+base::Kopecks amountOf(const QLineEdit* e) {
+  return base::moneyKopecks(base::parseMoney(e->text()).value_or(0));
+}
+
+}  // namespace
+
+TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWork, QWidget* parent)
+    : ui::FormDialog(QStringLiteral("Новый билет"), parent),
+      dm_(dm),
+      book_(book),
+      cruiseWork_(cruiseWork) {
+  setObjectName(QStringLiteral("TfmAdd_Ticket"));
+  auto* layout = new QFormLayout;
+  body()->addLayout(layout);
+  const auto digits = QRegularExpression(QStringLiteral("[0-9]{0,9}"));
+  const auto amount = QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?"));
+  auto line = [&](QLineEdit*& e, const QString& name, const QString& label, bool money) {
+    e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->setValidator(new QRegularExpressionValidator(money ? amount : digits, this));
+    layout->addRow(label, e);
+  };
+  line(EdCheckOut, QStringLiteral("EdCheckOut"), QStringLiteral("Касса"), false);
+  line(EdCashier, QStringLiteral("EdCashier"), QStringLiteral("Кассир"), false);
+  line(EdCheck, QStringLiteral("EdCheck"), QStringLiteral("Номер чека"), false);
+  line(EdSeat, QStringLiteral("EdSeat"), QStringLiteral("Место"), false);
+  line(EdStation, QStringLiteral("EdStation"), QStringLiteral("Станция назначения"), false);
+  DtCheck = new QDateEdit(QDate::currentDate(), this);
+  DtCheck->setObjectName(QStringLiteral("DtCheck"));
+  DtCheck->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  layout->addRow(QStringLiteral("Дата чека"), DtCheck);
+  TmCheck = new QTimeEdit(QTime::currentTime(), this);
+  TmCheck->setObjectName(QStringLiteral("TmCheck"));
+  layout->addRow(QStringLiteral("Время чека"), TmCheck);
+  TmDept = new QTimeEdit(QTime(0, 0), this);
+  TmDept->setObjectName(QStringLiteral("TmDept"));
+  layout->addRow(QStringLiteral("Время отправления"), TmDept);
+  line(EdPrice, QStringLiteral("EdPrice"), QStringLiteral("Перевозчику"), true);
+  line(EdSt_Take, QStringLiteral("EdSt_Take"), QStringLiteral("Станционный сбор"), true);
+  line(EdBaggage, QStringLiteral("EdBaggage"), QStringLiteral("Мест багажа"), false);
+  line(EdPrice_Bag, QStringLiteral("EdPrice_Bag"), QStringLiteral("Сумма багажа"), true);
+  line(EdKomission, QStringLiteral("EdKomission"), QStringLiteral("Комиссия"), true);
+  CbDiscount = new QComboBox(this);
+  CbDiscount->setObjectName(QStringLiteral("CbDiscount"));
+  CbDiscount->addItems({QStringLiteral("Полный"), QStringLiteral("Льготный-50%"),
+                        QStringLiteral("Бесплатный"), QStringLiteral("Льготный-75%")});
+  layout->addRow(QStringLiteral("Категория"), CbDiscount);
+  EdDoc_Discount = new QLineEdit(this);
+  EdDoc_Discount->setObjectName(QStringLiteral("EdDoc_Discount"));
+  EdDoc_Discount->setMaxLength(80);
+  layout->addRow(QStringLiteral("Документ"), EdDoc_Discount);
+  line(EdPrev_Ticket, QStringLiteral("EdPrev_Ticket"), QStringLiteral("Вид брони"), false);
+  line(EdPrev_Ticket_Kod, QStringLiteral("EdPrev_Ticket_Kod"), QStringLiteral("Код брони"), false);
+  EdPrev_Ticket_FIO = new QLineEdit(this);
+  EdPrev_Ticket_FIO->setObjectName(QStringLiteral("EdPrev_Ticket_FIO"));
+  EdPrev_Ticket_FIO->setMaxLength(50);
+  layout->addRow(QStringLiteral("Информация по брони"), EdPrev_Ticket_FIO);
+  line(EdTerminal, QStringLiteral("EdTerminal"), QStringLiteral("Чек терминала"), false);
+  line(EdNds, QStringLiteral("EdNds"), QStringLiteral("НДС"), true);
+  line(EdNdsBag, QStringLiteral("EdNdsBag"), QStringLiteral("НДС Багаж"), true);
+  ChExit = new QCheckBox(QStringLiteral("Выйти после сохранения"), this);
+  ChExit->setObjectName(QStringLiteral("ChExit"));
+  ChExit->setChecked(true);
+  layout->addRow(ChExit);
+
+  EdCheckOut->setText(QString::number(dm_.CurCheckOut));
+  EdCashier->setText(QString::number(dm_.CurCashier));
+
+  const QString hint = QStringLiteral("F5-Сохранить F10-ВЫХОД");
+  for (QWidget* w : std::initializer_list<QWidget*>{EdCheckOut,        EdCashier,
+                                                    EdCheck,           EdSeat,
+                                                    EdStation,         DtCheck,
+                                                    TmCheck,           TmDept,
+                                                    EdPrice,           EdSt_Take,
+                                                    EdBaggage,         EdPrice_Bag,
+                                                    EdKomission,       CbDiscount,
+                                                    EdDoc_Discount,    EdPrev_Ticket,
+                                                    EdPrev_Ticket_Kod, EdPrev_Ticket_FIO,
+                                                    EdTerminal,        EdNds,
+                                                    EdNdsBag,          ChExit})
+    form().field(w, hint);
+  form().key(Qt::Key_F5, [this] { save(); }).key(Qt::Key_F10, [this] { reject(); });
+}
+
+bool TfmAdd_Ticket::save() {
+  ManualTicket t;
+  t.cruiseWork = cruiseWork_;
+  t.checkout = EdCheckOut->text().toInt();
+  t.cashier = EdCashier->text().toInt();
+  t.checkInf = EdCheck->text().toInt();
+  t.seat = EdSeat->text().toInt();
+  t.from = dm_.QSetting.typed().station;
+  t.to = EdStation->text().toInt();
+  t.sold = QDateTime(DtCheck->date(), TmCheck->time());
+  t.departure = TmDept->time();
+  t.price = amountOf(EdPrice);
+  t.stTake = amountOf(EdSt_Take);
+  t.komission = amountOf(EdKomission);
+  t.priceBag = amountOf(EdPrice_Bag);
+  t.nds = amountOf(EdNds);
+  t.ndsBag = amountOf(EdNdsBag);
+  t.baggage = EdBaggage->text().toInt();
+  t.discount = CbDiscount->currentIndex();
+  t.docDiscount = EdDoc_Discount->text().trimmed();
+  t.prevTicket = EdPrev_Ticket->text().toInt();
+  t.prevTicketKod = EdPrev_Ticket_Kod->text().toInt();
+  t.prevTicketFio = EdPrev_Ticket_FIO->text();
+  t.terminal = EdTerminal->text().toInt();
+  const int key = book_.addManualTicket(t);
+  if (key == 0) return false;
+  saved_ = key;
+  if (ChExit->isChecked()) accept();
+  return true;
+}
+
+}  // namespace sale

@@ -1,0 +1,63 @@
+#pragma once
+// "Новый билет": a ticket sold by hand or outside the register, entered into a statement.
+// F5 saves through sale::StatementBook::addManualTicket (the seat is taken under the
+// instance's lock, the entry is journalled and needs the accountant's or administrator's
+// right); Esc or F10 closes. The departure station is this station.
+
+#include "sale/statement.h"
+#include "ui/formdialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QTimeEdit;
+
+namespace desk {
+class TDmSt;
+}
+
+namespace sale {
+
+class TfmAdd_Ticket : public ui::FormDialog {
+  Q_OBJECT
+
+ public:
+  TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWork, QWidget* parent = nullptr);
+
+  // The key of the last ticket saved, 0 when none was.
+  int saved() const { return saved_; }
+  // F5.
+  bool save();
+
+  QLineEdit* EdCheckOut = nullptr;
+  QLineEdit* EdCashier = nullptr;
+  QLineEdit* EdCheck = nullptr;
+  QLineEdit* EdSeat = nullptr;
+  QLineEdit* EdStation = nullptr;  // the destination's key
+  QDateEdit* DtCheck = nullptr;
+  QTimeEdit* TmCheck = nullptr;
+  QTimeEdit* TmDept = nullptr;
+  QLineEdit* EdPrice = nullptr;
+  QLineEdit* EdSt_Take = nullptr;
+  QLineEdit* EdBaggage = nullptr;
+  QLineEdit* EdPrice_Bag = nullptr;
+  QLineEdit* EdKomission = nullptr;
+  QComboBox* CbDiscount = nullptr;
+  QLineEdit* EdDoc_Discount = nullptr;
+  QLineEdit* EdPrev_Ticket = nullptr;
+  QLineEdit* EdPrev_Ticket_Kod = nullptr;
+  QLineEdit* EdPrev_Ticket_FIO = nullptr;
+  QLineEdit* EdTerminal = nullptr;
+  QLineEdit* EdNds = nullptr;
+  QLineEdit* EdNdsBag = nullptr;
+  QCheckBox* ChExit = nullptr;  // "Выйти после сохранения"
+
+ private:
+  desk::TDmSt& dm_;
+  StatementBook& book_;
+  int cruiseWork_;
+  int saved_ = 0;
+};
+
+}  // namespace sale

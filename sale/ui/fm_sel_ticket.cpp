@@ -1,0 +1,709 @@
+#include "sale/ui/fm_sel_ticket.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/messages.h"
+#include "base/sumwords.h"
+#include "desk/dmst.h"
+#include "desk/ui/remote_station.h"
+#include "export/report.h"
+#include "sale/ui/fm_add_ticket.h"
+#include "trips/statement_info.h"
+
+namespace sale {
+
+namespace {
+
+QString kop(base::Kopecks k) {
+  return base::kopecksText(k);
+}
+
+QLineEdit* edit(const QString& name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  return e;
+}
+
+QDateEdit* dateEdit(const QString& name, QWidget* parent) {
+  auto* d = new QDateEdit(QDate::currentDate(), parent);
+  d->setObjectName(name);
+  d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  d->setCalendarPopup(true);
+  return d;
+}
+
+QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+// An amount typed in a field: at most two decimals; blank is 0.
+base::Kopecks amountOf(const QLineEdit* e) {
+  return base::moneyKopecks(base::parseMoney(e->text()).value_or(0));
+}
+
+}  // namespace
+
+exporting::Report StatementReport(StatementBook& book, desk::TDmSt& dm, int cruiseWork) {
+  exporting::Report r(QStringLiteral("Ведомость"));
+  const QStringList head{QStringLiteral("Ведомость №"),
+                         QStringLiteral("Рейс"),
+                         QStringLiteral("Маршрут"),
+                         QStringLiteral("Перевозчик"),
+                         QStringLiteral("Дата"),
+                         QStringLiteral("Отправление"),
+                         QStringLiteral("Автобус"),
+                         QStringLiteral("Продано билетов"),
+                         QStringLiteral("Сумма"),
+                         QStringLiteral("Сумма прописью"),
+                         QStringLiteral("По станциям назначения")};
+  for (const QString& f : head) r.declareField(f);
+  const std::optional<StatementInstance> i = book.instance(cruiseWork);
+  if (!i) return r;
+  r.setField(QStringLiteral("Ведомость №"), i->roll(std::max(1, dm.QSetting.typed().kolChar)));
+  r.setField(QStringLiteral("Рейс"), i->nomer);
+  r.setField(QStringLiteral("Маршрут"), i->route);
+  r.setField(QStringLiteral("Перевозчик"), i->carrier);
+  r.setField(QStringLiteral("Дата"), i->date.toString(QStringLiteral("dd.MM.yyyy")));
+  r.setField(QStringLiteral("Отправление"), i->departure.toString(QStringLiteral("HH:mm")));
+  r.setField(QStringLiteral("Автобус"), i->busModel);
+
+  const std::vector<StatementTicket> rows = book.statementRows(cruiseWork);
+  r.setColumns(
+      {QStringLiteral("Место"), QStringLiteral("Чек"), QStringLiteral("Станция назначения"),
+       QStringLiteral("Категория"), QStringLiteral("Стоимость билета"), QStringLiteral("Багаж"),
+       QStringLiteral("Стоим багажа"), QStringLiteral("Итого"), QStringLiteral("Кем продано")});
+  for (const StatementTicket& t : rows) {
+    r.addRow({t.seatView(i->transit), QString::number(std::abs(t.checkInf)), t.toName,
+              t.discountName(), kop(t.ticketPrice()), QString::number(t.baggage), kop(t.priceBag),
+              kop(t.itogo), t.cashierName});
+  }
+  const StatementTotals s = StatementTotalsOf(rows);
+  r.addRow({QStringLiteral("Итого"),
+            {},
+            {},
+            {},
+            kop(s.price + s.stTake),
+            QString::number(s.baggage),
+            kop(s.priceBag),
+            kop(s.itogo),
+            {}});
+  r.setField(QStringLiteral("Продано билетов"), QString::number(s.tickets));
+  r.setField(QStringLiteral("Сумма"), kop(s.itogo));
+  r.setField(QStringLiteral("Сумма прописью"),
+             base::RETSTRSUM(double(s.itogo) / 100.0, 1, dm.QSetting.typed().valKod));
+  QStringList byDestination;
+  for (const trips::StatementDestination& d :
+       trips::StatementByDestination(book.db(), cruiseWork, dm.QSetting.typed().checkInf))
+    byDestination << QStringLiteral("%1 - %2").arg(d.destinationName).arg(d.count);
+  r.setField(QStringLiteral("По станциям назначения"), byDestination.join(QStringLiteral("; ")));
+  r.setPageFooter(QStringLiteral("Лист [Лист] из [Листов]   Рейс [Рейс]"));
+  return r;
+}
+
+exporting::Report SoldReport(const std::vector<SoldTicket>& rows, const SoldFilter& filter) {
+  exporting::Report r(QStringLiteral("Информация о проданных билетах"));
+  r.declareField(QStringLiteral("Период"));
+  r.declareField(QStringLiteral("Продано билетов"));
+  r.declareField(QStringLiteral("Сумма"));
+  r.setField(QStringLiteral("Период"),
+             QStringLiteral("%1 - %2").arg(filter.from.toString(QStringLiteral("dd.MM.yyyy")),
+                                           filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
+  r.setColumns({QStringLiteral("Продано"), QStringLiteral("Рейс"), QStringLiteral("Отправление"),
+                QStringLiteral("Место"), QStringLiteral("Чек"),
+                QStringLiteral("Станция назначения"), QStringLiteral("Итого"),
+                QStringLiteral("Кассир")});
+  base::Kopecks total = 0;
+  for (const SoldTicket& s : rows) {
+    r.addRow({s.ticket.dat.toString(QStringLiteral("dd.MM.yy HH:mm")), s.nomer,
+              s.departureDate.toString(QStringLiteral("dd.MM.yy")), s.ticket.seatView(false),
+              QString::number(std::abs(s.ticket.checkInf)), s.ticket.toName, kop(s.ticket.itogo),
+              s.ticket.cashierName});
+    total += s.ticket.itogo;
+  }
+  r.setField(QStringLiteral("Продано билетов"), QString::number(rows.size()));
+  r.setField(QStringLiteral("Сумма"), kop(total));
+  return r;
+}
+
+TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
+    : ui::FormDialog(QStringLiteral("Продажа билетов"), parent), dm_(dm), book_(dm) {
+  setObjectName(QStringLiteral("TFmSelTicket"));
+
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel(QStringLiteral("Рейс"), this));
+  EdNomer = edit(QStringLiteral("EdNomer"), this);
+  bar->addWidget(EdNomer);
+  DtSelTicket = dateEdit(QStringLiteral("DtSelTicket"), this);
+  bar->addWidget(DtSelTicket);
+  bar->addWidget(new QLabel(QStringLiteral("Ведомость"), this));
+  EdFCruise_Work = edit(QStringLiteral("EdFCruise_Work"), this);
+  EdFCruise_Work->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
+  bar->addWidget(EdFCruise_Work);
+  LStation = new QLabel(QStringLiteral("Текущая автостанция"), this);
+  LStation->setObjectName(QStringLiteral("LStation"));
+  LStation->setStyleSheet(QStringLiteral("color: blue"));
+  bar->addWidget(LStation);
+  BtRemote = button(QStringLiteral("BtRemote"),
+                    QStringLiteral("Подключиться к удаленной автостанции"), this);
+  BtHome = button(QStringLiteral("BtHome"), QStringLiteral("К текущей автостанции"), this);
+  bar->addWidget(BtRemote);
+  bar->addWidget(BtHome);
+  body()->addLayout(bar);
+
+  LInstance = new QLabel(this);
+  LInstance->setObjectName(QStringLiteral("LInstance"));
+  body()->addWidget(LInstance);
+
+  PcMain = new QTabWidget(this);
+  PcMain->setObjectName(QStringLiteral("PcMain"));
+  auto* page = new QWidget(PcMain);
+  auto* pv = new QVBoxLayout(page);
+  auto* top = new QHBoxLayout;
+  auto* salon = new QGroupBox(QStringLiteral("Салон"), page);
+  auto* sl = new QVBoxLayout(salon);
+  sgSeat = new QTableWidget(salon);
+  sgSeat->setObjectName(QStringLiteral("sgSeat"));
+  sgSeat->setColumnCount(kStatementGridColumns);
+  sgSeat->horizontalHeader()->hide();
+  sgSeat->verticalHeader()->hide();
+  sgSeat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgSeat->horizontalHeader()->setDefaultSectionSize(36);
+  sl->addWidget(sgSeat);
+  top->addWidget(salon, 2);
+
+  auto* side = new QVBoxLayout;
+  BtRecount = button(QStringLiteral("BtRecount"),
+                     QStringLiteral("Перерасчет к-ва проданных и забронированных билетов"), page);
+  BtPrint = button(QStringLiteral("BtPrint"), QStringLiteral("Печать ведомости"), page);
+  side->addWidget(BtRecount);
+  auto* seatRow = new QHBoxLayout;
+  seatRow->addWidget(new QLabel(QStringLiteral("Изменить к-во мест"), page));
+  EdSeat = edit(QStringLiteral("EdSeat"), page);
+  EdSeat->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,2}")), this));
+  seatRow->addWidget(EdSeat);
+  side->addLayout(seatRow);
+  side->addWidget(BtPrint);
+  auto* move = new QGroupBox(QStringLiteral("Перенос билета"), page);
+  auto* ml = new QHBoxLayout(move);
+  EdNomer_New = edit(QStringLiteral("EdNomer_New"), move);
+  DtDat_New = dateEdit(QStringLiteral("DtDat_New"), move);
+  BtMove = button(QStringLiteral("BtMove"), QStringLiteral("Перенос"), move);
+  ml->addWidget(EdNomer_New);
+  ml->addWidget(DtDat_New);
+  ml->addWidget(BtMove);
+  side->addWidget(move);
+  auto* stornBox = new QGroupBox(QStringLiteral("Добавить / снять сумму"), page);
+  auto* stl = new QGridLayout(stornBox);
+  CbStorn = new QComboBox(stornBox);
+  CbStorn->setObjectName(QStringLiteral("CbStorn"));
+  CbStorn->addItems({QStringLiteral("Добавить сумму"), QStringLiteral("Снять сумму")});
+  EdPrice = edit(QStringLiteral("EdPrice"), stornBox);
+  EdBag = edit(QStringLiteral("EdBag"), stornBox);
+  EdSumBag = edit(QStringLiteral("EdSumBag"), stornBox);
+  EdInfStorn = edit(QStringLiteral("EdInfStorn"), stornBox);
+  const auto amount = QRegularExpression(QStringLiteral("-?[0-9]{0,9}([.,][0-9]{0,2})?"));
+  EdPrice->setValidator(new QRegularExpressionValidator(amount, this));
+  EdSumBag->setValidator(new QRegularExpressionValidator(amount, this));
+  EdBag->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
+  BtStorn = button(QStringLiteral("BtStorn"), QStringLiteral("Да"), stornBox);
+  stl->addWidget(CbStorn, 0, 0, 1, 2);
+  stl->addWidget(new QLabel(QStringLiteral("Перевозчику"), stornBox), 1, 0);
+  stl->addWidget(EdPrice, 1, 1);
+  stl->addWidget(new QLabel(QStringLiteral("Мест багажа"), stornBox), 2, 0);
+  stl->addWidget(EdBag, 2, 1);
+  stl->addWidget(new QLabel(QStringLiteral("Сумма багажа"), stornBox), 3, 0);
+  stl->addWidget(EdSumBag, 3, 1);
+  stl->addWidget(new QLabel(QStringLiteral("Примечание"), stornBox), 4, 0);
+  stl->addWidget(EdInfStorn, 4, 1);
+  stl->addWidget(BtStorn, 5, 1);
+  side->addWidget(stornBox);
+  side->addStretch();
+  top->addLayout(side, 1);
+  pv->addLayout(top);
+
+  ticketsModel_ = new ui::RowsModelOf<StatementTicket>(
+      {QStringLiteral("Дата"), QStringLiteral("Место"), QStringLiteral("Чек"),
+       QStringLiteral("Станция отправления"), QStringLiteral("Станция назначения"),
+       QStringLiteral("Стоимость билета"), QStringLiteral("К-во Багажа"),
+       QStringLiteral("Стоим багажа"), QStringLiteral("Итого"), QStringLiteral("Категория"),
+       QStringLiteral("Кем продано"), QStringLiteral("Касса"), QStringLiteral("Информация")},
+      [this](const StatementTicket& t) {
+        QString inf;
+        if (t.returned()) inf = QStringLiteral("Возвращен");
+        if (t.held()) inf = QStringLiteral("Блокировка");
+        if (t.prevTicketKod > 0) inf = QStringLiteral("Бронь");
+        if (t.infTicket == 1) inf += QStringLiteral(" Ручной ввод");
+        return QStringList{t.dat.toString(QStringLiteral("dd.MM.yy HH:mm")),
+                           t.seatView(instance_ && instance_->transit),
+                           QString::number(std::abs(t.checkInf)),
+                           t.fromName,
+                           t.toName,
+                           kop(t.ticketPrice()),
+                           QString::number(t.baggage),
+                           kop(t.priceBag),
+                           kop(t.itogo),
+                           t.discountName(),
+                           t.cashierName,
+                           QString::number(t.checkout),
+                           inf.trimmed()};
+      },
+      this);
+  DBGTicket = ui::listView(ticketsModel_, QStringLiteral("DBGTicket"), page);
+  pv->addWidget(DBGTicket, 1);
+  LTotals = new QLabel(page);
+  LTotals->setObjectName(QStringLiteral("LTotals"));
+  pv->addWidget(LTotals);
+  PcMain->addTab(page, QStringLiteral("Текущая ведомость"));
+
+  auto* soldPage = new QWidget(PcMain);
+  auto* sv = new QVBoxLayout(soldPage);
+  auto* sbar = new QHBoxLayout;
+  DtIn = dateEdit(QStringLiteral("DtIn"), soldPage);
+  DtOut = dateEdit(QStringLiteral("DtOut"), soldPage);
+  EdCheck = edit(QStringLiteral("EdCheck"), soldPage);
+  EdCheck->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
+  ChCashier = new QCheckBox(QStringLiteral("По кассирам"), soldPage);
+  ChCashier->setObjectName(QStringLiteral("ChCashier"));
+  ChManual = new QCheckBox(QStringLiteral("Занесены в ручном режиме"), soldPage);
+  ChManual->setObjectName(QStringLiteral("ChManual"));
+  ChTerminal = new QCheckBox(QStringLiteral("Продано через  терминал"), soldPage);
+  ChTerminal->setObjectName(QStringLiteral("ChTerminal"));
+  BtPrintSold = button(QStringLiteral("BtPrintSold"),
+                       QStringLiteral("Информация о проданных билетах"), soldPage);
+  for (QWidget* w : std::initializer_list<QWidget*>{DtIn, DtOut, EdCheck, ChCashier, ChManual,
+                                                    ChTerminal, BtPrintSold})
+    sbar->addWidget(w);
+  sv->addLayout(sbar);
+  soldModel_ = new ui::RowsModelOf<SoldTicket>(
+      {QStringLiteral("Продано"), QStringLiteral("Рейс"), QStringLiteral("Отправление"),
+       QStringLiteral("Место"), QStringLiteral("Чек"), QStringLiteral("Станция назначения"),
+       QStringLiteral("Итого"), QStringLiteral("Кассир"), QStringLiteral("Касса")},
+      [](const SoldTicket& s) {
+        return QStringList{s.ticket.dat.toString(QStringLiteral("dd.MM.yy HH:mm")),
+                           s.nomer,
+                           s.departureDate.toString(QStringLiteral("dd.MM.yy")),
+                           s.ticket.seatView(false),
+                           QString::number(std::abs(s.ticket.checkInf)),
+                           s.ticket.toName,
+                           kop(s.ticket.itogo),
+                           s.ticket.cashierName,
+                           QString::number(s.ticket.checkout)};
+      },
+      this);
+  DBGSelTicket = ui::listView(soldModel_, QStringLiteral("DBGSelTicket"), soldPage);
+  sv->addWidget(DBGSelTicket, 1);
+  PcMain->addTab(soldPage, QStringLiteral("Проданные"));
+  body()->addWidget(PcMain, 1);
+
+  const QString ticketHint = QStringLiteral(
+      "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F9-Снять блокировку "
+      "Ctrl+I-Информация");
+  form()
+      .field(EdNomer, QStringLiteral("Укажите номер рейса F10-ВЫХОД"),
+             [this] {
+               if (EdNomer->text().trimmed().isEmpty()) {
+                 base::messages().showMessage(QStringLiteral(" Не указан номер рейса "));
+                 return false;
+               }
+               return true;
+             })
+      .field(DtSelTicket, QStringLiteral("Укажите необходимую дату и нажмите Enter F10-ВЫХОД"),
+             [this] { return chooseByNomer(); })
+      .field(EdFCruise_Work, QStringLiteral("Укажите номер ведомости и нажмите Enter"),
+             [this] { return chooseByKey(); })
+      .field(DBGTicket, ticketHint)
+      .field(EdSeat, QStringLiteral("Укажите новое к-во мест и нажмите Enter"),
+             [this] {
+               reduceSeats();
+               return false;
+             })
+      .field(EdNomer_New, QStringLiteral("Укажите номер рейса, на который переносится билет"))
+      .field(DtDat_New, QStringLiteral("Укажите дату рейса, на который переносится билет"))
+      .field(BtMove)
+      .field(CbStorn)
+      .field(EdPrice, QStringLiteral("Укажите сумму перевозчику"))
+      .field(EdBag, QStringLiteral("Укажите к-во мест багажа"))
+      .field(EdSumBag, QStringLiteral("Укажите сумму багажа"))
+      .field(EdInfStorn, QStringLiteral("Примечание"))
+      .field(BtStorn)
+      .field(DtIn, QStringLiteral("Укажите начальную дату"))
+      .field(DtOut, QStringLiteral("Укажите конечную дату"))
+      .field(EdCheck, QStringLiteral("Укажите номер чека и нажмите Enter"),
+             [this] {
+               listSold();
+               return false;
+             })
+      .field(DBGSelTicket, QStringLiteral("F10-ВЫХОД"));
+  form()
+      .key(Qt::Key_F10, [this] { reject(); })
+      .key(
+          Qt::Key_F2, [this] { deleteCurrent(false); }, DBGTicket)
+      .key(
+          Qt::CTRL | Qt::Key_F2, [this] { deleteCurrent(true); }, DBGTicket)
+      .key(
+          Qt::Key_F3, [this] { enterManualTicket(); }, DBGTicket)
+      .key(
+          Qt::Key_F4, [this] { setReceiptNumber(); }, DBGTicket)
+      .key(
+          Qt::Key_F9, [this] { releaseHold(); }, DBGTicket)
+      .key(
+          Qt::CTRL | Qt::Key_I, [this] { showTicketInfo(); }, DBGTicket);
+  connect(DBGTicket, &QTableView::doubleClicked, this, [this] { showTicketInfo(); });
+  connect(sgSeat, &QTableWidget::cellDoubleClicked, this, [this] { drawSeats(); });
+  connect(BtMove, &QPushButton::clicked, this, [this] { moveCurrent(); });
+  connect(BtStorn, &QPushButton::clicked, this, [this] { storn(); });
+  connect(BtRecount, &QPushButton::clicked, this, [this] { recount(); });
+  connect(BtPrint, &QPushButton::clicked, this, [this] { printStatement(); });
+  connect(BtPrintSold, &QPushButton::clicked, this, [this] { printSold(); });
+  connect(BtRemote, &QPushButton::clicked, this, [this] { linkRemoteStation(); });
+  connect(BtHome, &QPushButton::clicked, this, [this] { unlinkRemoteStation(); });
+  for (QCheckBox* c : {ChCashier, ChManual, ChTerminal})
+    connect(c, &QCheckBox::toggled, this, [this] { listSold(); });
+
+  enterTicket = [this](int cw) {
+    TfmAdd_Ticket dialog(dm_, book_, cw, this);
+    dialog.exec();
+    return dialog.saved() > 0;
+  };
+
+  resize(1100, 760);
+  if (cruiseWork > 0 && showInstance(cruiseWork)) setInitialField(DBGTicket);
+}
+
+TFmSelTicket::~TFmSelTicket() = default;
+
+void TFmSelTicket::done(int r) {
+  // The link to another station ends with the window.
+  if (remote_ != 0) unlinkRemoteStation();
+  ui::FormDialog::done(r);
+}
+
+bool TFmSelTicket::showInstance(int cruiseWork) {
+  try {
+    instance_ = book_.instance(cruiseWork);
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    instance_.reset();
+  }
+  if (!instance_) {
+    base::messages().showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
+    LInstance->clear();
+    gridSeats_ = 0;
+    ticketsModel_->clear();
+    drawSeats();
+    return false;
+  }
+  const StatementInstance& i = *instance_;
+  gridSeats_ = i.seats;
+  LInstance->setText(QStringLiteral("Ведомость %1  Рейс %2  %3  %4  Дата %5  Отпр %6  Мест %7  %8")
+                         .arg(i.roll(std::max(1, dm_.QSetting.typed().kolChar)), i.nomer, i.route,
+                              i.carrier, i.date.toString(QStringLiteral("dd.MM.yyyy")),
+                              i.departure.toString(QStringLiteral("HH:mm")))
+                         .arg(i.seats > 0 ? i.seats : kStatementDefaultSeats)
+                         .arg(i.busModel));
+  reload();
+  return true;
+}
+
+bool TFmSelTicket::chooseByNomer() {
+  int cw = 0;
+  try {
+    cw = book_.findInstance(EdNomer->text(), DtSelTicket->date());
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return false;
+  }
+  if (cw == 0) {
+    base::messages().showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
+    return false;
+  }
+  if (!showInstance(cw)) return false;
+  form().focus(DBGTicket);
+  return false;
+}
+
+bool TFmSelTicket::chooseByKey() {
+  if (!showInstance(EdFCruise_Work->text().toInt())) return false;
+  form().focus(DBGTicket);
+  return false;
+}
+
+void TFmSelTicket::reload(int keepTicket) {
+  if (!instance_) return;
+  const int row = ui::currentRow(DBGTicket);
+  try {
+    ticketsModel_->setRows(book_.tickets(instance_->cruiseWork));
+    const StatementTotals s = StatementTotalsOf(book_.statementRows(instance_->cruiseWork));
+    LTotals->setText(QStringLiteral("По ведомости: билетов %1, багажа %2, сумма %3")
+                         .arg(s.tickets)
+                         .arg(s.baggage)
+                         .arg(kop(s.itogo)));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+  drawSeats();
+  const auto& rows = ticketsModel_->rows();
+  int target = std::min(row, int(rows.size()) - 1);
+  for (size_t k = 0; k < rows.size(); ++k)
+    if (keepTicket != 0 && rows[k].ticket == keepTicket) target = int(k);
+  if (target >= 0)
+    DBGTicket->selectRow(target);
+  else
+    ui::selectFirstRow(DBGTicket);
+}
+
+void TFmSelTicket::drawSeats() {
+  std::vector<int> taken;
+  for (const StatementTicket& t : ticketsModel_->rows())
+    if (t.hasSeat && t.seat > 0 && !t.returned()) taken.push_back(t.seat);
+  const auto grid = StatementSeatGrid(gridSeats_, taken);
+  sgSeat->setRowCount(int(grid.size()));
+  for (int r = 0; r < int(grid.size()); ++r)
+    for (int c = 0; c < kStatementGridColumns; ++c)
+      sgSeat->setItem(r, c, new QTableWidgetItem(grid[size_t(r)][c]));
+}
+
+const StatementTicket* TFmSelTicket::current() const {
+  return ticketsModel_->row(ui::currentRow(DBGTicket));
+}
+
+void TFmSelTicket::deleteCurrent(bool anyTicket) {
+  const StatementTicket* t = current();
+  if (!t) return;
+  const int next = ticketsModel_->row(ui::currentRow(DBGTicket) + 1)
+                       ? ticketsModel_->row(ui::currentRow(DBGTicket) + 1)->ticket
+                       : 0;
+  if (book_.deleteTicket(t->ticket, anyTicket)) reload(next);
+}
+
+void TFmSelTicket::enterManualTicket() {
+  if (!instance_) return;
+  if (enterTicket && enterTicket(instance_->cruiseWork)) reload();
+}
+
+void TFmSelTicket::setReceiptNumber() {
+  const StatementTicket* t = current();
+  if (!t) return;
+  const int ticket = t->ticket;
+  const QString text =
+      base::messages()
+          .askText(QString::number(t->checkInf), QStringLiteral("Номер чека "), QString(), 2)
+          .trimmed();
+  if (text.isEmpty()) return;
+  if (book_.setReceiptNumber(ticket, text.toInt())) reload(ticket);
+}
+
+void TFmSelTicket::releaseHold() {
+  const StatementTicket* t = current();
+  if (!t || !t->held()) return;
+  if (book_.releaseHold(t->ticket)) reload();
+}
+
+void TFmSelTicket::moveCurrent() {
+  const StatementTicket* t = current();
+  if (!t) return;
+  const int next = ticketsModel_->row(ui::currentRow(DBGTicket) + 1)
+                       ? ticketsModel_->row(ui::currentRow(DBGTicket) + 1)->ticket
+                       : 0;
+  if (book_.moveTicket(t->ticket, EdNomer_New->text(), DtDat_New->date())) reload(next);
+}
+
+void TFmSelTicket::storn() {
+  if (!book_.addSum(cruiseWork(), CbStorn->currentIndex() == 1, amountOf(EdPrice),
+                    EdBag->text().toInt(), amountOf(EdSumBag), EdInfStorn->text()))
+    return;
+  for (QLineEdit* e : {EdPrice, EdBag, EdSumBag, EdInfStorn}) e->clear();
+  reload();
+}
+
+void TFmSelTicket::recount() {
+  if (!instance_) return;
+  if (book_.recount(instance_->cruiseWork)) showInstance(instance_->cruiseWork);
+}
+
+void TFmSelTicket::reduceSeats() {
+  if (!instance_) {
+    base::messages().showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
+    return;
+  }
+  const int seats = EdSeat->text().toInt();
+  if (seats <= 0) return;
+  if (instance_->seats <= 0 || seats < instance_->seats)
+    book_.reduceSeats(instance_->cruiseWork, seats);
+  reload();
+  gridSeats_ = seats;
+  drawSeats();
+}
+
+void TFmSelTicket::printStatement() {
+  if (!instance_) {
+    base::messages().showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
+    return;
+  }
+  try {
+    exporting::Report r = StatementReport(book_, dm_, instance_->cruiseWork);
+    exporting::showReport(r, this);
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+}
+
+void TFmSelTicket::showTicketInfo() {
+  const StatementTicket* t = current();
+  if (!t) return;
+  TFmInf_Ticket info(dm_, t->ticket, this);
+  info.exec();
+}
+
+namespace {
+SoldFilter soldFilter(const TFmSelTicket& w, int cashier) {
+  SoldFilter f;
+  f.from = w.DtIn->date();
+  f.to = w.DtOut->date();
+  f.checkInf = w.EdCheck->text().toInt();
+  f.cashier = w.ChCashier->isChecked() ? cashier : 0;
+  f.manual = w.ChManual->isChecked();
+  f.terminal = w.ChTerminal->isChecked();
+  return f;
+}
+}  // namespace
+
+void TFmSelTicket::listSold() {
+  try {
+    soldModel_->setRows(book_.soldInPeriod(soldFilter(*this, dm_.CurCashier)));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+  ui::selectFirstRow(DBGSelTicket);
+}
+
+void TFmSelTicket::printSold() {
+  listSold();
+  exporting::showReport(SoldReport(soldModel_->rows(), soldFilter(*this, dm_.CurCashier)), this);
+}
+
+void TFmSelTicket::linkRemoteStation() {
+  if (!base::messages().askYesNo(QStringLiteral("Подключиться к удаленной станции "), false))
+    return;
+  const desk::RemoteStation c = desk::ChooseRemoteStation(dm_);
+  if (c.code == 0) return;
+  remote_ = dm_.LinkRemoteStation(c.location) ? c.code : 0;
+  if (remote_ != 0) {
+    LStation->setText(QStringLiteral("Удаленная(%1)").arg(c.name));
+    LStation->setStyleSheet(QStringLiteral("color: red"));
+  }
+  instance_.reset();
+  gridSeats_ = 0;
+  ticketsModel_->clear();
+  drawSeats();
+}
+
+void TFmSelTicket::unlinkRemoteStation() {
+  remote_ = 0;
+  try {
+    dm_.UnlinkRemoteStation();
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+  LStation->setText(QStringLiteral("Текущая автостанция"));
+  LStation->setStyleSheet(QStringLiteral("color: blue"));
+  instance_.reset();
+  gridSeats_ = 0;
+  ticketsModel_->clear();
+  drawSeats();
+}
+
+TFmInf_Ticket::TFmInf_Ticket(desk::TDmSt& dm, int ticket, QWidget* parent)
+    : ui::FormDialog(QStringLiteral("Вся информация о билете"), parent), dm_(dm) {
+  setObjectName(QStringLiteral("TFmInf_Ticket"));
+  EdTicket = edit(QStringLiteral("EdTicket"), this);
+  EdTicket->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
+  body()->addWidget(EdTicket);
+  LInf = new QLabel(this);
+  LInf->setObjectName(QStringLiteral("LInf"));
+  LInf->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body()->addWidget(LInf, 1);
+  form().field(EdTicket, QStringLiteral("Уникальный номер записи Укажите и нажмите Enter"), [this] {
+    showTicket(EdTicket->text().toInt());
+    return false;
+  });
+  form().key(Qt::Key_F10, [this] { reject(); });
+  resize(600, 420);
+  if (ticket > 0) {
+    EdTicket->setText(QString::number(ticket));
+    showTicket(ticket);
+  }
+}
+
+void TFmInf_Ticket::showTicket(int ticket) {
+  StatementBook book(dm_);
+  try {
+    const std::optional<StatementTicket> t = book.ticket(ticket);
+    if (!t) {
+      LInf->setText(QStringLiteral(" Билет не найден "));
+      return;
+    }
+    const int cw =
+        book.db().scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {ticket}).toInt();
+    const std::optional<StatementInstance> i = book.instance(cw);
+    const QString station = book.db()
+                                .scalar(
+                                    "SELECT S.NAME FROM TICKET T JOIN STATION S ON "
+                                    "S.STATION = T.STATION WHERE T.TICKET = ?",
+                                    {ticket})
+                                .toString();
+    QStringList lines;
+    lines << QStringLiteral("Билет %1  Ведомость %2").arg(t->ticket).arg(cw);
+    if (i)
+      lines << QStringLiteral("Рейс %1  %2  %3  Дата %4")
+                   .arg(i->nomer, i->route, i->carrier,
+                        i->date.toString(QStringLiteral("dd.MM.yyyy")));
+    lines << QStringLiteral("Продан %1  Место %2  Чек %3  Касса %4")
+                 .arg(t->dat.toString(QStringLiteral("dd.MM.yyyy HH:mm")), t->seatView(false))
+                 .arg(std::abs(t->checkInf))
+                 .arg(t->checkout);
+    lines << QStringLiteral("%1 - %2").arg(t->fromName, t->toName);
+    lines << QStringLiteral("Стоимость билета %1  Багаж %2 на %3  Итого %4")
+                 .arg(kop(t->ticketPrice()))
+                 .arg(t->baggage)
+                 .arg(kop(t->priceBag), kop(t->itogo));
+    lines << QStringLiteral("Кассир %1").arg(t->cashierName);
+    if (!station.isEmpty()) lines << QStringLiteral("Продан через %1").arg(station);
+    if (t->prevTicketKod > 0) lines << QStringLiteral("Бронь");
+    if (t->returned()) lines << QStringLiteral("Возвращен");
+    LInf->setText(lines.join('\n'));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+}
+
+void ShowSaleStatement(desk::TDmSt& dm, int cruiseWork, QWidget* parent) {
+  TFmSelTicket w(dm, cruiseWork, parent);
+  if (cruiseWork <= 0) w.setWindowState(w.windowState() | Qt::WindowMaximized);
+  w.exec();
+}
+
+}  // namespace sale

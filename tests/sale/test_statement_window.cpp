@@ -1,0 +1,488 @@
+// The statements window driven with key events against real embedded databases: a demo
+// instance's statement printed to PDF and read back with pdftotext; a ticket entered by hand,
+// a move and a deletion each checked in the database; a move onto a seat another desk sold
+// meanwhile refused; corrections refused to a cashier without the accountant's right; the
+// seat grid of buses up to the largest the seat map holds.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+
+#include "base/sumwords.h"
+#include "desk/dmst.h"
+#include "desk/rights.h"
+#include "export/report.h"
+#include "sale/statement.h"
+#include "sale/ui/fm_add_ticket.h"
+#include "sale/ui/fm_mcashier.h"
+#include "sale/ui/fm_sel_ticket.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/server_db.h"
+#include "tests/support/test_db.h"
+#include "tests/trips/trip_fixture.h"
+#include "tests/ui/ui_test_util.h"
+#include "trips/instances.h"
+
+namespace {
+
+constexpr int kCashier = 10;     // the desk's right only
+constexpr int kAccountant = 30;  // BUH
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// A data module on database `path` at desk 1.
+std::unique_ptr<desk::TDmSt> deskOn(const QString& path, int cashier) {
+  static int n = 0;
+  const QString dir = testsupport::tempDir() + "/statement" + QString::number(n++);
+  QDir().mkpath(dir);
+  QFile f(dir + "/station.ini");
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write((path + "\r\n1\r\n").toUtf8());
+  f.close();
+  auto dm = std::make_unique<desk::TDmSt>();
+  dm->credentials = testsupport::testCredentials();
+  EXPECT_EQ(dm->DataModuleCreate(dir), desk::TDmSt::StartResult::Ready);
+  dm->CurCashier = cashier;
+  dm->CurCheckOut = 1;
+  return dm;
+}
+
+class StatementWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& d = net.db();
+    d.exec("INSERT INTO CHECKOUT (CHECKOUT, NAME) VALUES (1, ?)", {QStringLiteral("Каса 1")});
+    d.exec(
+        "INSERT INTO CASHIER (CASHIER, NAME, NOMER, KASSA, ADM, BUH, FIRED) "
+        "VALUES (?, ?, '10', 'T', 'F', 'F', 'F')",
+        {kCashier, QStringLiteral("Касир Іван")});
+    d.exec(
+        "INSERT INTO CASHIER (CASHIER, NAME, NOMER, KASSA, ADM, BUH, FIRED) "
+        "VALUES (?, ?, '30', 'T', 'F', 'T', 'F')",
+        {kAccountant, QStringLiteral("Бухгалтер Ольга")});
+    far = net.station(QStringLiteral("Пункт Б"));
+    const int bus = net.markBus(QStringLiteral("Богдан"), 40);
+    auto plan = [&](const QString& nomer) {
+      tripsfix::TripPlan p;
+      p.nomer = nomer;
+      p.markBus = bus;
+      p.stops = {{net.here, QTime(8, 0)}, {far, QTime(10, 0), 60}};
+      return net.trip(p);
+    };
+    tripA = plan(QStringLiteral("501"));
+    tripB = plan(QStringLiteral("502"));
+    cwA = net.instance(tripA, today, 40);
+    cwB = net.instance(tripB, today, 40);
+  }
+  void TearDown() override {
+    window.reset();
+    dm.reset();
+  }
+  void open(int cashier) {
+    dm = deskOn(net.path(), cashier);
+    window = std::make_unique<sale::TFmSelTicket>(*dm, cwA);
+    uitest::showActive(window.get());
+  }
+  // Makes the ticket's row current in the list and puts the focus there.
+  void select(int ticket) {
+    window->form().focus(window->DBGTicket);
+    const auto& rows = window->tickets();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].ticket == ticket) {
+        window->DBGTicket->selectRow(int(i));
+        return;
+      }
+    FAIL() << "ticket " << ticket << " not listed";
+  }
+  // An unregistered sale (CHECK_INF 0) or a registered one of desk 1 on instance cw.
+  int sold(int cw, int seat, int checkInf) {
+    const int t = net.ticket(cw, {seat, net.here, far, 0, 0, checkInf, {}, {}, 0, 100});
+    net.db().exec("UPDATE TICKET SET CHECKOUT = 1, CASHIER = ? WHERE TICKET = ?", {kCashier, t});
+    return t;
+  }
+  int instanceOf(int ticket) {
+    return net.db().scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {ticket}).toInt();
+  }
+  bool exists(int ticket) {
+    return net.db().first("SELECT 1 FROM TICKET WHERE TICKET = ?", {ticket}).has_value();
+  }
+  int journalled(const QString& like) {
+    return net.db()
+        .scalar("SELECT COUNT(*) FROM REPORT_ER WHERE CASHIER = ? AND INF LIKE ?",
+                {kAccountant, like})
+        .toInt();
+  }
+
+  testsupport::ScriptedMessages messages;
+  tripsfix::Network net;
+  QDate today = QDate::currentDate();
+  int far = 0, tripA = 0, tripB = 0, cwA = 0, cwB = 0;
+  std::unique_ptr<desk::TDmSt> dm;
+  std::unique_ptr<sale::TFmSelTicket> window;
+};
+
+}  // namespace
+
+TEST(StatementSeatGrid, RowsOfTenUpToTheLargestBus) {
+  struct Case {
+    int seats;
+    int rows;
+    QString last;  // the text of the last seat's cell
+    int lastRow, lastColumn;
+  };
+  const Case cases[] = {
+      {45, 7, QStringLiteral("45"), 4, 4},
+      {0, 7, QStringLiteral("35"), 3, 4},  // no capacity: the usual bus
+      {61, 7, QStringLiteral("61"), 6, 0},
+      {75, 8, QStringLiteral("75"), 7, 4},  // seats beyond 70 get rows of their own
+      {80, 8, QStringLiteral("80"), 7, 9},
+      {120, 8, QStringLiteral("80"), 7, 9},  // nothing beyond what the seat map holds
+  };
+  for (const Case& c : cases) {
+    const auto grid = sale::StatementSeatGrid(c.seats, {2});
+    ASSERT_EQ(int(grid.size()), c.rows) << c.seats;
+    EXPECT_EQ(grid[size_t(c.lastRow)][c.lastColumn], c.last) << c.seats;
+    EXPECT_EQ(grid[0][1], QStringLiteral("XX")) << c.seats;
+  }
+  const auto grid45 = sale::StatementSeatGrid(45, {});
+  EXPECT_EQ(grid45[4][5], QStringLiteral(" X "));
+  EXPECT_EQ(grid45[3][9], QStringLiteral("40"));
+}
+
+TEST_F(StatementWindowTest, ManualTicketTakesItsSeatThroughTheLockAndIsJournalled) {
+  const int returned = sold(cwA, 7, 0);
+  net.db().exec("UPDATE TICKET SET RET_TICKET = 99 WHERE TICKET = ?", {returned});
+  sold(cwA, 8, 12);
+  open(kAccountant);
+  ASSERT_EQ(window->cruiseWork(), cwA);
+  ASSERT_EQ(window->tickets().size(), 2u);
+
+  // F3 in the list opens "Новый билет"; the seat of a live ticket is refused, the seat of a
+  // returned one is free.
+  auto enter = [&](int seat, int check) {
+    window->form().focus(window->DBGTicket);
+    uitest::whenModal([&, seat, check](QWidget* w) {
+      auto* d = qobject_cast<sale::TfmAdd_Ticket*>(w);
+      ASSERT_NE(d, nullptr);
+      d->EdCheck->setText(QString::number(check));
+      d->EdSeat->setText(QString::number(seat));
+      d->EdStation->setText(QString::number(far));
+      d->EdPrice->setText(QStringLiteral("90.10"));
+      d->EdSt_Take->setText(QStringLiteral("9.01"));
+      d->EdBaggage->setText(QStringLiteral("1"));
+      d->EdPrice_Bag->setText(QStringLiteral("10.00"));
+      d->form().focus(d->EdPrice);
+      QTest::keyClick(d->EdPrice, Qt::Key_F5);
+      if (d->isVisible()) d->reject();  // refused: the dialog stays open
+    });
+    uitest::press(Qt::Key_F3);
+    // The window is active again once the dialog is gone.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  };
+  enter(8, 501);
+  EXPECT_TRUE(messages.contains(QStringLiteral("Дублирование места ")));
+  EXPECT_EQ(net.db().scalar("SELECT COUNT(*) FROM TICKET WHERE CHECK_INF = 501").toInt(), 0);
+
+  enter(7, 502);
+  const auto row = net.db().first(
+      "SELECT TICKET, CRUISE_WORK, SEAT, CHECK_INF, INF_TICKET, ITOGO, PRICE, ST_TAKE, "
+      "PRICE_BAG, CHECKOUT, CASHIER, FROM_ST, TO_ST FROM TICKET WHERE CHECK_INF = 502");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->toInt("CRUISE_WORK"), cwA);
+  EXPECT_EQ(row->toInt("SEAT"), 7);
+  EXPECT_EQ(row->toInt("INF_TICKET"), 1);
+  EXPECT_EQ(base::moneyKopecks(row->toDouble("ITOGO")), 10911);
+  EXPECT_EQ(base::moneyKopecks(row->toDouble("PRICE_BAG")), 1000);
+  EXPECT_EQ(row->toInt("CHECKOUT"), 1);
+  EXPECT_EQ(row->toInt("FROM_ST"), net.here);
+  EXPECT_EQ(row->toInt("TO_ST"), far);
+  EXPECT_EQ(journalled(QStringLiteral("Билет в ручном режиме%")), 1);
+  EXPECT_EQ(window->tickets().size(), 3u);
+
+  // "Проданные": today's registered tickets; "Занесены в ручном режиме" keeps the one entered
+  // by hand.
+  auto* sold = window->DBGSelTicket->model();
+  window->listSold();
+  EXPECT_EQ(sold->rowCount(), 2);
+  window->ChManual->setChecked(true);
+  ASSERT_EQ(sold->rowCount(), 1);
+  EXPECT_EQ(sold->index(0, 4).data().toString(), QStringLiteral("502"));
+}
+
+TEST_F(StatementWindowTest, MoveAndDeletionsCheckedInTheDatabase) {
+  const int registered = sold(cwA, 3, 41);
+  const int unfinished = sold(cwA, 4, 0);
+  const int moving = sold(cwA, 5, 42);
+  open(kAccountant);
+
+  // Move: the ticket keeps its seat on trip 502 of the same day.
+  select(moving);
+  window->EdNomer_New->setText(QStringLiteral("502"));
+  window->DtDat_New->setDate(today);
+  messages.answer(true);  // " Производить перенос билета "
+  window->BtMove->click();
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Готово ")));
+  EXPECT_EQ(instanceOf(moving), cwB);
+  EXPECT_EQ(
+      net.db().scalar("SELECT NOMER_CRUISE FROM TICKET WHERE TICKET = ?", {moving}).toString(),
+      QStringLiteral("502"));
+  EXPECT_EQ(journalled(QStringLiteral("Перенос билета%")), 1);
+  EXPECT_EQ(window->tickets().size(), 2u);
+
+  // F2 and Ctrl+F2 refuse a ticket whose receipt may have printed, without asking.
+  select(registered);
+  uitest::press(Qt::Key_F2);
+  select(registered);
+  uitest::press(Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_TRUE(exists(registered));
+  EXPECT_FALSE(messages.asked.contains(QStringLiteral(" Информация о билете будет удалена ")));
+  EXPECT_GE(messages.shown.filter(QStringLiteral("Билет с номером чека удалять нельзя")).size(), 2);
+
+  // F2 deletes an unfinished sale after the question.
+  select(unfinished);
+  messages.answer(false);
+  uitest::press(Qt::Key_F2);
+  EXPECT_TRUE(exists(unfinished));
+  select(unfinished);
+  messages.answer(true);
+  uitest::press(Qt::Key_F2);
+  EXPECT_FALSE(exists(unfinished));
+  EXPECT_EQ(window->tickets().size(), 1u);
+}
+
+TEST_F(StatementWindowTest, MoveOntoASeatAnotherDeskSoldMeanwhileIsRefused) {
+  const int moving = sold(cwA, 6, 43);
+  open(kAccountant);
+  select(moving);
+
+  // Another desk sells seat 6 of trip 502 through the sale's procedure.
+  auto other = tripsfix::openAgain(net.path());
+  other->begin();
+  other->first(
+      "EXECUTE PROCEDURE INS_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {cwB, 6, 90.0, 10.0, 0.0, 0, 0.0, 0, QString(), 0.0, 100.0, far, kCashier, 2,
+       QVariant(QMetaType(QMetaType::QTime)), QVariant(QMetaType(QMetaType::QTime)), 77, net.here});
+  other->commit();
+
+  window->EdNomer_New->setText(QStringLiteral("502"));
+  window->DtDat_New->setDate(today);
+  messages.answer(true);
+  window->BtMove->click();
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Данное место продано ")));
+  EXPECT_EQ(instanceOf(moving), cwA);
+  EXPECT_EQ(journalled(QStringLiteral("Перенос билета%")), 0);
+
+  // A seat of a returned ticket there is free again.
+  other->exec("UPDATE TICKET SET RET_TICKET = 5 WHERE CRUISE_WORK = ? AND SEAT = 6", {cwB});
+  select(moving);
+  messages.answer(true);
+  window->BtMove->click();
+  EXPECT_EQ(instanceOf(moving), cwB);
+}
+
+TEST_F(StatementWindowTest, CashierWithoutTheRightIsRefusedCorrections) {
+  const int registered = sold(cwA, 3, 44);
+  const int unfinished = sold(cwA, 4, 0);
+  open(kCashier);
+  const int before = net.db().scalar("SELECT COUNT(*) FROM TICKET").toInt();
+  const QString refusal = desk::noRightMessage();
+
+  // Taking a sum off.
+  window->CbStorn->setCurrentIndex(1);
+  window->EdPrice->setText(QStringLiteral("10.00"));
+  window->BtStorn->click();
+  EXPECT_EQ(messages.shown.count(refusal), 1);
+  // A move of a registered ticket.
+  select(registered);
+  window->EdNomer_New->setText(QStringLiteral("502"));
+  messages.answer(true);
+  window->BtMove->click();
+  EXPECT_EQ(messages.shown.count(refusal), 2);
+  EXPECT_EQ(instanceOf(registered), cwA);
+  // A receipt number for an unfinished sale.
+  select(unfinished);
+  messages.answer(QStringLiteral("555"));
+  uitest::press(Qt::Key_F4);
+  EXPECT_EQ(messages.shown.count(refusal), 3);
+  EXPECT_EQ(net.db().scalar("SELECT CHECK_INF FROM TICKET WHERE TICKET = ?", {unfinished}).toInt(),
+            0);
+  EXPECT_EQ(net.db().scalar("SELECT COUNT(*) FROM TICKET").toInt(), before);
+
+  // The cashier's own unfinished sale still goes with F2.
+  select(unfinished);
+  messages.answer(true);
+  uitest::press(Qt::Key_F2);
+  EXPECT_FALSE(exists(unfinished));
+  EXPECT_EQ(messages.shown.count(refusal), 3);
+}
+
+TEST_F(StatementWindowTest, SumTakenOffAndReceiptNumberSet) {
+  const int unfinished = sold(cwA, 4, 0);
+  sold(cwA, 5, 60);
+  open(kAccountant);
+
+  window->CbStorn->setCurrentIndex(1);  // "Снять сумму"
+  window->EdPrice->setText(QStringLiteral("10.00"));
+  window->EdSumBag->setText(QStringLiteral("5.00"));
+  window->BtStorn->click();
+  const auto row = net.db().first(
+      "SELECT PRICE, PRICE_BAG, ITOGO, SEAT, CUR_DAT FROM TICKET WHERE CRUISE_WORK = ? AND "
+      "ITOGO < 0",
+      {cwA});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(base::moneyKopecks(row->toDouble("PRICE")), -1000);
+  EXPECT_EQ(base::moneyKopecks(row->toDouble("PRICE_BAG")), -500);
+  EXPECT_EQ(base::moneyKopecks(row->toDouble("ITOGO")), -1500);
+  EXPECT_TRUE(row->isNull("SEAT"));
+  EXPECT_EQ(row->toDate("CUR_DAT"), today);
+  EXPECT_TRUE(window->EdPrice->text().isEmpty());
+
+  // F4: a number the desk has already is refused; a new one is written.
+  select(unfinished);
+  messages.answer(QStringLiteral("60"));
+  uitest::press(Qt::Key_F4);
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Данный чек присутствует ")));
+  select(unfinished);
+  messages.answer(QStringLiteral("61"));
+  uitest::press(Qt::Key_F4);
+  EXPECT_EQ(net.db().scalar("SELECT CHECK_INF FROM TICKET WHERE TICKET = ?", {unfinished}).toInt(),
+            61);
+  EXPECT_EQ(journalled(QStringLiteral("Номер чека билета%")), 1);
+}
+
+TEST(StatementPrint, DemoInstanceListsItsTicketsAndTotalInWords) {
+  testsupport::ScriptedMessages messages;
+  const QString path = testsupport::freshDatabase(db::DbKind::Station, true);
+  auto dm = deskOn(path, 3);  // the demo's administrator
+  db::Database& d = dm->DbStation;
+  const int cw = d.scalar(
+                      "SELECT FIRST 1 CRUISE_WORK FROM CRUISE_WORK WHERE DAT = ? "
+                      "ORDER BY CRUISE_WORK",
+                      {QDate::currentDate()})
+                     .toInt();
+  ASSERT_GT(cw, 0);
+  const int to = d.scalar(
+                      "SELECT FIRST 1 S.STATION FROM STAY S JOIN CRUISE_WORK W ON W.CRUISE = "
+                      "S.CRUISE WHERE W.CRUISE_WORK = ? ORDER BY S.ORD DESC",
+                      {cw})
+                     .toInt();
+
+  QStringList printed;
+  const QString dir = testsupport::tempDir() + "/statement-pdf";
+  QDir().mkpath(dir);
+  exporting::setReportPresenter([&](const exporting::Report& r, QWidget*) {
+    const QString file = dir + QStringLiteral("/%1.pdf").arg(printed.size());
+    ASSERT_TRUE(r.savePdf(file));
+    printed << file;
+  });
+
+  auto w = std::make_unique<sale::TFmSelTicket>(*dm, cw);
+  uitest::showActive(w.get());
+  // Two tickets entered by hand: 120.50 and 99.50.
+  int seat = 30;
+  for (const char* price : {"120.50", "99.50"}) {
+    while (
+        d.first("SELECT 1 FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = ? AND "
+                "(RET_TICKET IS NULL OR RET_TICKET = 0)",
+                {cw, seat}))
+      ++seat;
+    w->form().focus(w->DBGTicket);
+    uitest::whenModal([&, seat, price](QWidget* m) {
+      auto* a = qobject_cast<sale::TfmAdd_Ticket*>(m);
+      ASSERT_NE(a, nullptr);
+      a->EdCheck->setText(QString::number(9000 + seat));
+      a->EdSeat->setText(QString::number(seat));
+      a->EdStation->setText(QString::number(to));
+      a->EdPrice->setText(QString::fromLatin1(price));
+      QTest::keyClick(a->EdPrice, Qt::Key_F5);
+      if (a->isVisible()) a->reject();
+    });
+    uitest::press(Qt::Key_F3);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(d.first("SELECT 1 FROM TICKET WHERE CHECK_INF = ?", {9000 + seat}))
+        << messages.shown.join('|').toStdString();
+  }
+
+  w->BtPrint->click();
+  exporting::setReportPresenter({});
+  ASSERT_EQ(printed.size(), 1);
+  const QString text = pdfText(printed.first());
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QStringLiteral("Ведомость"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("120.50"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("99.50"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::number(9000 + seat))) << text.toStdString();
+
+  // The totals: every row of the statement, and the total in words.
+  sale::StatementBook book(*dm);
+  const sale::StatementTotals s = sale::StatementTotalsOf(book.statementRows(cw));
+  EXPECT_GE(s.itogo, 22000);
+  EXPECT_TRUE(text.contains(base::kopecksText(s.itogo))) << text.toStdString();
+  const QString words =
+      base::RETSTRSUM(double(s.itogo) / 100.0, 1, dm->QSetting.typed().valKod).simplified();
+  ASSERT_FALSE(words.isEmpty());
+  EXPECT_TRUE(text.contains(words.left(30))) << words.toStdString() << "\n" << text.toStdString();
+  w.reset();
+}
+
+TEST_F(StatementWindowTest, SaleWindowOpensTheStatementOfItsInstance) {
+  dm = deskOn(net.path(), kCashier);
+  auto w = std::make_unique<sale::TFmMCashier>(*dm, 0);
+  QList<int> opened;
+  w->openStatementWindow = [&](int cruiseWork) { opened << cruiseWork; };
+  uitest::showActive(w.get());
+  w->flow().cruiseWork = cwA;
+  uitest::press(Qt::Key_F1, Qt::ControlModifier);
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->LCruiseWork, &click);
+  EXPECT_EQ(opened, (QList<int>{cwA, cwA}));
+  w.reset();
+}
+
+// A desk's database user (role ST_DESK) moves a ticket through the seat procedure on the test
+// server: the grant reaches MOVE_TICKET and, through it, TAKE_SEAT.
+TEST(StatementDeskRole, MovesATicketThroughTheSeatProcedure) {
+  ST_REQUIRE_TEST_SERVER();
+  const testsupport::TestServer server = *testsupport::testServer();
+  if (server.deskCredentials.role.isEmpty())
+    GTEST_SKIP() << "ST_FB_DESK_USER is not set (scripts/fbserver.sh writes it)";
+  const QString location = testsupport::serverDatabase(db::DbKind::Station, true);
+  db::Database owner{"stmt-owner"};
+  db::Database desk{"stmt-desk"};
+  owner.open(location, server.credentials);
+  desk.open(location, server.deskCredentials);
+  const db::Rows cws = owner.query(
+      "SELECT FIRST 2 CRUISE_WORK FROM CRUISE_WORK WHERE (SEAT IS NULL OR SEAT >= 5) "
+      "AND COALESCE(CLOSED, 'F') <> 'T' ORDER BY CRUISE_WORK");
+  ASSERT_EQ(cws.size(), 2u);
+  const int from = cws[0].toInt("CRUISE_WORK"), to = cws[1].toInt("CRUISE_WORK");
+  owner.exec("DELETE FROM TICKET WHERE CRUISE_WORK IN (?, ?) AND SEAT = 5", {from, to});
+  const int t = int(owner.generator(QStringLiteral("TICKET")));
+  owner.exec(
+      "INSERT INTO TICKET (TICKET, CRUISE_WORK, SEAT, CHECK_INF, ITOGO) VALUES (?, ?, 5, 0, 1)",
+      {t, from});
+  desk.begin();
+  desk.exec("EXECUTE PROCEDURE MOVE_TICKET(?, ?)", {t, to});
+  desk.commit();
+  EXPECT_EQ(owner.scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {t}).toInt(), to);
+}
