@@ -11,6 +11,8 @@
 #include <QDate>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "desk/dmst.h"
 #include "fiscal/register.h"
@@ -55,6 +57,10 @@ class TFmMCashier : public ui::FormDialog {
 
   // The chooser of "Удаленные автостанции" (F3); replaced in tests.
   std::function<desk::RemoteStation()> chooseRemoteStation;
+  // The station directory opened by F2 in the destination field to choose another departure
+  // station: the station's key and name, or nothing. Set by the program (the directory is a
+  // window of the reference data); unset, F2 does nothing.
+  std::function<std::optional<std::pair<int, QString>>()> chooseStation;
 
   SaleFlow& flow() { return *flow_; }
   TicketIssue& issue() { return *issue_; }
