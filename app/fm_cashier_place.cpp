@@ -23,6 +23,7 @@
 #include "payments/ui/fm_in_money.h"
 #include "payments/ui/fm_rect.h"
 #include "payments/ui/fm_sel_bag.h"
+#include "reference/ui/fm_station.h"
 #include "returns/ui/fm_ret_ticket.h"
 #include "sale/ui/fm_reconcile.h"
 #include "trips/ui/fm_cruise_cashier.h"
@@ -68,6 +69,12 @@ const QString kChoice1Hint =
 
 }  // namespace
 
+std::optional<std::pair<int, QString>> pickStation(desk::TDmSt& dm, const QString& seed) {
+  const reference::ChosenStation s = reference::ChooseStation(dm, seed);
+  if (s.key <= 0) return std::nullopt;
+  return std::make_pair(s.key, s.name);
+}
+
 TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
     : QMainWindow(parent), dm_(dm) {
   setWindowTitle(QStringLiteral("Рабочее место кассира"));
@@ -75,7 +82,10 @@ TFmCashier_Place::TFmCashier_Place(desk::TDmSt& dm, QWidget* parent)
   login_ = std::make_unique<shift::LoginService>(dm_, *ops_);
   service_ = std::make_unique<shift::ServiceMenu>(dm_, dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
-  openTripInfo = [this] { trips::ShowCruiseList(dm_.DbStation, ui::dialogParent()); };
+  openTripInfo = [this] {
+    trips::ShowCruiseList(dm_.DbStation, ui::dialogParent(),
+                          [this](const QString& seed) { return pickStation(dm_, seed); });
+  };
   // The fee window alone is shown without waiting: the menu stays usable beside it.
   openFees = [this] {
     auto* w = new payments::TFmDues(dm_, this);

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "desk/dmst.h"
 #include "shift/login.h"
@@ -115,5 +117,10 @@ class TFmCopyReceipt : public ui::FormDialog {
   QPushButton* bOk;
   QPushButton* bCancel;
 };
+
+// The station directory as the windows of the other subsystems pick a station with it (F2 in
+// the sale window's destination field, the trip information's destination): the key and the
+// name of the chosen station, nothing when left without a choice.
+std::optional<std::pair<int, QString>> pickStation(desk::TDmSt& dm, const QString& seed = {});
 
 }  // namespace app

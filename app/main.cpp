@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   };
   window.openSale = [&](int remote) {
     sale::TFmMCashier w(dm, remote);
+    w.chooseStation = [&] { return app::pickStation(dm); };
     w.exec();
   };
   switch (dm.DataModuleCreate(QStringLiteral("."))) {

@@ -30,6 +30,7 @@ LocalConfig LocalConfig::read(const QString& workDir) {
   c.workDir = dir.absolutePath();
   c.defaultStationBase = dir.absoluteFilePath("BAZA/STATION.GDB");
   c.logDir = dir.absoluteFilePath("LOG");
+  c.exportDir = dir.absoluteFilePath("EXPORT");
   const QString confPath = dir.filePath("station.conf");
   if (QFile::exists(confPath)) {
     QSettings s(confPath, QSettings::IniFormat);
@@ -37,6 +38,8 @@ LocalConfig LocalConfig::read(const QString& workDir) {
     if (!base.isEmpty()) c.defaultStationBase = dir.absoluteFilePath(base);
     const QString log = s.value("paths/log_dir").toString().trimmed();
     if (!log.isEmpty()) c.logDir = dir.absoluteFilePath(log);
+    const QString exports = s.value("paths/export_dir").toString().trimmed();
+    if (!exports.isEmpty()) c.exportDir = dir.absoluteFilePath(exports);
     bool ok = false;
     const int t = s.value("fiscal/timeout_ms").toInt(&ok);
     if (ok && t > 0) c.fiscalTimeoutMs = t;

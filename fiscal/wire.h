@@ -9,13 +9,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "base/cp1251.h"
+
 namespace fiscal {
 
 using Json = nlohmann::ordered_json;
 
-// A character cp1251 has no byte for becomes '?', as the ANSI conversion of the desk did.
-QByteArray toCp1251(const QString& text);
-QString fromCp1251(const QByteArray& bytes);
+// A character cp1251 has no byte for becomes '?' (base/cp1251.h).
+using base::fromCp1251;
+using base::toCp1251;
 
 // Compact JSON text (no blanks between tokens) of the object, in cp1251.
 QByteArray encodeBody(const Json& value);

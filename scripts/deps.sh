@@ -8,7 +8,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev zlib1g-dev libbrotli-dev
-  libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libshp-dev libmariadb-dev
+  libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libshp-dev libmariadb-dev mariadb-server
   python3 python3-aiosmtpd fonts-dejavu-core unzip poppler-utils dpkg-dev
   locales-all
   ${EXTRA_PACKAGES:-}
@@ -28,8 +28,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# The server package would start its own system service; the tests run a server of their own
-# (scripts/fbserver.sh), so the service is kept from starting while packages install.
+# The server packages would start their own system services; the tests run servers of their own
+# (scripts/fbserver.sh, the site export's MariaDB), so the services are kept from starting
+# while packages install.
 if [ ! -e /usr/sbin/policy-rc.d ]; then
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
   $SUDO chmod 755 /usr/sbin/policy-rc.d

@@ -92,6 +92,13 @@ void DestinationPane::declare() {
     flow_.destinationText.clear();
     DBGStation->hide();
   });
+  keyIn(EdFStation, Qt::Key_F2, [this] {
+    if (!chooseDeparture) return;
+    const auto chosen = chooseDeparture();
+    if (!chosen || chosen->first <= 0) return;
+    flow_.departure = chosen->first;
+    LDepStation->setText(chosen->second);
+  });
   keyIn(EdFStation, Qt::CTRL | Qt::Key_F2, [this] {
     if (flow_.destination <= 0) return;
     flow_.departure = flow_.destination;

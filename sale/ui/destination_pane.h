@@ -6,6 +6,9 @@
 
 #include <QDate>
 #include <QTime>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "sale/ui/sale_pane.h"
 #include "ui/rowsmodel.h"
@@ -47,6 +50,10 @@ class DestinationPane : public SalePane {
   QTimeEdit* DtHour = nullptr;
   QLabel* LDepStation = nullptr;
   QLabel* LWeek = nullptr;
+
+  // F2 in the destination field: the station picker for another departure station; the
+  // chosen station's key and name, or nothing.
+  std::function<std::optional<std::pair<int, QString>>()> chooseDeparture;
 
  signals:
   // Enter on the earliest time.

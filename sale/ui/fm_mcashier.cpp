@@ -190,6 +190,10 @@ void TFmMCashier::exposeWidgets() {
 
 void TFmMCashier::connectPanes() {
   connect(destination_, &DestinationPane::tripsRequested, this, &TFmMCashier::listTrips);
+  destination_->chooseDeparture = [this]() -> std::optional<std::pair<int, QString>> {
+    if (!chooseStation) return std::nullopt;
+    return chooseStation();
+  };
   connect(destination_, &DestinationPane::linkRequested, this, &TFmMCashier::linkRemoteStation);
   connect(destination_, &DestinationPane::unlinkRequested, this, &TFmMCashier::unlinkRemoteStation);
   connect(destination_, &DestinationPane::cashInfoRequested, this, &TFmMCashier::showCashInfo);

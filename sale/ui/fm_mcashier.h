@@ -11,6 +11,8 @@
 #include <QDate>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "desk/dmst.h"
 #include "fiscal/register.h"
@@ -60,6 +62,10 @@ class TFmMCashier : public ui::FormDialog {
   // The statement of the current instance (Ctrl+F1, a double click on its number); replaced
   // in tests.
   std::function<void(int cruiseWork)> openStatementWindow;
+  // The station directory opened by F2 in the destination field to choose another departure
+  // station: the station's key and name, or nothing. Set by the program (the directory is a
+  // window of the reference data); unset, F2 does nothing.
+  std::function<std::optional<std::pair<int, QString>>()> chooseStation;
 
   SaleFlow& flow() { return *flow_; }
   TicketIssue& issue() { return *issue_; }

@@ -528,8 +528,10 @@ exporting::Report TFmCruise_Cashier::timetableReport() const {
   return r;
 }
 
-void ShowCruiseList(db::Database& db, QWidget* parent) {
+void ShowCruiseList(db::Database& db, QWidget* parent,
+                    const TFmCruise_Cashier::StationChooser& chooser) {
   TFmCruise_Cashier w(db, QDate::currentDate(), parent);
+  if (chooser) w.chooseStation = chooser;
   w.exec();
 }
 

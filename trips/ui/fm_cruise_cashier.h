@@ -123,7 +123,9 @@ class TFmCruise_Cashier : public ui::FormDialog {
   ui::RowsModelOf<StopInfo>* stopsModel_;
 };
 
-// Opens the window modally (menus).
-void ShowCruiseList(db::Database& db, QWidget* parent = nullptr);
+// Opens the window modally (menus); with a chooser, the destination is picked with it (the
+// station directory) instead of the window's own list of names.
+void ShowCruiseList(db::Database& db, QWidget* parent = nullptr,
+                    const TFmCruise_Cashier::StationChooser& chooser = {});
 
 }  // namespace trips

@@ -1,0 +1,938 @@
+#include "reference/ui/fm_station.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <algorithm>
+
+#include "base/messages.h"
+#include "desk/rights.h"
+#include "export/dbase.h"
+#include "export/gridexport.h"
+#include "reference/site_export.h"
+#include "reference/ui/routes_rate_menu.h"
+#include "ui/filters.h"
+#include "ui/keyboard.h"
+
+namespace reference {
+
+namespace {
+
+const QString kFindHint = QStringLiteral(
+    "Укажите наименование и нажмите Enter F5-Поиск по фрагменту F7-Сортировка F9-Добавить "
+    "F10-ВЫХОД");
+const QString kGridHint = QStringLiteral(
+    "F3-Изменить наименование F4 - удалить информацию F6 - изменить информацию о категории");
+const QString kNameHint =
+    QStringLiteral("Укажите наименование и нажмите Enter Esc-Отказ F8-Поиск F9-Добавить F10-ВЫХОД");
+const QString kAddHint =
+    QStringLiteral("Укажите наименование пункта назначения и нажмите Enter F7-Категория F8-Поиск");
+const QString kNoDistanceHint = QStringLiteral(
+    "Укажите фрагмент наименования и нажмите Enter F9 - перейти к добавлению F5-поиск по "
+    "фрагменту");
+const QString kDistanceHint =
+    QStringLiteral("Enter - изменить расстояние Del - удалить F4 - удалить все");
+
+QString unit(bool fix) {
+  return fix ? QStringLiteral("руб") : QStringLiteral(" % ");
+}
+
+QString number(const std::optional<double>& v) {
+  return v ? QString::number(*v, 'f', 2) : QString();
+}
+
+QString len(double v) {
+  return QString::number(v, 'f', 2);
+}
+
+QLineEdit* edit(const char* name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  return e;
+}
+
+}  // namespace
+
+TFmStation::TFmStation(desk::TDmSt& dm, const QString& seed, QWidget* parent)
+    : ui::FormDialog(QStringLiteral("Справочник пунктов назначения"), parent),
+      dm_(dm),
+      rules_(dm.DbStation) {
+  setObjectName(QStringLiteral("TFmStation"));
+  buildUi();
+  declareFields();
+  EdFind->setText(seed);
+  EdFind->setCursorPosition(static_cast<int>(seed.size()));
+  reload(!seed.trimmed().isEmpty());
+}
+
+void TFmStation::buildUi() {
+  auto* top = new QHBoxLayout;
+  CbF = new QComboBox(this);
+  CbF->setObjectName(QStringLiteral("CbF"));
+  CbF->addItems({QStringLiteral("Наименование"), QStringLiteral("Код")});
+  CbF->setFocusPolicy(Qt::NoFocus);
+  EdFind = edit("EdFind", this);
+  ChSort = new QCheckBox(QStringLiteral("Сортировать по наименованию"), this);
+  ChSort->setObjectName(QStringLiteral("ChSort"));
+  ChSort->setFocusPolicy(Qt::NoFocus);
+  top->addWidget(CbF);
+  top->addWidget(EdFind, 1);
+  top->addWidget(ChSort);
+  body()->addLayout(top);
+
+  stationsModel_ = new ui::RowsModelOf<StationRow>(
+      {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Категория"),
+       QStringLiteral("IP"), QStringLiteral("Cт. сбор"), QStringLiteral("изм."),
+       QStringLiteral("Усл.п/п"), QStringLiteral("изм."), QStringLiteral("Багаж"),
+       QStringLiteral("изм.")},
+      [](const StationRow& s) {
+        return QStringList{s.kod,
+                           s.name,
+                           s.rank,
+                           s.ip,
+                           number(s.stTake),
+                           unit(s.stTakeFix),
+                           number(s.komission),
+                           unit(s.komissionFix),
+                           number(s.baggage),
+                           unit(s.baggageFix)};
+      },
+      this);
+  DBGStation = ui::listView(stationsModel_, QStringLiteral("DBGStation"), this);
+  body()->addWidget(DBGStation, 3);
+
+  auto* edits = new QGridLayout;
+  EdName = edit("EdName", this);
+  EdAdd = edit("EdAdd", this);
+  CbRank = new QComboBox(this);
+  CbRank->setObjectName(QStringLiteral("CbRank"));
+  CbRank->addItems(
+      {QStringLiteral("Станция"), QStringLiteral("Остановка"), QStringLiteral("Поворот")});
+  CbRank->setFocusPolicy(Qt::NoFocus);
+  ChCheck = new QCheckBox(QStringLiteral("Проверка при добавлении"), this);
+  ChCheck->setObjectName(QStringLiteral("ChCheck"));
+  ChCheck->setFocusPolicy(Qt::NoFocus);
+  edits->addWidget(new QLabel(QStringLiteral("Наименование"), this), 0, 0);
+  edits->addWidget(EdName, 0, 1, 1, 3);
+  edits->addWidget(new QLabel(QStringLiteral("Добавить"), this), 1, 0);
+  edits->addWidget(EdAdd, 1, 1);
+  edits->addWidget(CbRank, 1, 2);
+  edits->addWidget(ChCheck, 1, 3);
+  body()->addLayout(edits);
+
+  PgStation = new QTabWidget(this);
+  PgStation->setObjectName(QStringLiteral("PgStation"));
+  auto* distPage = new QWidget(PgStation);
+  auto* dist = new QGridLayout(distPage);
+  EdNoDistance = edit("EdNoDistance", distPage);
+  noDistanceModel_ = new ui::RowsModelOf<std::pair<int, QString>>(
+      {QStringLiteral("Не назначено")},
+      [](const std::pair<int, QString>& r) { return QStringList{r.second}; }, this);
+  DBGNoDistance = ui::listView(noDistanceModel_, QStringLiteral("DBGNoDistance"), distPage);
+  EdLen = edit("EdLen", distPage);
+  ui::setAmountField(EdLen);
+  distancesModel_ = new ui::RowsModelOf<DistanceRow>(
+      {QStringLiteral("Расстояние"), QStringLiteral("До станции")},
+      [](const DistanceRow& d) {
+        return QStringList{len(d.len), d.name};
+      },
+      this);
+  DBGDistance = ui::listView(distancesModel_, QStringLiteral("DBGDistance"), distPage);
+  EdChangeLen = edit("EdChangeLen", distPage);
+  ui::setAmountField(EdChangeLen);
+  dist->addWidget(EdNoDistance, 0, 0);
+  dist->addWidget(DBGNoDistance, 1, 0);
+  dist->addWidget(EdLen, 2, 0);
+  dist->addWidget(DBGDistance, 1, 1);
+  dist->addWidget(EdChangeLen, 2, 1);
+  PgStation->addTab(distPage, QStringLiteral("Расстояние"));
+
+  auto* mergePage = new QWidget(PgStation);
+  auto* merge = new QGridLayout(mergePage);
+  EdSt1 = edit("EdSt1", mergePage);
+  EdSt2 = edit("EdSt2", mergePage);
+  EdSt1->setReadOnly(true);
+  EdSt2->setReadOnly(true);
+  ChDelete = new QCheckBox(QStringLiteral("Удалить после переноса информации"), mergePage);
+  ChDelete->setObjectName(QStringLiteral("ChDelete"));
+  BtMerge = new QPushButton(QStringLiteral("Выполнить"), mergePage);
+  BtMerge->setObjectName(QStringLiteral("BtMerge"));
+  merge->addWidget(new QLabel(QStringLiteral("F5 - Получить пункт назначения"), mergePage), 0, 0);
+  merge->addWidget(EdSt1, 0, 1);
+  merge->addWidget(new QLabel(QStringLiteral("F7-Получить пункт назначения"), mergePage), 1, 0);
+  merge->addWidget(EdSt2, 1, 1);
+  merge->addWidget(ChDelete, 2, 0);
+  merge->addWidget(BtMerge, 2, 1);
+  PgStation->addTab(mergePage, QStringLiteral("Корректировка"));
+
+  auto* sendPage = new QWidget(PgStation);
+  auto* send = new QHBoxLayout(sendPage);
+  BtSite = new QPushButton(QStringLiteral("Сайт"), sendPage);
+  BtSite->setObjectName(QStringLiteral("BtSite"));
+  send->addWidget(BtSite);
+  BtDbf = new QPushButton(QStringLiteral("DBF"), sendPage);
+  BtDbf->setObjectName(QStringLiteral("BtDbf"));
+  send->addWidget(BtDbf);
+  BtToStations = new QPushButton(QStringLiteral("На автостанции"), sendPage);
+  BtToStations->setObjectName(QStringLiteral("BtToStations"));
+  ChCorrect = new QCheckBox(QStringLiteral("Коррект-ть"), sendPage);
+  ChCorrect->setObjectName(QStringLiteral("ChCorrect"));
+  send->addWidget(BtToStations);
+  send->addWidget(ChCorrect);
+  send->addStretch();
+  PgStation->addTab(sendPage, QStringLiteral("Передача"));
+
+  auto* remotePage = new QWidget(PgStation);
+  auto* remote = new QGridLayout(remotePage);
+  EdLocation = edit("EdLocation", remotePage);
+  ChOnlyNoKod = new QCheckBox(QStringLiteral("Только без кодов"), remotePage);
+  ChOnlyNoKod->setObjectName(QStringLiteral("ChOnlyNoKod"));
+  auto button = [remotePage](const QString& text, const char* name) {
+    auto* b = new QPushButton(text, remotePage);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+  };
+  BtLoad = button(QStringLiteral("Загрузить с АС"), "BtLoad");
+  BtSend = button(QStringLiteral("На АС"), "BtSend");
+  BtRemoteSelect = button(QStringLiteral("Отбор"), "BtRemoteSelect");
+  BtRemoteClear = button(QStringLiteral("Удалить"), "BtRemoteClear");
+  remoteModel_ = new ui::RowsModelOf<RemoteRow>(
+      {QStringLiteral("Код"), QStringLiteral("Наименование")},
+      [](const RemoteRow& r) {
+        return QStringList{r.kod, r.name};
+      },
+      this);
+  DBGRemote = ui::listView(remoteModel_, QStringLiteral("DBGRemote"), remotePage);
+  remote->addWidget(EdLocation, 0, 0, 1, 3);
+  remote->addWidget(ChOnlyNoKod, 0, 3);
+  remote->addWidget(DBGRemote, 1, 0, 1, 4);
+  remote->addWidget(BtLoad, 2, 0);
+  remote->addWidget(BtSend, 2, 1);
+  remote->addWidget(BtRemoteSelect, 2, 2);
+  remote->addWidget(BtRemoteClear, 2, 3);
+  PgStation->addTab(remotePage, QStringLiteral("Удаленная"));
+  chooseReportStation = [this] { return ChooseReportStation(dm_, this); };
+  connect(BtLoad, &QPushButton::clicked, this, [this] { loadRemote(); });
+  connect(BtSend, &QPushButton::clicked, this, [this] { sendRemote(); });
+  connect(BtRemoteSelect, &QPushButton::clicked, this, [this] { readRemote(); });
+  connect(BtRemoteClear, &QPushButton::clicked, this, [this] {
+    if (!mayEditDirectory(dm_, QStringLiteral("список удаленной станции")) ||
+        !base::messages().askYesNo(QStringLiteral("Информация будет удалена "), false))
+      return;
+    guarded([&] { clearRemoteList(dm_.DbStation); });
+    readRemote();
+  });
+  body()->addWidget(PgStation, 2);
+
+  PmStation = new QMenu(this);
+  PmStation->setObjectName(QStringLiteral("PmStation"));
+  auto fix = [this](const QString& text, const char* name, StationFix which) {
+    QAction* a = PmStation->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, which] {
+      const StationRow* s = current();
+      if (!s || !mayEditDirectory(dm_, QStringLiteral("единицы ставок станции"))) return;
+      const int key = s->key;
+      if (guarded([&] { rules_.toggleFix(key, which); })) goTo(key);
+    });
+  };
+  fix(QStringLiteral("Станционный сбор изм"), "AcStTakeFix", StationFix::StTake);
+  fix(QStringLiteral("Услуги п/п изм."), "AcKomissionFix", StationFix::Komission);
+  fix(QStringLiteral("Багаж изм."), "AcBaggageFix", StationFix::Baggage);
+  DBGStation->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DBGStation, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PmStation->popup(DBGStation->viewport()->mapToGlobal(p)); });
+
+  connect(DBGStation->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { currentChanged(); });
+  connect(stationsModel_, &QAbstractItemModel::modelReset, this, [this] { currentChanged(); });
+  connect(DBGStation, &QTableView::doubleClicked, this, [this] {
+    if (const StationRow* s = current()) {
+      chosen = ChosenStation{s->key, s->name};
+      accept();
+    }
+  });
+  connect(EdFind, &QLineEdit::textEdited, this, [this] {
+    if (dm_.QSetting.isNull(QStringLiteral("FFIRST")) ||
+        dm_.QSetting.flag(QStringLiteral("FFIRST")))
+      reload(true);
+  });
+  connect(EdAdd, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!ChCheck->isChecked()) return;
+    guarded([&] { stationsModel_->setRows(rules_.list(text, StationSearch::Name, true, true)); });
+    ui::selectFirstRow(DBGStation);
+  });
+  connect(EdNoDistance, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const StationRow* s = current();
+    if (!s) return;
+    const int key = s->key;
+    guarded([&] { noDistanceModel_->setRows(rules_.withoutDistance(key, text, true)); });
+    ui::selectFirstRow(DBGNoDistance);
+  });
+  connect(BtMerge, &QPushButton::clicked, this, [this] { mergeStations(); });
+  connect(BtSite, &QPushButton::clicked, this, [this] { exportToSite(); });
+  connect(BtDbf, &QPushButton::clicked, this, [this] { exportToFile(); });
+  connect(BtToStations, &QPushButton::clicked, this, [this] { sendToStations(); });
+  DBGStation->installEventFilter(this);
+  EdAdd->installEventFilter(this);
+}
+
+void TFmStation::declareFields() {
+  form()
+      .field(EdFind, kFindHint,
+             [this] {
+               if (stations().empty()) return false;
+               form().focus(DBGStation);
+               return true;
+             })
+      .field(DBGStation, kGridHint,
+             [this] {
+               const StationRow* s = current();
+               if (!s) return false;
+               chosen = ChosenStation{s->key, s->name};
+               accept();
+               return true;
+             })
+      .field(EdName, kNameHint,
+             [this] {
+               const StationRow* s = current();
+               if (s && !EdName->text().trimmed().isEmpty() &&
+                   mayEditDirectory(dm_, QStringLiteral("наименование станции"))) {
+                 const int key = s->key;
+                 const QString name = EdName->text();
+                 if (guarded([&] { rules_.rename(key, name); })) goTo(key);
+               }
+               form().focus(DBGStation);
+               return true;
+             })
+      .field(EdAdd, kAddHint,
+             [this] {
+               addStation();
+               return false;
+             })
+      .field(EdNoDistance, kNoDistanceHint,
+             [this] {
+               if (noDistanceModel_->rowCount() == 0) return false;
+               form().focus(DBGNoDistance);
+               return true;
+             })
+      .field(DBGNoDistance, {},
+             [this] {
+               if (!noDistanceModel_->row(ui::currentRow(DBGNoDistance))) return false;
+               form().focus(EdLen);
+               return true;
+             })
+      .field(EdLen, {},
+             [this] {
+               addDistance();
+               return false;
+             })
+      .field(DBGDistance, kDistanceHint,
+             [this] {
+               const DistanceRow* d = distancesModel_->row(ui::currentRow(DBGDistance));
+               if (!d) return false;
+               EdChangeLen->setText(len(d->len));
+               form().focus(EdChangeLen);
+               return true;
+             })
+      .field(EdChangeLen, {},
+             [this] {
+               const DistanceRow* d = distancesModel_->row(ui::currentRow(DBGDistance));
+               if (!d) return false;
+               if (EdChangeLen->text().trimmed().isEmpty()) {
+                 base::messages().showMessage(QStringLiteral("Отсутствует информация "));
+                 return false;
+               }
+               if (!mayEditDirectory(dm_, QStringLiteral("расстояние")) ||
+                   !base::messages().askYesNo(
+                       QStringLiteral("Будет изменена информация о расстоянии"), false))
+                 return false;
+               const int key = d->key;
+               const int at = ui::currentRow(DBGDistance);
+               const double value = EdChangeLen->text().trimmed().toDouble();
+               if (guarded([&] { rules_.setDistance(key, value); })) {
+                 EdChangeLen->clear();
+                 readDistances();
+                 if (at < static_cast<int>(distances().size())) DBGDistance->selectRow(at);
+                 form().focus(DBGDistance);
+               }
+               return false;
+             })
+      .field(EdSt1)
+      .field(EdSt2)
+      .field(DBGRemote, QStringLiteral("Enter - найти пункт назначения F3 - код пункта"),
+             [this] {
+               const RemoteRow* r = remoteModel_->row(ui::currentRow(DBGRemote));
+               if (!r) return false;
+               EdFind->setText(r->name);
+               reload(false);
+               form().focus(DBGStation);
+               return true;
+             })
+      .key(
+          Qt::Key_F3,
+          [this] {
+            const int at = ui::currentRow(DBGRemote);
+            const RemoteRow* r = remoteModel_->row(at);
+            const StationRow* s = current();
+            if (!r || !s || !mayEditDirectory(dm_, QStringLiteral("код пункта"))) return;
+            const int id = r->id;
+            const QString kod = s->kod;
+            if (!guarded([&] { setRemoteKod(dm_.DbStation, id, kod); })) return;
+            readRemote();
+            for (int i = 0; i < static_cast<int>(remoteRows().size()); ++i)
+              if (remoteRows()[i].id == id)
+                DBGRemote->selectRow(std::min(i + 1, static_cast<int>(remoteRows().size()) - 1));
+          },
+          DBGRemote)
+      // The search field.
+      .key(
+          Qt::Key_F5,
+          [this] {
+            reload(false);
+            if (!stations().empty()) form().focus(DBGStation);
+          },
+          EdFind)
+      .key(
+          Qt::Key_F7, [this] { ChSort->setChecked(!ChSort->isChecked()); }, EdFind)
+      .key(
+          Qt::Key_F9,
+          [this] {
+            EdAdd->setText(EdFind->text());
+            form().focus(EdAdd);
+          },
+          EdFind)
+      .escape([this] { EdFind->clear(); }, EdFind)
+      // The list.
+      .key(
+          Qt::Key_F3,
+          [this] {
+            if (const StationRow* s = current()) {
+              EdName->setText(s->name);
+              form().focus(EdName);
+            }
+          },
+          DBGStation)
+      .key(
+          Qt::Key_F4, [this] { deleteStation(); }, DBGStation)
+      .key(
+          Qt::Key_F5,
+          [this] {
+            if (const StationRow* s = current()) {
+              keep_ = s->key;
+              EdSt1->setText(s->name);
+              PgStation->setCurrentIndex(1);
+            }
+          },
+          DBGStation)
+      .key(
+          Qt::Key_F6,
+          [this] {
+            const StationRow* s = current();
+            if (!s || !mayEditDirectory(dm_, QStringLiteral("категория станции"))) return;
+            const int key = s->key;
+            if (guarded([&] { rules_.cycleRank(key); })) goTo(key);
+          },
+          DBGStation)
+      .key(
+          Qt::Key_F7,
+          [this] {
+            if (const StationRow* s = current()) {
+              gone_ = s->key;
+              EdSt2->setText(s->name);
+              PgStation->setCurrentIndex(1);
+            }
+          },
+          DBGStation)
+      .key(
+          Qt::Key_F8, [this] { form().focus(EdFind); }, DBGStation)
+      .key(
+          Qt::CTRL | Qt::Key_E, [this] { exporting::GridToExcel(DBGStation); }, DBGStation)
+      // The rename field.
+      .escape([this] { form().focus(DBGStation); }, EdName)
+      .key(
+          Qt::Key_F8, [this] { form().focus(EdFind); }, EdName)
+      .key(
+          Qt::Key_F9, [this] { form().focus(EdAdd); }, EdName)
+      // The add field.
+      .escape([this] { EdAdd->clear(); }, EdAdd)
+      .key(
+          Qt::Key_F7, [this] { CbRank->setCurrentIndex((CbRank->currentIndex() + 1) % 3); }, EdAdd)
+      .key(
+          Qt::Key_F8,
+          [this] {
+            EdFind->setText(EdAdd->text());
+            form().focus(EdFind);
+          },
+          EdAdd)
+      // Distances.
+      .key(
+          Qt::Key_F5,
+          [this] {
+            const StationRow* s = current();
+            if (!s) return;
+            const int key = s->key;
+            const QString text = EdNoDistance->text();
+            guarded([&] { noDistanceModel_->setRows(rules_.withoutDistance(key, text, false)); });
+            ui::selectFirstRow(DBGNoDistance);
+          },
+          EdNoDistance)
+      .key(
+          Qt::Key_F9,
+          [this] {
+            EdAdd->setText(EdNoDistance->text());
+            form().focus(EdAdd);
+          },
+          EdNoDistance)
+      .key(
+          Qt::Key_Delete,
+          [this] {
+            const DistanceRow* d = distancesModel_->row(ui::currentRow(DBGDistance));
+            if (!d || !mayEditDirectory(dm_, QStringLiteral("расстояние")) ||
+                !base::messages().askYesNo(QStringLiteral("Информация будет удалена "), false))
+              return;
+            const int key = d->key;
+            if (guarded([&] { rules_.deleteDistance(key); })) {
+              base::messages().showMessage(QStringLiteral("Удалено "));
+              readDistances();
+            }
+          },
+          DBGDistance)
+      .key(
+          Qt::Key_F4,
+          [this] {
+            const StationRow* s = current();
+            if (!s || !mayEditDirectory(dm_, QStringLiteral("расстояния")) ||
+                !base::messages().askYesNo(QStringLiteral("Вся информация будет удалена "), false))
+              return;
+            const int key = s->key;
+            if (guarded([&] { rules_.deleteDistancesOf(key); })) {
+              base::messages().showMessage(QStringLiteral("Удалено "));
+              readDistances();
+            }
+          },
+          DBGDistance)
+      // The merge fields.
+      .escape(
+          [this] {
+            keep_ = 0;
+            EdSt1->clear();
+          },
+          EdSt1)
+      .escape(
+          [this] {
+            gone_ = 0;
+            EdSt2->clear();
+          },
+          EdSt2)
+      .key(Qt::Key_F10, [this] { reject(); })
+      .escape([this] {
+        chosen.reset();
+        reject();
+      });
+}
+
+bool TFmStation::guarded(const std::function<void()>& f) {
+  try {
+    f();
+    return true;
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+    return false;
+  }
+}
+
+bool TFmStation::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // The code column takes digits only; a letter typed in the list goes on in the search.
+    if (watched == DBGStation) {
+      const QString text = key->text();
+      if (text.size() == 1 && text.at(0).unicode() > 96 &&
+          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        EdFind->setFocus();
+        EdFind->setText(EdFind->text() + text);
+        EdFind->setCursorPosition(static_cast<int>(EdFind->text().size()));
+        emit EdFind->textEdited(EdFind->text());
+        return true;
+      }
+    }
+  }
+  if (event->type() == QEvent::FocusIn && watched == EdAdd) ui::SwitchToRussianLayout();
+  return ui::FormDialog::eventFilter(watched, event);
+}
+
+const StationRow* TFmStation::current() const {
+  return stationsModel_->row(ui::currentRow(DBGStation));
+}
+
+void TFmStation::reload(bool prefix) {
+  const StationSearch kind = CbF->currentIndex() == 1 ? StationSearch::Kod : StationSearch::Name;
+  if (!guarded([&] {
+        stationsModel_->setRows(rules_.list(EdFind->text(), kind, prefix, ChSort->isChecked()));
+      }))
+    stationsModel_->clear();
+  ui::selectFirstRow(DBGStation);
+}
+
+void TFmStation::goTo(int key) {
+  const int at = ui::currentRow(DBGStation);
+  reload(false);
+  const auto& rows = stations();
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    if (rows[i].key == key) {
+      DBGStation->selectRow(i);
+      return;
+    }
+  if (at >= 0 && at < static_cast<int>(rows.size())) DBGStation->selectRow(at);
+}
+
+void TFmStation::showOnly(int key) {
+  std::optional<StationRow> row;
+  guarded([&] { row = rules_.byKey(key); });
+  stationsModel_->setRows(row ? std::vector<StationRow>{*row} : std::vector<StationRow>{});
+  ui::selectFirstRow(DBGStation);
+}
+
+void TFmStation::currentChanged() {
+  const StationRow* s = current();
+  EdName->setText(s ? s->name : QString());
+  readDistances();
+}
+
+void TFmStation::readDistances() {
+  const StationRow* s = current();
+  if (!s) {
+    distancesModel_->clear();
+    noDistanceModel_->clear();
+    return;
+  }
+  const int key = s->key;
+  const QString filter = EdNoDistance->text();
+  guarded([&] {
+    distancesModel_->setRows(rules_.distances(key, {}, false));
+    noDistanceModel_->setRows(rules_.withoutDistance(key, filter, false));
+  });
+  ui::selectFirstRow(DBGDistance);
+  ui::selectFirstRow(DBGNoDistance);
+}
+
+void TFmStation::addStation() {
+  if (EdAdd->text().trimmed().isEmpty()) {
+    base::messages().showMessage(QStringLiteral("Не указана информация о наименовании "));
+    return;
+  }
+  if (!mayEditDirectory(dm_, QStringLiteral("новая станция"))) return;
+  const auto rank = static_cast<StationRank>(CbRank->currentIndex());
+  const QString name = EdAdd->text();
+  if (!guarded([&] { rules_.add(name, rank); })) return;
+  EdAdd->clear();
+  CbRank->setCurrentIndex(0);
+  ChSort->setChecked(false);
+  EdFind->clear();
+  reload(false);
+  if (!stations().empty()) DBGStation->selectRow(static_cast<int>(stations().size()) - 1);
+}
+
+void TFmStation::deleteStation() {
+  const StationRow* s = current();
+  if (!s) return;
+  if (s->key == dm_.QSetting.typed().station) {
+    base::messages().showMessage(stationChangeMessage(StationChange::OwnStation));
+    return;
+  }
+  if (!mayEditDirectory(dm_, QStringLiteral("удаление станции"))) return;
+  if (!base::messages().askYesNo(
+          QStringLiteral("Информация о станции ") + s->name + QStringLiteral(" будет удалена"),
+          false))
+    return;
+  const int key = s->key;
+  const int at = ui::currentRow(DBGStation);
+  const StationRow* next = stationsModel_->row(at + 1);
+  const int nextKey = next ? next->key : 0;
+  StationChange result = StationChange::Done;
+  try {
+    result = rules_.remove(dm_.CurCashier, key);
+  } catch (const db::Error& e) {
+    base::messages().showMessage(QStringLiteral(" Ошибка при удалении "));
+    dm_.WriteLog(QStringLiteral("Удаление станции ") + QString::number(key) + ": " + e.text(),
+                 dm_.CurCheckOut);
+    return;
+  }
+  if (result != StationChange::Done) {
+    base::messages().showMessage(stationChangeMessage(result));
+    return;
+  }
+  base::messages().showMessage(QStringLiteral(" Удалено "));
+  goTo(nextKey);
+}
+
+void TFmStation::addDistance() {
+  const StationRow* s = current();
+  const auto* other = noDistanceModel_->row(ui::currentRow(DBGNoDistance));
+  if (EdLen->text().trimmed().isEmpty()) {
+    base::messages().showMessage(QStringLiteral("Не указано расстояние "));
+    return;
+  }
+  if (!s || !other) {
+    base::messages().showMessage(QStringLiteral("Отсутствует информация о станциях назначения "));
+    return;
+  }
+  if (!mayEditDirectory(dm_, QStringLiteral("расстояние"))) return;
+  const int a = s->key, b = other->first;
+  const double value = EdLen->text().trimmed().toDouble();
+  DistanceAdd result = DistanceAdd::Added;
+  if (!guarded([&] { result = rules_.addDistance(a, b, value); })) return;
+  if (result != DistanceAdd::Added) {
+    base::messages().showMessage(distanceAddMessage(result));
+    return;
+  }
+  EdLen->clear();
+  readDistances();
+  form().focus(EdNoDistance);
+}
+
+void TFmStation::mergeStations() {
+  if (keep_ <= 0 || gone_ <= 0) {
+    base::messages().showMessage(stationChangeMessage(StationChange::Missing));
+    return;
+  }
+  if (keep_ == gone_) {
+    base::messages().showMessage(stationChangeMessage(StationChange::SameStation));
+    return;
+  }
+  if (!mayEditDirectory(dm_, QStringLiteral("корректировка станций"))) return;
+  if (!base::messages().askYesNo(QStringLiteral(" Производить корректировку "), false)) return;
+  StationChange result = StationChange::Done;
+  try {
+    result = rules_.merge(dm_.CurCashier, keep_, gone_, ChDelete->isChecked());
+  } catch (const db::Error& e) {
+    base::messages().showMessage(QStringLiteral(" Ошибка при корректировке информации "));
+    dm_.WriteLog(QStringLiteral("Корректировка станций ") + QString::number(gone_) + ">" +
+                     QString::number(keep_) + ": " + e.text(),
+                 dm_.CurCheckOut);
+    return;
+  }
+  if (result != StationChange::Done) {
+    base::messages().showMessage(stationChangeMessage(result));
+    return;
+  }
+  base::messages().showMessage(QStringLiteral(" Готово "));
+  const int keep = keep_;
+  keep_ = gone_ = 0;
+  EdSt1->clear();
+  EdSt2->clear();
+  goTo(keep);
+}
+
+void TFmStation::exportToSite() {
+  if (!base::messages().askYesNo(QStringLiteral("Отправить информацию на сайт "), false)) return;
+  const desk::Settings& s = dm_.QSetting;
+  SiteDb site;
+  try {
+    site.open(SiteLogin::fromSettings(
+        s.str(QStringLiteral("IHOST")), s.str(QStringLiteral("IBASE")),
+        s.str(QStringLiteral("IUSER")), s.str(QStringLiteral("IPASSWORD"))));
+    exportStationsToSite(dm_.DbStation, site);
+  } catch (const SiteError& e) {
+    site.close();
+    base::messages().showMessage(e.text());
+    return;
+  } catch (const db::Error& e) {
+    site.close();
+    base::messages().showMessage(e.text());
+    return;
+  }
+  site.close();
+  base::messages().showMessage(QStringLiteral(" Выполнено "));
+}
+
+void TFmStation::exportToFile() {
+  if (stations().empty()) return;
+  std::vector<QVariantList> rows;
+  for (const StationRow& s : stations()) rows.push_back({s.key, s.name});
+  QDir().mkpath(dm_.local.exportDir);
+  QString error;
+  // The readers of the file know these two fields; a table that exists keeps its own layout.
+  if (!exporting::AppendDbf(
+          QDir(dm_.local.exportDir).filePath(QStringLiteral("station.dbf")),
+          {{QStringLiteral("STATION"), 'N', 11, 0}, {QStringLiteral("NAME"), 'C', 100, 0}}, rows,
+          &error))
+    base::messages().showMessage(error);
+}
+
+void TFmStation::sendToStations() {
+  const StationRow* current = this->current();
+  if (!current) return;
+  const StationRow station = *current;
+  if (station.kod.isEmpty()) {
+    base::messages().showMessage(QStringLiteral(" Не указан код автостанции "));
+    return;
+  }
+  if (!mayEditDirectory(dm_, QStringLiteral("передача станции на автостанции"))) return;
+  if (!base::messages().askYesNo(QStringLiteral("Отправить информацию на удаленные автостанции "),
+                                 false))
+    return;
+  const bool opened = !dm_.DbReport.isOpen();
+  if (!dm_.OpenReportBase()) {
+    base::messages().showMessage(QStringLiteral(" Ошибка при подключении к базе отчетов "));
+    return;
+  }
+  std::vector<NetworkStation> targets;
+  guarded([&] {
+    targets = networkStations(dm_.DbReport, dm_.QSetting.toInt(QStringLiteral("KOD_REPORT")));
+  });
+  std::vector<std::pair<int, SendOutcome>> results;
+  for (const NetworkStation& t : targets) {
+    SendOutcome outcome = SendOutcome::Failed;
+    // Another station's database: its server must be one this desk may reach.
+    if (dm_.MayConnect(t.location)) {
+      db::Database target(QStringLiteral("exchange"));
+      try {
+        target.open(t.location, dm_.credentials);
+        outcome = sendStationTo(target, station, ChCorrect->isChecked());
+      } catch (const db::Error& e) {
+        dm_.WriteLog(
+            QStringLiteral("Передача станции на ") + QString::number(t.kodReport) + ": " + e.text(),
+            dm_.CurCheckOut);
+      }
+      target.close();
+    }
+    results.emplace_back(t.kodReport, outcome);
+  }
+  if (opened) dm_.CloseReportBase();
+  base::messages().showMessage(sendSummary(results));
+}
+
+void TFmStation::readRemote() {
+  const int at = ui::currentRow(DBGRemote);
+  guarded([&] { remoteModel_->setRows(remoteList(dm_.DbStation)); });
+  if (at >= 0 && at < static_cast<int>(remoteRows().size()))
+    DBGRemote->selectRow(at);
+  else
+    ui::selectFirstRow(DBGRemote);
+}
+
+bool TFmStation::remoteTarget(const QString& typedQuestion, const QString& chosenQuestion,
+                              QString& location) {
+  location = EdLocation->text().trimmed();
+  if (!location.isEmpty()) return base::messages().askYesNo(typedQuestion + location, false);
+  const ChosenReportStation s = chooseReportStation ? chooseReportStation() : ChosenReportStation{};
+  if (s.kodReport <= 0 || s.location.isEmpty()) return false;
+  location = s.location;
+  return base::messages().askYesNo(chosenQuestion + s.name, false);
+}
+
+void TFmStation::loadRemote() {
+  if (!mayEditDirectory(dm_, QStringLiteral("список удаленной станции"))) return;
+  QString location;
+  if (!remoteTarget(QStringLiteral("Загрузить с "), QStringLiteral("Загрузить информацию со ст "),
+                    location))
+    return;
+  db::Database other(QStringLiteral("exchange"));
+  try {
+    if (!dm_.MayConnect(location)) return;
+    other.open(location, dm_.credentials);
+    loadRemoteList(dm_.DbStation, other, ChOnlyNoKod->isChecked());
+    base::messages().showMessage(QStringLiteral(" Информация получена "));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(QStringLiteral("Ошибка при получении информации "));
+    dm_.WriteLog(QStringLiteral("Загрузка пунктов с ") + location + ": " + e.text(),
+                 dm_.CurCheckOut);
+  }
+  other.close();
+  readRemote();
+}
+
+void TFmStation::sendRemote() {
+  if (remoteRows().empty() || !mayEditDirectory(dm_, QStringLiteral("коды удаленной станции")))
+    return;
+  QString location;
+  if (!remoteTarget(QStringLiteral("Отправить информацию на "),
+                    QStringLiteral("Отправить информацию на ст "), location))
+    return;
+  db::Database other(QStringLiteral("exchange"));
+  QString failed;
+  try {
+    if (!dm_.MayConnect(location)) return;
+    other.open(location, dm_.credentials);
+    base::messages().showMessage(QStringLiteral(" Подключился "));
+    sendRemoteList(other, remoteRows(), &failed);
+    base::messages().showMessage(QStringLiteral(" Информация перенесена "));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(QStringLiteral("Ошибка при переносе информации ") + failed);
+    dm_.WriteLog(QStringLiteral("Передача кодов на ") + location + ": " + e.text(),
+                 dm_.CurCheckOut);
+  }
+  other.close();
+}
+
+ChosenStation ChooseStation(desk::TDmSt& dm, const QString& seed, QWidget* parent) {
+  TFmStation w(dm, seed, parent ? parent : ui::dialogParent());
+  w.exec();
+  if (!w.chosen) return {};
+  return *w.chosen;
+}
+
+void ShowStation(desk::TDmSt& dm, int station, QWidget* parent) {
+  TFmStation w(dm, {}, parent ? parent : ui::dialogParent());
+  w.showOnly(station);
+  w.exec();
+}
+
+TFmStation_Rep::TFmStation_Rep(desk::TDmSt& dm, QWidget* parent)
+    : ui::FormDialog(QStringLiteral("Автостанция для отчета"), parent), dm_(dm) {
+  setObjectName(QStringLiteral("TFmStation_Rep"));
+  model_ = new ui::RowsModelOf<ReportStation>(
+      {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("База")},
+      [](const ReportStation& r) {
+        return QStringList{QString::number(r.kodReport), r.name, r.location};
+      },
+      this);
+  DBGStation = ui::listView(model_, QStringLiteral("DBGStation"), this);
+  body()->addWidget(DBGStation);
+  auto take = [this] {
+    const ReportStation* r = model_->row(ui::currentRow(DBGStation));
+    if (!r) return false;
+    chosen = *r;
+    accept();
+    return true;
+  };
+  connect(DBGStation, &QTableView::doubleClicked, this, [take] { take(); });
+  form().field(DBGStation, QStringLiteral("Enter - Выбор Esc - Выход"), take).escape([this] {
+    chosen.reset();
+    reject();
+  });
+  if (!dm_.DbReport.isOpen()) opened_ = dm_.OpenReportBase();
+  if (!dm_.DbReport.isOpen()) return;
+  try {
+    model_->setRows(reportStations(dm_.DbReport));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+  ui::selectFirstRow(DBGStation);
+}
+
+TFmStation_Rep::~TFmStation_Rep() {
+  if (opened_) dm_.CloseReportBase();
+}
+
+ChosenReportStation ChooseReportStation(desk::TDmSt& dm, QWidget* parent) {
+  TFmStation_Rep w(dm, parent ? parent : ui::dialogParent());
+  w.exec();
+  if (!w.chosen) return {};
+  return {w.chosen->kodReport, w.chosen->name, w.chosen->location};
+}
+
+}  // namespace reference
