@@ -223,8 +223,8 @@ TripFees StationRates::tripFees(int trip, int station, const QDate& date, bool c
   return f;
 }
 
-std::vector<RemoteRow> StationRates::remoteRows() {
-  std::vector<RemoteRow> out;
+std::vector<RemoteCodeRow> StationRates::remoteRows() {
+  std::vector<RemoteCodeRow> out;
   for (const db::Row& r : db_.query("SELECT ID, KOD, NAME FROM REMOTE_INF ORDER BY NAME, ID"))
     out.push_back({r.toInt(QStringLiteral("ID")), r.toString(QStringLiteral("KOD")).trimmed(),
                    r.toString(QStringLiteral("NAME")).trimmed()});
@@ -256,12 +256,12 @@ int StationRates::loadFrom(db::Database& other, bool onlyWithoutCodes) {
 }
 
 int StationRates::sendTo(db::Database& other, QString* failedName) {
-  const std::vector<RemoteRow> rows = remoteRows();
+  const std::vector<RemoteCodeRow> rows = remoteRows();
   int n = 0;
   QString current;
   try {
     db::Database::Transaction tr(other);
-    for (const RemoteRow& r : rows) {
+    for (const RemoteCodeRow& r : rows) {
       if (r.kod.isEmpty()) continue;
       current = r.name;
       other.exec("UPDATE STATION SET KOD = ?, NAME = ? WHERE STATION = ?", {r.kod, r.name, r.id});

@@ -51,7 +51,7 @@ struct GroupMember {
   QString name;
 };
 
-struct RemoteRow {
+struct RemoteCodeRow {
   int id = 0;  // the station's key at the other station
   QString kod;
   QString name;
@@ -101,7 +101,7 @@ class StationRates {
   TripFees tripFees(int trip, int station, const QDate& date, bool calcTarif);
 
   // The working list of another station's destinations.
-  std::vector<RemoteRow> remoteRows();
+  std::vector<RemoteCodeRow> remoteRows();
   void clearRemote();
   // F3: the local station's code put into a row of the list.
   void setRemoteKod(int id, const QString& kod);

@@ -352,9 +352,9 @@ QWidget* TStationPages::buildRemotePage() {
   BtRemoteSelect = button(QStringLiteral("Отбор"), QStringLiteral("BtRemoteSelect"), page);
   BtRemoteDelete = button(QStringLiteral("Удалить"), QStringLiteral("BtRemoteDelete"), page);
   auto* btExcel = button(QStringLiteral("В Excel"), QStringLiteral("BtRemoteExcel"), page);
-  remoteModel_ = new ui::RowsModelOf<RemoteRow>(
+  remoteModel_ = new ui::RowsModelOf<RemoteCodeRow>(
       {QStringLiteral("Код"), QStringLiteral("Наименование")},
-      [](const RemoteRow& r) {
+      [](const RemoteCodeRow& r) {
         return QStringList{r.kod, r.name};
       },
       this);
@@ -450,7 +450,7 @@ void TStationPages::sendToStation() {
 }
 
 void TStationPages::copyLocalCode() {
-  const RemoteRow* r = remoteModel_->row(ui::currentRow(DBGRemote));
+  const RemoteCodeRow* r = remoteModel_->row(ui::currentRow(DBGRemote));
   const int station = currentStation_();
   if (!r || station <= 0 || !mayEdit(QStringLiteral("список удаленной автостанции"))) return;
   const int at = ui::currentRow(DBGRemote);
@@ -563,7 +563,7 @@ bool TStationPages::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == DBGRemote) {
     if (isKey(event, Qt::Key_Return) || isKey(event, Qt::Key_Enter)) {
-      if (const RemoteRow* r = remoteModel_->row(ui::currentRow(DBGRemote)))
+      if (const RemoteCodeRow* r = remoteModel_->row(ui::currentRow(DBGRemote)))
         emit findLocalStation(r->name);
       return true;
     }

@@ -42,7 +42,7 @@ class TStationPages : public QTabWidget {
   const std::vector<TypeRateRow>& typeRows() const { return typeModel_->rows(); }
   const std::vector<Group>& groups() const { return groupModel_->rows(); }
   const std::vector<GroupMember>& members() const { return memberModel_->rows(); }
-  const std::vector<RemoteRow>& remoteRows() const { return remoteModel_->rows(); }
+  const std::vector<RemoteCodeRow>& remoteRows() const { return remoteModel_->rows(); }
   const std::vector<CodeRow>& mainCodes() const { return mainModel_->rows(); }
   const std::vector<CodeRow>& subCodes() const { return subModel_->rows(); }
 
@@ -133,7 +133,7 @@ class TStationPages : public QTabWidget {
   ui::RowsModelOf<TypeRateRow>* typeModel_;
   ui::RowsModelOf<Group>* groupModel_;
   ui::RowsModelOf<GroupMember>* memberModel_;
-  ui::RowsModelOf<RemoteRow>* remoteModel_;
+  ui::RowsModelOf<RemoteCodeRow>* remoteModel_;
   ui::RowsModelOf<CodeRow>* mainModel_;
   ui::RowsModelOf<CodeRow>* subModel_;
 };
