@@ -8,6 +8,7 @@
 #include "desk/dmst.h"
 #include "money/staff.h"
 #include "payments/unfinished_payments.h"
+#include "reference/ui/fm_cruise.h"
 #include "sale/ui/fm_mcashier.h"
 #include "sale/unfinished_sales.h"
 #include "shift/password.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   window.openSale = [&](int remote) {
     sale::TFmMCashier w(dm, remote);
     w.chooseStation = [&] { return app::pickStation(dm); };
+    w.openTripCard = [&](int trip) { reference::ShowCruiseDirectory(dm, trip, &w); };
     w.exec();
   };
   switch (dm.DataModuleCreate(QStringLiteral("."))) {

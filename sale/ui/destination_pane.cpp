@@ -107,6 +107,7 @@ void DestinationPane::declare() {
   keyIn(EdFStation, Qt::Key_F3, [this] { emit linkRequested(); });
   keyIn(EdFStation, Qt::Key_F4, [this] { emit unlinkRequested(); });
   keyIn(EdFStation, Qt::Key_F5, [this] { emit cashInfoRequested(); });
+  keyIn(EdFStation, Qt::Key_F1, [this] { emit dayTripsRequested(); });
   keyIn(EdFStation, Qt::Key_F6, [this] { toggleGroupMode(); });
   keyIn(DBGStation, Qt::Key_F9, [this] { focusStation(); });
   keyIn(DtSelTicket, Qt::Key_Up, [this] { DtSelTicket->setDate(DtSelTicket->date().addDays(1)); });

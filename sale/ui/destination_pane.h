@@ -63,6 +63,8 @@ class DestinationPane : public SalePane {
   void unlinkRequested();
   // F5 in the destination field: the cash in the register.
   void cashInfoRequested();
+  // F1 in the destination field: today's trips from this station.
+  void dayTripsRequested();
 
  private:
   void stationTyped(const QString& text);

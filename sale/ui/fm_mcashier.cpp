@@ -20,12 +20,13 @@
 #include "sale/ui/debug_pane.h"
 #include "sale/ui/destination_pane.h"
 #include "sale/ui/fm_inf_bron.h"
-#include "sale/ui/group_pane.h"
 #include "sale/ui/fm_sel_ticket.h"
+#include "sale/ui/group_pane.h"
 #include "sale/ui/passenger_pane.h"
 #include "sale/ui/payment_pane.h"
 #include "sale/ui/seat_pane.h"
 #include "sale/ui/trips_pane.h"
+#include "trips/ui/fm_cruise_day_cashier.h"
 #include "ui/formbase.h"
 
 namespace sale {
@@ -60,6 +61,11 @@ TFmMCashier::TFmMCashier(desk::TDmSt& dm, int remoteStation, QWidget* parent)
   register_ = std::make_unique<fiscal::DeskRegister>(dm_.Fp);
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   openStatementWindow = [this](int cruiseWork) { ShowSaleStatement(dm_, cruiseWork, this); };
+  openDayTrips = [this] {
+    trips::TFmCruise_Day_Cashier w(dm_.DbStation, dm_.QSetting.toInt(QStringLiteral("STATION")),
+                                   today(), this);
+    w.exec();
+  };
   TCashier = new QTimer(this);
   TCashier->setSingleShot(true);
   TCashier->setInterval(kInactivityMs);
@@ -249,6 +255,10 @@ void TFmMCashier::connectPanes() {
   for (QWidget* w : std::initializer_list<QWidget*>{cbDiscount, EdInf, EdPlace, EdPay})
     w->installEventFilter(this);
   LCruiseWork->installEventFilter(this);
+  LCruise->installEventFilter(this);
+  connect(destination_, &DestinationPane::dayTripsRequested, this, [this] {
+    if (openDayTrips) openDayTrips();
+  });
 }
 
 void TFmMCashier::showEvent(QShowEvent* e) {
@@ -330,6 +340,10 @@ void TFmMCashier::relinked() {
 bool TFmMCashier::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LCruiseWork && event->type() == QEvent::MouseButtonDblClick) {
     openStatement();
+    return true;
+  }
+  if (watched == LCruise && event->type() == QEvent::MouseButtonDblClick) {
+    if (openTripCard && flow_->trip) openTripCard(flow_->trip->cruise);
     return true;
   }
   if (event->type() == QEvent::FocusIn) {

@@ -62,6 +62,11 @@ class TFmMCashier : public ui::FormDialog {
   // The statement of the current instance (Ctrl+F1, a double click on its number); replaced
   // in tests.
   std::function<void(int cruiseWork)> openStatementWindow;
+  // The trip card (a double click on the trip's number): set by the program, since the trip
+  // directory is a window of the reference data; unset, the double click does nothing.
+  std::function<void(int trip)> openTripCard;
+  // Today's trips from this station (F1 in the destination field); replaced in tests.
+  std::function<void()> openDayTrips;
   // The station directory opened by F2 in the destination field to choose another departure
   // station: the station's key and name, or nothing. Set by the program (the directory is a
   // window of the reference data); unset, F2 does nothing.

@@ -456,6 +456,20 @@ TEST_F(StatementWindowTest, SaleWindowOpensTheStatementOfItsInstance) {
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w->LCruiseWork, &click);
   EXPECT_EQ(opened, (QList<int>{cwA, cwA}));
+
+  // The trip card opens on the chosen trip's key by a double click on its number, and F1 in
+  // the destination field opens today's trips.
+  QList<int> cards;
+  int dayTrips = 0;
+  w->openTripCard = [&](int trip) { cards << trip; };
+  w->openDayTrips = [&] { ++dayTrips; };
+  w->flow().trip = sale::TripRow{};
+  w->flow().trip->cruise = 77;
+  QApplication::sendEvent(w->LCruise, &click);
+  EXPECT_EQ(cards, QList<int>{77});
+  w->form().focus(w->EdFStation);
+  uitest::press(Qt::Key_F1);
+  EXPECT_EQ(dayTrips, 1);
   w.reset();
 }
 
