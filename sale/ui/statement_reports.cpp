@@ -1,0 +1,95 @@
+// The statement's printed reports: the statement of an instance with its totals in words, and
+// the tickets sold in a period. The window that prints them is fm_sel_ticket.cpp.
+#include <QStringList>
+
+#include "base/money.h"
+#include "base/sumwords.h"
+#include "desk/dmst.h"
+#include "export/report.h"
+#include "sale/ui/fm_sel_ticket.h"
+#include "trips/statement_info.h"
+
+namespace sale {
+
+exporting::Report StatementReport(StatementBook& book, desk::TDmSt& dm, int cruiseWork) {
+  exporting::Report r(QStringLiteral("Ведомость"));
+  const QStringList head{QStringLiteral("Ведомость №"),
+                         QStringLiteral("Рейс"),
+                         QStringLiteral("Маршрут"),
+                         QStringLiteral("Перевозчик"),
+                         QStringLiteral("Дата"),
+                         QStringLiteral("Отправление"),
+                         QStringLiteral("Автобус"),
+                         QStringLiteral("Продано билетов"),
+                         QStringLiteral("Сумма"),
+                         QStringLiteral("Сумма прописью"),
+                         QStringLiteral("По станциям назначения")};
+  for (const QString& f : head) r.declareField(f);
+  const std::optional<StatementInstance> i = book.instance(cruiseWork);
+  if (!i) return r;
+  r.setField(QStringLiteral("Ведомость №"), i->roll(std::max(1, dm.QSetting.typed().kolChar)));
+  r.setField(QStringLiteral("Рейс"), i->nomer);
+  r.setField(QStringLiteral("Маршрут"), i->route);
+  r.setField(QStringLiteral("Перевозчик"), i->carrier);
+  r.setField(QStringLiteral("Дата"), i->date.toString(QStringLiteral("dd.MM.yyyy")));
+  r.setField(QStringLiteral("Отправление"), i->departure.toString(QStringLiteral("HH:mm")));
+  r.setField(QStringLiteral("Автобус"), i->busModel);
+
+  const std::vector<StatementTicket> rows = book.statementRows(cruiseWork);
+  r.setColumns(
+      {QStringLiteral("Место"), QStringLiteral("Чек"), QStringLiteral("Станция назначения"),
+       QStringLiteral("Категория"), QStringLiteral("Стоимость билета"), QStringLiteral("Багаж"),
+       QStringLiteral("Стоим багажа"), QStringLiteral("Итого"), QStringLiteral("Кем продано")});
+  for (const StatementTicket& t : rows) {
+    r.addRow({t.seatView(i->transit), QString::number(std::abs(t.checkInf)), t.toName,
+              t.discountName(), base::kopecksText(t.ticketPrice()), QString::number(t.baggage),
+              base::kopecksText(t.priceBag), base::kopecksText(t.itogo), t.cashierName});
+  }
+  const StatementTotals s = StatementTotalsOf(rows);
+  r.addRow({QStringLiteral("Итого"),
+            {},
+            {},
+            {},
+            base::kopecksText(s.price + s.stTake),
+            QString::number(s.baggage),
+            base::kopecksText(s.priceBag),
+            base::kopecksText(s.itogo),
+            {}});
+  r.setField(QStringLiteral("Продано билетов"), QString::number(s.tickets));
+  r.setField(QStringLiteral("Сумма"), base::kopecksText(s.itogo));
+  r.setField(QStringLiteral("Сумма прописью"),
+             base::RETSTRSUM(double(s.itogo) / 100.0, 1, dm.QSetting.typed().valKod));
+  QStringList byDestination;
+  for (const trips::StatementDestination& d :
+       trips::StatementByDestination(book.db(), cruiseWork, dm.QSetting.typed().checkInf))
+    byDestination << QStringLiteral("%1 - %2").arg(d.destinationName).arg(d.count);
+  r.setField(QStringLiteral("По станциям назначения"), byDestination.join(QStringLiteral("; ")));
+  r.setPageFooter(QStringLiteral("Лист [Лист] из [Листов]   Рейс [Рейс]"));
+  return r;
+}
+
+exporting::Report SoldReport(const std::vector<SoldTicket>& rows, const SoldFilter& filter) {
+  exporting::Report r(QStringLiteral("Информация о проданных билетах"));
+  r.declareField(QStringLiteral("Период"));
+  r.declareField(QStringLiteral("Продано билетов"));
+  r.declareField(QStringLiteral("Сумма"));
+  r.setField(QStringLiteral("Период"),
+             QStringLiteral("%1 - %2").arg(filter.from.toString(QStringLiteral("dd.MM.yyyy")),
+                                           filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
+  r.setColumns({QStringLiteral("Продано"), QStringLiteral("Рейс"), QStringLiteral("Отправление"),
+                QStringLiteral("Место"), QStringLiteral("Чек"),
+                QStringLiteral("Станция назначения"), QStringLiteral("Итого"),
+                QStringLiteral("Кассир")});
+  base::Kopecks total = 0;
+  for (const SoldTicket& s : rows) {
+    r.addRow({s.ticket.dat.toString(QStringLiteral("dd.MM.yy HH:mm")), s.nomer,
+              s.departureDate.toString(QStringLiteral("dd.MM.yy")), s.ticket.seatView(false),
+              QString::number(std::abs(s.ticket.checkInf)), s.ticket.toName,
+              base::kopecksText(s.ticket.itogo), s.ticket.cashierName});
+    total += s.ticket.itogo;
+  }
+  r.setField(QStringLiteral("Продано билетов"), QString::number(rows.size()));
+  r.setField(QStringLiteral("Сумма"), base::kopecksText(total));
+  return r;
+}
+}  // namespace sale
