@@ -10,6 +10,7 @@
 #include "payments/unfinished_payments.h"
 #include "reference/ui/fm_cruise.h"
 #include "sale/ui/fm_mcashier.h"
+#include "sale/ui/fm_sel_ticket.h"
 #include "sale/unfinished_sales.h"
 #include "shift/password.h"
 #include "ui/qtmessages.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
   window.login().afterLogin = [&] {
     sale::AfterLogin(dm);
     payments::AfterLogin(dm);
+  };
+  // The trip directory cannot reach the sale's windows itself; a statement double-clicked
+  // there opens in the sale statements window.
+  reference::TFmCruise::openStatement = [&dm](int statement, QWidget* parent) {
+    sale::ShowSaleStatement(dm, statement, parent);
   };
   window.openSale = [&](int remote) {
     sale::TFmMCashier w(dm, remote);

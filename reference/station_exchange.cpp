@@ -58,7 +58,7 @@ QString sendSummary(const std::vector<std::pair<int, SendOutcome>>& results) {
 std::vector<RemoteRow> remoteList(db::Database& db) {
   std::vector<RemoteRow> out;
   for (const db::Row& r :
-       db.query(QStringLiteral("SELECT ID, KOD, NAME FROM REMOTE_INF ORDER BY NAME")))
+       db.query(QStringLiteral("SELECT ID, KOD, NAME FROM REMOTE_INF ORDER BY NAME, ID")))
     out.push_back({r.toInt("ID"), r.toString("KOD").trimmed(), r.toString("NAME").trimmed()});
   return out;
 }
@@ -82,7 +82,7 @@ int loadRemoteList(db::Database& db, db::Database& other, bool onlyWithoutCode) 
 }
 
 void setRemoteKod(db::Database& db, int id, const QString& kod) {
-  db.exec(QStringLiteral("UPDATE REMOTE_INF SET KOD = ? WHERE ID = ?"), {kod, id});
+  db.exec(QStringLiteral("UPDATE REMOTE_INF SET KOD = ? WHERE ID = ?"), {kod.trimmed(), id});
 }
 
 int sendRemoteList(db::Database& other, const std::vector<RemoteRow>& rows, QString* failed) {

@@ -2,8 +2,8 @@
 // A station's own data beside the station directory: its rates by trip type (TYPE_CRUISE,
 // dated rows of which at most one per type is open), the trip types themselves, the groups of
 // destinations (GRUP_ST, GRUP_ST_INF), the station codes grouped into main and subordinate
-// ones (INF_STATION), the fees a trip pays at the station, and the exchange of station codes
-// with another station's database through the working list REMOTE_INF.
+// ones (INF_STATION) and the fees a trip pays at the station. The exchange of station codes
+// with another station's database is station_exchange.h's.
 //
 // Rates with an empty type are stored with SHORT NULL and are compared only with other such
 // rows. Every change is committed at once; the right to make it (the administrator's) is the
@@ -51,12 +51,6 @@ struct GroupMember {
   QString name;
 };
 
-struct RemoteCodeRow {
-  int id = 0;  // the station's key at the other station
-  QString kod;
-  QString name;
-};
-
 struct CodeRow {
   int station = 0;
   QString name;
@@ -99,19 +93,6 @@ class StationRates {
   // TAKE_PROC_CRUISE_DAT(trip, station, date) with the tariff calculation, else
   // TAKE_PROC(trip's VID, station).
   TripFees tripFees(int trip, int station, const QDate& date, bool calcTarif);
-
-  // The working list of another station's destinations.
-  std::vector<RemoteCodeRow> remoteRows();
-  void clearRemote();
-  // F3: the local station's code put into a row of the list.
-  void setRemoteKod(int id, const QString& kod);
-  // The other station's destinations (only those without a code when asked) copied into the
-  // emptied working list; the number of rows. A failure part-way leaves the rows copied so far.
-  int loadFrom(db::Database& other, bool onlyWithoutCodes);
-  // Every row with a code written into the other station's directory (its KOD and NAME, by
-  // its key), committed there as one unit; on failure `failedName` names the row being sent
-  // and the other database is rolled back. The number of rows sent.
-  int sendTo(db::Database& other, QString* failedName = nullptr);
 
  private:
   db::Database& db_;

@@ -144,31 +144,6 @@ void TFmStation::declareFields() {
              })
       .field(EdSt1)
       .field(EdSt2)
-      .field(DBGRemote, QStringLiteral("Enter - найти пункт назначения F3 - код пункта"),
-             [this] {
-               const RemoteRow* r = remoteModel_->row(ui::currentRow(DBGRemote));
-               if (!r) return false;
-               EdFind->setText(r->name);
-               reload(false);
-               form().focus(DBGStation);
-               return true;
-             })
-      .key(
-          Qt::Key_F3,
-          [this] {
-            const int at = ui::currentRow(DBGRemote);
-            const RemoteRow* r = remoteModel_->row(at);
-            const StationRow* s = current();
-            if (!r || !s || !mayEditDirectory(dm_, QStringLiteral("код пункта"))) return;
-            const int id = r->id;
-            const QString kod = s->kod;
-            if (!guarded([&] { setRemoteKod(dm_.DbStation, id, kod); })) return;
-            readRemote();
-            for (int i = 0; i < static_cast<int>(remoteRows().size()); ++i)
-              if (remoteRows()[i].id == id)
-                DBGRemote->selectRow(std::min(i + 1, static_cast<int>(remoteRows().size()) - 1));
-          },
-          DBGRemote)
       // The search field.
       .key(
           Qt::Key_F5,
@@ -512,7 +487,8 @@ void TFmStation::mergeStations() {
 ChosenStation ChooseStation(desk::TDmSt& dm, const QString& seed, QWidget* parent) {
   TFmStation w(dm, seed, parent ? parent : ui::dialogParent());
   w.exec();
-  if (!w.chosen) return {};
+  // Its callers want a destination: a group taken on "Группы" is no station.
+  if (!w.chosen || w.chosen->group) return {};
   return *w.chosen;
 }
 

@@ -5,7 +5,10 @@
 // that contain it; Enter or a double click in the list takes the station, F10 leaves without
 // one. The administrator also keeps the list here: rename (F3), delete (F4), category (F6),
 // units of the rates (context menu), new stations, distances, merging two stations into one
-// (F5 and F7 then "Выполнить"), and sends the list to the web site's database ("Сайт").
+// (F5 and F7 then "Выполнить"), and sends the list to the web site's database ("Сайт"). The
+// station's further pages (TStationPages: rates by trip type, groups, the exchange of codes
+// with another station, grouped codes, a trip's fees) are tabs of the same window; a group
+// chosen there is the window's choice.
 // Merging and deleting ask first, need the administrator's right and run in one transaction.
 // Database errors are shown and leave the window open.
 //
@@ -31,10 +34,15 @@ class QTabWidget;
 class QTableView;
 
 namespace reference {
+class TStationPages;
+}
+
+namespace reference {
 
 struct ChosenStation {
   int key = 0;  // 0 when none was chosen
   QString name;
+  bool group = false;  // key and name are a group's of the page "Группы"
 };
 
 struct ChosenReportStation {
@@ -82,18 +90,8 @@ class TFmStation : public ui::FormDialog {
   QPushButton* BtToStations;  // "На автостанции"
   QCheckBox* ChCorrect;       // "Коррект-ть": stations found by their code are corrected
   QMenu* PmStation;
-  // "Удаленная": another station's destinations, given this directory's codes.
-  QLineEdit* EdLocation;   // the other station's database; blank: chosen from the report list
-  QCheckBox* ChOnlyNoKod;  // "Только без кодов"
-  QTableView* DBGRemote;
-  QPushButton* BtLoad;          // "Загрузить с АС"
-  QPushButton* BtSend;          // "На АС"
-  QPushButton* BtRemoteSelect;  // "Отбор"
-  QPushButton* BtRemoteClear;   // "Удалить"
-  // Where the other station's database is, for the question asked before the exchange:
-  // the typed location, or a station of the report database. Replaced in tests.
-  std::function<ChosenReportStation()> chooseReportStation;
-  const std::vector<RemoteRow>& remoteRows() const { return remoteModel_->rows(); }
+  // The further pages, moved into PgStation; their controls are reached through it.
+  TStationPages* pages;
 
   void reload(bool prefix);
   // "Выполнить" of the page "Корректировка".
@@ -104,9 +102,6 @@ class TFmStation : public ui::FormDialog {
   void exportToFile();
   // "На автостанции": the station under the cursor to the other stations of the network.
   void sendToStations();
-  void loadRemote();
-  void sendRemote();
-  void readRemote();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,11 +122,9 @@ class TFmStation : public ui::FormDialog {
   ui::RowsModelOf<StationRow>* stationsModel_;
   ui::RowsModelOf<std::pair<int, QString>>* noDistanceModel_;
   ui::RowsModelOf<DistanceRow>* distancesModel_;
-  ui::RowsModelOf<RemoteRow>* remoteModel_;
-  // The other station's location and the question asked about it; false when none.
-  bool remoteTarget(const QString& typedQuestion, const QString& chosenQuestion, QString& location);
 };
 
+// A station only: a group chosen in the window gives none.
 ChosenStation ChooseStation(desk::TDmSt& dm, const QString& seed = {}, QWidget* parent = nullptr);
 // The directory opened on one station for viewing (the trip directory's stop list).
 void ShowStation(desk::TDmSt& dm, int station, QWidget* parent = nullptr);

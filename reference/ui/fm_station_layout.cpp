@@ -23,6 +23,7 @@
 #include "reference/site_export.h"
 #include "reference/ui/fm_station.h"
 #include "reference/ui/fm_station_cells.h"
+#include "reference/ui/fm_station_pages.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "ui/filters.h"
 #include "ui/keyboard.h"
@@ -148,45 +149,23 @@ void TFmStation::buildUi() {
   send->addStretch();
   PgStation->addTab(sendPage, QStringLiteral("Передача"));
 
-  auto* remotePage = new QWidget(PgStation);
-  auto* remote = new QGridLayout(remotePage);
-  EdLocation = edit("EdLocation", remotePage);
-  ChOnlyNoKod = new QCheckBox(QStringLiteral("Только без кодов"), remotePage);
-  ChOnlyNoKod->setObjectName(QStringLiteral("ChOnlyNoKod"));
-  auto button = [remotePage](const QString& text, const char* name) {
-    auto* b = new QPushButton(text, remotePage);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-  };
-  BtLoad = button(QStringLiteral("Загрузить с АС"), "BtLoad");
-  BtSend = button(QStringLiteral("На АС"), "BtSend");
-  BtRemoteSelect = button(QStringLiteral("Отбор"), "BtRemoteSelect");
-  BtRemoteClear = button(QStringLiteral("Удалить"), "BtRemoteClear");
-  remoteModel_ = new ui::RowsModelOf<RemoteRow>(
-      {QStringLiteral("Код"), QStringLiteral("Наименование")},
-      [](const RemoteRow& r) {
-        return QStringList{r.kod, r.name};
-      },
-      this);
-  DBGRemote = ui::listView(remoteModel_, QStringLiteral("DBGRemote"), remotePage);
-  remote->addWidget(EdLocation, 0, 0, 1, 3);
-  remote->addWidget(ChOnlyNoKod, 0, 3);
-  remote->addWidget(DBGRemote, 1, 0, 1, 4);
-  remote->addWidget(BtLoad, 2, 0);
-  remote->addWidget(BtSend, 2, 1);
-  remote->addWidget(BtRemoteSelect, 2, 2);
-  remote->addWidget(BtRemoteClear, 2, 3);
-  PgStation->addTab(remotePage, QStringLiteral("Удаленная"));
-  chooseReportStation = [this] { return ChooseReportStation(dm_, this); };
-  connect(BtLoad, &QPushButton::clicked, this, [this] { loadRemote(); });
-  connect(BtSend, &QPushButton::clicked, this, [this] { sendRemote(); });
-  connect(BtRemoteSelect, &QPushButton::clicked, this, [this] { readRemote(); });
-  connect(BtRemoteClear, &QPushButton::clicked, this, [this] {
-    if (!mayEditDirectory(dm_, QStringLiteral("список удаленной станции")) ||
-        !base::messages().askYesNo(QStringLiteral("Информация будет удалена "), false))
-      return;
-    guarded([&] { clearRemoteList(dm_.DbStation); });
-    readRemote();
+  pages = new TStationPages(
+      dm_, [this] { return current() ? current()->key : 0; }, this);
+  pages->attachTo(PgStation);
+  // A group taken on "Группы" is the directory's choice; Esc there leaves with none.
+  connect(pages, &TStationPages::groupChosen, this, [this](int group, const QString& name) {
+    chosen = ChosenStation{group, name, true};
+    accept();
+  });
+  connect(pages, &TStationPages::groupLeft, this, [this] {
+    chosen.reset();
+    reject();
+  });
+  // The other station's destination looked up among ours, for F3 on "Удаленная" to copy.
+  connect(pages, &TStationPages::findLocalStation, this, [this](const QString& name) {
+    EdFind->setText(name);
+    reload(false);
+    form().focus(DBGStation);
   });
   body()->addWidget(PgStation, 2);
 

@@ -14,7 +14,6 @@
 #include <QTableView>
 
 #include "base/messages.h"
-#include "desk/ui/remote_station.h"
 #include "export/gridexport.h"
 #include "reference/ui/fm_cruise.h"
 #include "reference/ui/fm_type_cruise.h"
@@ -55,9 +54,9 @@ TStationPages::TStationPages(desk::TDmSt& dm, std::function<int()> currentStatio
       rules_(dm.DbStation),
       currentStation_(std::move(currentStation)) {
   setObjectName(QStringLiteral("TStationPages"));
-  chooseStation = [this] { return desk::ChooseRemoteStation(dm_); };
+  chooseStation = [this] { return ChooseReportStation(dm_, window()); };
   chooseTrip = [this] {
-    const ChosenCruise c = ChooseCruise(dm_, this);
+    const ChosenCruise c = ChooseCruise(dm_, window());
     return std::make_pair(c.key, c.nomer);
   };
   addTab(buildTypesPage(), QStringLiteral("Типы рейсов"));
@@ -65,6 +64,16 @@ TStationPages::TStationPages(desk::TDmSt& dm, std::function<int()> currentStatio
   addTab(buildRemotePage(), QStringLiteral("Удаленная"));
   addTab(buildCodesPage(), QStringLiteral("Группировать"));
   addTab(buildFeesPage(), QStringLiteral("Информация"));
+}
+
+void TStationPages::attachTo(QTabWidget* tabs) {
+  while (count() > 0) {
+    const QString title = tabText(0);
+    QWidget* page = widget(0);
+    removeTab(0);
+    tabs->addTab(page, title);
+  }
+  hide();
 }
 
 template <class F>
@@ -352,9 +361,9 @@ QWidget* TStationPages::buildRemotePage() {
   BtRemoteSelect = button(QStringLiteral("Отбор"), QStringLiteral("BtRemoteSelect"), page);
   BtRemoteDelete = button(QStringLiteral("Удалить"), QStringLiteral("BtRemoteDelete"), page);
   auto* btExcel = button(QStringLiteral("В Excel"), QStringLiteral("BtRemoteExcel"), page);
-  remoteModel_ = new ui::RowsModelOf<RemoteCodeRow>(
+  remoteModel_ = new ui::RowsModelOf<RemoteRow>(
       {QStringLiteral("Код"), QStringLiteral("Наименование")},
-      [](const RemoteCodeRow& r) {
+      [](const RemoteRow& r) {
         return QStringList{r.kod, r.name};
       },
       this);
@@ -378,14 +387,14 @@ QWidget* TStationPages::buildRemotePage() {
   connect(BtRemoteDelete, &QPushButton::clicked, this, [this] {
     if (!mayEdit(QStringLiteral("список удаленной автостанции"))) return;
     if (!base::messages().askYesNo(QStringLiteral("Информация будет удалена "), false)) return;
-    guarded([this] { rules_.clearRemote(); });
+    guarded([this] { clearRemoteList(dm_.DbStation); });
     readRemote();
   });
   return page;
 }
 
 void TStationPages::readRemote() {
-  guarded([this] { remoteModel_->setRows(rules_.remoteRows()); });
+  guarded([this] { remoteModel_->setRows(remoteList(dm_.DbStation)); });
   ui::selectFirstRow(DBGRemote);
 }
 
@@ -393,8 +402,8 @@ QString TStationPages::exchangeLocation(const QString& askLocation, const QStrin
   const QString typed = EdLocation->text().trimmed();
   if (!typed.isEmpty())
     return base::messages().askYesNo(askLocation + typed, false) ? typed : QString();
-  const desk::RemoteStation s = chooseStation ? chooseStation() : desk::RemoteStation{};
-  if (s.location.trimmed().isEmpty()) return {};
+  const ChosenReportStation s = chooseStation ? chooseStation() : ChosenReportStation{};
+  if (s.kodReport <= 0 || s.location.trimmed().isEmpty()) return {};
   return base::messages().askYesNo(askStation + s.name, false) ? s.location.trimmed() : QString();
 }
 
@@ -417,7 +426,7 @@ void TStationPages::loadFromStation() {
   if (location.isEmpty()) return;
   try {
     if (openCousin(location)) {
-      rules_.loadFrom(dm_.DbCousin, ChNoCodes->isChecked());
+      loadRemoteList(dm_.DbStation, dm_.DbCousin, ChNoCodes->isChecked());
       base::messages().showMessage(QStringLiteral(" Информация получена "));
     }
   } catch (const db::Error& e) {
@@ -438,7 +447,7 @@ void TStationPages::sendToStation() {
   try {
     if (openCousin(location)) {
       base::messages().showNotice(QStringLiteral(" Подключился "));
-      rules_.sendTo(dm_.DbCousin, &failed);
+      sendRemoteList(dm_.DbCousin, remoteRows(), &failed);
       base::messages().showMessage(QStringLiteral(" Информация перенесена "));
     }
   } catch (const db::Error& e) {
@@ -450,13 +459,13 @@ void TStationPages::sendToStation() {
 }
 
 void TStationPages::copyLocalCode() {
-  const RemoteCodeRow* r = remoteModel_->row(ui::currentRow(DBGRemote));
+  const RemoteRow* r = remoteModel_->row(ui::currentRow(DBGRemote));
   const int station = currentStation_();
   if (!r || station <= 0 || !mayEdit(QStringLiteral("список удаленной автостанции"))) return;
   const int at = ui::currentRow(DBGRemote);
   const int id = r->id;
-  guarded([&] { rules_.setRemoteKod(id, dm_.GetStationKod(station)); });
-  guarded([this] { remoteModel_->setRows(rules_.remoteRows()); });
+  guarded([&] { setRemoteKod(dm_.DbStation, id, dm_.GetStationKod(station)); });
+  guarded([this] { remoteModel_->setRows(remoteList(dm_.DbStation)); });
   if (at + 1 < static_cast<int>(remoteRows().size()))
     DBGRemote->selectRow(at + 1);
   else if (at >= 0 && at < static_cast<int>(remoteRows().size()))
@@ -563,7 +572,7 @@ bool TStationPages::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == DBGRemote) {
     if (isKey(event, Qt::Key_Return) || isKey(event, Qt::Key_Enter)) {
-      if (const RemoteCodeRow* r = remoteModel_->row(ui::currentRow(DBGRemote)))
+      if (const RemoteRow* r = remoteModel_->row(ui::currentRow(DBGRemote)))
         emit findLocalStation(r->name);
       return true;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The further pages of the station directory, as one tab widget the directory window puts
-// beside its own pages: the station's rates by trip type ("Типы рейсов"), groups of
-// destinations ("Группы"), the exchange of station codes with another station's database
+// The further pages of the station directory, built as one tab widget whose pages the
+// directory window moves among its own (attachTo): the station's rates by trip type ("Типы
+// рейсов"), groups of destinations ("Группы"), the exchange of station codes with another station's
+// database
 // ("Удаленная"), main and subordinate codes ("Группировать") and the fees a trip pays at the
 // station ("Информация"). Every page acts on the station under the directory's cursor, which
 // the directory hands in as a function.
@@ -14,7 +15,9 @@
 #include <functional>
 
 #include "desk/dmst.h"
+#include "reference/station_exchange.h"
 #include "reference/station_rates.h"
+#include "reference/ui/fm_station.h"
 #include "ui/rowsmodel.h"
 
 class QCheckBox;
@@ -32,17 +35,20 @@ class TStationPages : public QTabWidget {
  public:
   // currentStation: the key of the station under the directory's cursor (0: none).
   TStationPages(desk::TDmSt& dm, std::function<int()> currentStation, QWidget* parent = nullptr);
+  // Moves every page, with its title, to the end of `tabs` and hides this widget, which keeps
+  // the pages' state and keys and so must live as long as they do (the directory owns both).
+  void attachTo(QTabWidget* tabs);
 
   // How "Загрузить с АС" and "На АС" choose a station when no location is typed; by default
-  // the stations that can be linked (desk::ChooseRemoteStation).
-  std::function<desk::RemoteStation()> chooseStation;
+  // a station of the report database (ChooseReportStation).
+  std::function<ChosenReportStation()> chooseStation;
   // How the fees page chooses a trip; by default the trip directory (ChooseCruise).
   std::function<std::pair<int, QString>()> chooseTrip;
 
   const std::vector<TypeRateRow>& typeRows() const { return typeModel_->rows(); }
   const std::vector<Group>& groups() const { return groupModel_->rows(); }
   const std::vector<GroupMember>& members() const { return memberModel_->rows(); }
-  const std::vector<RemoteCodeRow>& remoteRows() const { return remoteModel_->rows(); }
+  const std::vector<RemoteRow>& remoteRows() const { return remoteModel_->rows(); }
   const std::vector<CodeRow>& mainCodes() const { return mainModel_->rows(); }
   const std::vector<CodeRow>& subCodes() const { return subModel_->rows(); }
 
@@ -133,7 +139,7 @@ class TStationPages : public QTabWidget {
   ui::RowsModelOf<TypeRateRow>* typeModel_;
   ui::RowsModelOf<Group>* groupModel_;
   ui::RowsModelOf<GroupMember>* memberModel_;
-  ui::RowsModelOf<RemoteCodeRow>* remoteModel_;
+  ui::RowsModelOf<RemoteRow>* remoteModel_;
   ui::RowsModelOf<CodeRow>* mainModel_;
   ui::RowsModelOf<CodeRow>* subModel_;
 };

@@ -1,5 +1,5 @@
 // The station directory sends its list: to the web database, to a dBASE file, to the
-// network's stations and back to another station's database.
+// network's stations.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,69 +108,6 @@ void TFmStation::sendToStations() {
   }
   if (opened) dm_.CloseReportBase();
   base::messages().showMessage(sendSummary(results));
-}
-
-void TFmStation::readRemote() {
-  const int at = ui::currentRow(DBGRemote);
-  guarded([&] { remoteModel_->setRows(remoteList(dm_.DbStation)); });
-  if (at >= 0 && at < static_cast<int>(remoteRows().size()))
-    DBGRemote->selectRow(at);
-  else
-    ui::selectFirstRow(DBGRemote);
-}
-
-bool TFmStation::remoteTarget(const QString& typedQuestion, const QString& chosenQuestion,
-                              QString& location) {
-  location = EdLocation->text().trimmed();
-  if (!location.isEmpty()) return base::messages().askYesNo(typedQuestion + location, false);
-  const ChosenReportStation s = chooseReportStation ? chooseReportStation() : ChosenReportStation{};
-  if (s.kodReport <= 0 || s.location.isEmpty()) return false;
-  location = s.location;
-  return base::messages().askYesNo(chosenQuestion + s.name, false);
-}
-
-void TFmStation::loadRemote() {
-  if (!mayEditDirectory(dm_, QStringLiteral("список удаленной станции"))) return;
-  QString location;
-  if (!remoteTarget(QStringLiteral("Загрузить с "), QStringLiteral("Загрузить информацию со ст "),
-                    location))
-    return;
-  db::Database other(QStringLiteral("exchange"));
-  try {
-    if (!dm_.MayConnect(location)) return;
-    other.open(location, dm_.credentials);
-    loadRemoteList(dm_.DbStation, other, ChOnlyNoKod->isChecked());
-    base::messages().showMessage(QStringLiteral(" Информация получена "));
-  } catch (const db::Error& e) {
-    base::messages().showMessage(QStringLiteral("Ошибка при получении информации "));
-    dm_.WriteLog(QStringLiteral("Загрузка пунктов с ") + location + ": " + e.text(),
-                 dm_.CurCheckOut);
-  }
-  other.close();
-  readRemote();
-}
-
-void TFmStation::sendRemote() {
-  if (remoteRows().empty() || !mayEditDirectory(dm_, QStringLiteral("коды удаленной станции")))
-    return;
-  QString location;
-  if (!remoteTarget(QStringLiteral("Отправить информацию на "),
-                    QStringLiteral("Отправить информацию на ст "), location))
-    return;
-  db::Database other(QStringLiteral("exchange"));
-  QString failed;
-  try {
-    if (!dm_.MayConnect(location)) return;
-    other.open(location, dm_.credentials);
-    base::messages().showMessage(QStringLiteral(" Подключился "));
-    sendRemoteList(other, remoteRows(), &failed);
-    base::messages().showMessage(QStringLiteral(" Информация перенесена "));
-  } catch (const db::Error& e) {
-    base::messages().showMessage(QStringLiteral("Ошибка при переносе информации ") + failed);
-    dm_.WriteLog(QStringLiteral("Передача кодов на ") + location + ": " + e.text(),
-                 dm_.CurCheckOut);
-  }
-  other.close();
 }
 
 }  // namespace reference

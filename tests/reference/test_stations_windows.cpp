@@ -4,7 +4,8 @@
 // moves the rows of the merged station; a merge into itself and a cashier without the
 // administrator's right are refused with nothing changed; this workstation's station is not
 // deleted, another one is, after the question; "DBF" appends the list to station.dbf each
-// time.
+// time; the station's further pages are tabs of the directory, once each, acting on the
+// station under its cursor and handing a group or a search back to it.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,12 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "desk/dmst.h"
 #include "desk/rights.h"
 #include "export/dbase.h"
 #include "reference/ui/fm_station.h"
+#include "reference/ui/fm_station_pages.h"
 #include "sale/ui/fm_mcashier.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
@@ -232,4 +235,92 @@ TEST_F(StationWindowsTest, DbfAppendsTheListedStationsEveryTime) {
     if (r.value(0).toInt() == keep && r.value(1) == QStringLiteral("Вінниця")) ++found;
   EXPECT_EQ(found, 2);
   EXPECT_TRUE(msgs.shown.isEmpty()) << msgs.shown.join('|').toStdString();
+}
+
+TEST_F(StationWindowsTest, TheFurtherPagesAreTabsOfTheDirectoryOnItsStation) {
+  net.db().exec("UPDATE STATION SET KOD = '0502' WHERE STATION = ?", {gone});
+  net.db().exec("DELETE FROM REMOTE_INF");
+  net.db().exec("INSERT INTO REMOTE_INF (ID, KOD, NAME) VALUES (70, NULL, ?)",
+                {QStringLiteral("Винница")});
+  TFmStation w(dm);
+  uitest::showActive(&w);
+  QStringList titles;
+  for (int i = 0; i < w.PgStation->count(); ++i) titles << w.PgStation->tabText(i);
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Расстояние"), QStringLiteral("Корректировка"),
+                                 QStringLiteral("Передача"), QStringLiteral("Типы рейсов"),
+                                 QStringLiteral("Группы"), QStringLiteral("Удаленная"),
+                                 QStringLiteral("Группировать"), QStringLiteral("Информация")}));
+  auto& p = *w.pages;
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_EQ(p.count(), 0);
+  auto show = [&w](const QString& title) {
+    for (int i = 0; i < w.PgStation->count(); ++i)
+      if (w.PgStation->tabText(i) == title) w.PgStation->setCurrentIndex(i);
+  };
+
+  // A group gets the station under the directory's cursor.
+  show(QStringLiteral("Группы"));
+  EXPECT_TRUE(p.DBGGroup->isVisible());
+  p.EdGroup->setText(QStringLiteral("Поділля"));
+  p.BtGroupSave->click();
+  ASSERT_EQ(p.groups().size(), 1u);
+  select(w, QStringLiteral("Вінниця"));
+  p.BtMemberAdd->click();
+  ASSERT_EQ(p.members().size(), 1u);
+  EXPECT_EQ(p.members()[0].station, keep);
+
+  // Enter on another station's row searches this directory for its name; F3 then gives the
+  // row the code of the station found.
+  show(QStringLiteral("Удаленная"));
+  p.BtRemoteSelect->click();
+  ASSERT_EQ(p.remoteRows().size(), 1u);
+  p.DBGRemote->setFocus();
+  p.DBGRemote->selectRow(0);
+  QTest::keyClick(p.DBGRemote, Qt::Key_Return);
+  EXPECT_EQ(w.EdFind->text(), QStringLiteral("Винница"));
+  ASSERT_NE(w.current(), nullptr);
+  EXPECT_EQ(w.current()->key, gone);
+  p.DBGRemote->selectRow(0);
+  QTest::keyClick(p.DBGRemote, Qt::Key_F3);
+  ASSERT_EQ(p.remoteRows().size(), 1u);
+  EXPECT_EQ(p.remoteRows()[0].kod, QStringLiteral("0502"));
+
+  // Enter on a group is the directory's choice.
+  show(QStringLiteral("Группы"));
+  p.DBGGroup->setFocus();
+  p.DBGGroup->selectRow(0);
+  QTest::keyClick(p.DBGGroup, Qt::Key_Return);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  ASSERT_TRUE(w.chosen.has_value());
+  EXPECT_TRUE(w.chosen->group);
+  EXPECT_EQ(w.chosen->key, p.groups()[0].key);
+  EXPECT_EQ(w.chosen->name, QStringLiteral("Поділля"));
+  EXPECT_TRUE(msgs.unexpected.isEmpty()) << msgs.unexpected.join('|').toStdString();
+}
+
+TEST_F(StationWindowsTest, EscInTheGroupsLeavesTheDirectoryWithNoChoice) {
+  TFmStation w(dm);
+  uitest::showActive(&w);
+  for (int i = 0; i < w.PgStation->count(); ++i)
+    if (w.PgStation->tabText(i) == QStringLiteral("Группы")) w.PgStation->setCurrentIndex(i);
+  w.pages->DBGGroup->setFocus();
+  QTest::keyClick(w.pages->DBGGroup, Qt::Key_Escape);
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_FALSE(w.chosen.has_value());
+  EXPECT_FALSE(w.isVisible());
+
+  // The picker of a destination: a group taken there is no station.
+  net.db().exec("INSERT INTO GRUP_ST (INF) VALUES (?)", {QStringLiteral("Поділля")});
+  uitest::whenModal([](QWidget* picker) {
+    auto* pages = picker->findChild<TStationPages*>();
+    ASSERT_NE(pages, nullptr);
+    pages->readGroups();
+    ASSERT_EQ(pages->groups().size(), 1u);
+    pages->DBGGroup->setFocus();
+    pages->DBGGroup->selectRow(0);
+    QTest::keyClick(pages->DBGGroup, Qt::Key_Return);
+  });
+  const ChosenStation s = ChooseStation(dm);
+  EXPECT_EQ(s.key, 0);
+  EXPECT_FALSE(s.group);
 }
