@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/evaluator.h"
 #include "base/messages.h"
@@ -22,6 +23,9 @@
 namespace ui {
 
 namespace {
+
+// The widest a yes/no question grows before it wraps: half of a 1024-pixel screen.
+constexpr int kQuestionMaxWidth = 500;
 
 QLabel* addLabel(QVBoxLayout* body, const QString& text, const char* name) {
   auto* l = new QLabel(text);
@@ -74,6 +78,10 @@ void arrowsBetween(FormBase& form) {
 TFmYesNo::TFmYesNo(const QString& question, bool preferYes, QWidget* parent)
     : FormDialog(QStringLiteral("???"), parent, false) {
   lInf = addLabel(body(), question + QStringLiteral(" ?"), "lInf");
+  // A question of one line stays on one line: wrapped, its last word or the "?" would stand
+  // alone. Only a question wider than a screen's half wraps.
+  lInf->setMinimumWidth(
+      std::min(lInf->fontMetrics().horizontalAdvance(lInf->text()) + 8, kQuestionMaxWidth));
   BtYes = makeButton(QStringLiteral("Да"), "BtYes");
   BtNo = makeButton(QStringLiteral("Нет"), "BtNo");
   buttonRow(body(), {BtYes, BtNo});

@@ -39,8 +39,9 @@ DestinationPane::DestinationPane(ui::FormBase& form, SaleFlow& flow, QWidget* pa
   grid->addWidget(LDepStation, row++, 1, 1, 3);
   cbStation = new QComboBox(this);
   cbStation->addItems({QStringLiteral("Станция назначения"), QStringLiteral("Группа станций")});
+  // Switched with F6 from the destination or the date; the mouse may switch it too. It keeps
+  // out of the focus order so that Enter and the arrows never land on it.
   cbStation->setFocusPolicy(Qt::NoFocus);
-  cbStation->setEnabled(false);
   EdFStation = new QLineEdit(this);
   EdFStation->setObjectName("EdFStation");
   grid->addWidget(cbStation, row, 0);
@@ -62,6 +63,9 @@ DestinationPane::DestinationPane(ui::FormBase& form, SaleFlow& flow, QWidget* pa
   grid->addWidget(LWeek, row, 2);
   grid->addWidget(DtHour, row++, 3);
 
+  connect(cbStation, &QComboBox::activated, this, [this](int index) {
+    if ((index == 1) != flow_.groupMode) toggleGroupMode();
+  });
   connect(EdFStation, &QLineEdit::textEdited, this, &DestinationPane::stationTyped);
   connect(DtSelTicket, &QDateEdit::dateChanged, this, [this](const QDate& d) {
     LWeek->setText(WeekdayName(d));

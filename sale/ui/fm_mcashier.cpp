@@ -639,6 +639,7 @@ void TFmMCashier::ConfirmSale(int terminalReceipt) {
   } else if (out.status == SaleStatus::NotRegistered) {
     category_->clearInformation();
   }
+  payment_->saleFinished(out.sold());
   proposeSeat(out.nextSeat);
   focusSeatOrCategory();
 }

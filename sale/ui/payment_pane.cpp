@@ -66,9 +66,15 @@ PaymentPane::PaymentPane(ui::FormBase& form, SaleFlow& flow, TicketIssue& issue,
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
   }
-  grid->addWidget(EdCalcSum, row, 0);
+  // The change: the amount received, the change given and the amount it is counted from (F7).
+  grid->addWidget(paneLabel(this, QStringLiteral("Получено")), row, 0);
   grid->addWidget(EdPay, row, 1);
-  grid->addWidget(EdRet, row++, 2);
+  auto* change = new QHBoxLayout;
+  change->addWidget(paneLabel(this, QStringLiteral("Сдача")));
+  change->addWidget(EdRet);
+  change->addWidget(paneLabel(this, QStringLiteral("Сумма F7")));
+  change->addWidget(EdCalcSum);
+  grid->addLayout(change, row++, 2, 1, 2);
 
   GbInf = new QGroupBox(this);
   GbInf->setTitle(QStringLiteral(" Касса ") + QString::number(dm_.CurCheckOut));
@@ -136,6 +142,7 @@ void PaymentPane::declare() {
 
 void PaymentPane::reset() {
   EdPrice->clear();
+  lastDue_.clear();
   showFare(nullptr);
   LInf->clear();
   BtYes->show();
@@ -145,6 +152,7 @@ void PaymentPane::reset() {
 }
 
 void PaymentPane::showFare(const FareRecord* fare) {
+  for (QLabel* l : {LPrice, LStTake, LKomis, LBaggage}) l->setEnabled(true);
   if (!fare) {
     for (QLabel* l : {LPrice, LStTake, LKomis, LBaggage}) l->clear();
     return;
@@ -162,6 +170,13 @@ void PaymentPane::showAmountDue(const FareRecord& fare) {
 
 QString PaymentPane::amountDueText() const {
   return EdPrice->text();
+}
+
+void PaymentPane::saleFinished(bool sold) {
+  // The change is still counted from what was just paid; nothing was, when the sale failed.
+  lastDue_ = sold ? EdPrice->text() : QString();
+  EdPrice->clear();
+  for (QLabel* l : {LPrice, LStTake, LKomis, LBaggage}) l->setEnabled(false);
 }
 
 void PaymentPane::showBusy(const QString& what, bool confirmationAway) {
@@ -185,7 +200,8 @@ void PaymentPane::cardPayment() {
 }
 
 ChangeBase::Sources PaymentPane::changeSources() const {
-  return {EdPrice->text().trimmed(), issue_.groupSum, issue_.counterSum()};
+  const QString due = EdPrice->text().trimmed();
+  return {due.isEmpty() ? lastDue_ : due, issue_.groupSum, issue_.counterSum()};
 }
 
 void PaymentPane::changeBase() {

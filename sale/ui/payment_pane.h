@@ -32,6 +32,10 @@ class PaymentPane : public SalePane {
   void showFare(const FareRecord* fare);
   void showAmountDue(const FareRecord& fare);
   QString amountDueText() const;
+  // A confirmation ended and the next seat is proposed: the amount due is cleared and the
+  // amounts of the ticket just sold greyed, so that nothing of it reads as owed for the next
+  // seat. The change is still counted from the amount paid (sold: true).
+  void saleFinished(bool sold);
   // While a receipt prints or a ticket is annulled: `what` is shown (an empty text ends it)
   // and, while the receipt prints, the confirmation is put away.
   void showBusy(const QString& what, bool confirmationAway = false);
@@ -76,6 +80,7 @@ class PaymentPane : public SalePane {
   TicketIssue& issue_;
   desk::TDmSt& dm_;
   ChangeBase change_;
+  QString lastDue_;  // the amount due of the sale just confirmed
 };
 
 }  // namespace sale

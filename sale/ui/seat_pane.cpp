@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -55,9 +56,16 @@ SeatPane::SeatPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
   ui::setDigitField(EdPlace, true);
   LDopKol = paneLabel(this, QStringLiteral("0"));
   LDopKol->setToolTip(QStringLiteral("Доп к-во мест"));
+  // The free additional places of the chosen instance; before a trip is chosen there is none.
+  LDopKolCaption = paneLabel(this, QStringLiteral("Доп мест свободно"));
+  LDopKolCaption->setBuddy(LDopKol);
+  auto* dop = new QHBoxLayout;
+  dop->addWidget(LDopKolCaption);
+  dop->addWidget(LDopKol);
+  dop->addStretch(1);
   grid->addWidget(paneLabel(this, QStringLiteral("Место")), row, 0);
   grid->addWidget(EdPlace, row, 1);
-  grid->addWidget(LDopKol, row++, 2);
+  grid->addLayout(dop, row++, 2, 1, 2);
 
   GbSeat = new QGroupBox(QStringLiteral("Салон"), this);
   auto* sl = new QVBoxLayout(GbSeat);
@@ -131,6 +139,8 @@ void SeatPane::reset() {
   EdBg->clear();
   hideSeatMap();
   LDopKol->setText(QStringLiteral("0"));
+  LDopKol->hide();
+  LDopKolCaption->hide();
 }
 
 void SeatPane::propose(int seat) {
@@ -185,6 +195,8 @@ bool SeatPane::eventFilter(QObject* watched, QEvent* event) {
 
 void SeatPane::showAdditionalSeats() {
   LDopKol->setText(QString::number(flow_.seats.FreeMasFirst.size()));
+  LDopKol->show();
+  LDopKolCaption->show();
   emit seatsShown();
 }
 

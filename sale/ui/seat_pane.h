@@ -70,6 +70,7 @@ class SeatPane : public SalePane {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QLabel* LDopKolCaption = nullptr;
   bool seatEnter();
   void showSeatMap(bool freeView, bool choose);
   void hideSeatMap();

@@ -55,17 +55,27 @@ TripsPane::TripsPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
   LCruise = paneLabel(this);
   LCruise->setToolTip(QStringLiteral("Рейс DblClick - Просмотр"));
   EdInfTime = paneLabel(this);
-  grid->addWidget(LRoute, 1, 0, 1, 2);
+  // Every value has its caption beside it; a caption shows only while its value does, so that
+  // the window never shows a caption over nothing nor a bare number.
+  auto captioned = [this, grid](QLabel* value, const QString& caption, int row, int column) {
+    QLabel* c = paneLabel(this, caption);
+    c->setBuddy(value);
+    captions_.push_back({c, value});
+    grid->addWidget(c, row, column);
+    grid->addWidget(value, row, column + 1);
+  };
+  captioned(LRoute, QStringLiteral("Маршрут"), 1, 0);
   grid->addWidget(EdInfTime, 1, 2, 1, 2);
-  grid->addWidget(LTimeArr, 1, 4);
-  grid->addWidget(paneLabel(this, QStringLiteral("Доп мест")), 2, 0);
-  grid->addWidget(LDopSeat, 2, 1);
-  grid->addWidget(paneLabel(this, QStringLiteral("Бронь")), 2, 2);
-  grid->addWidget(LBron, 2, 3);
-  grid->addWidget(LBronFrom, 2, 4);
-  grid->addWidget(LBronTo, 2, 5);
-  grid->addWidget(LCruiseWork, 3, 0, 1, 2);
-  grid->addWidget(LCruise, 3, 2, 1, 2);
+  captioned(LTimeArr, QStringLiteral("Прибытие"), 1, 4);
+  captioned(LCruiseWork, QStringLiteral("Ведомость"), 2, 0);
+  captioned(LCruise, QStringLiteral("Рейс"), 2, 2);
+  captioned(LDopSeat, QStringLiteral("Доп мест"), 2, 4);
+  // The booking row: how many seats are booked and between which stations.
+  captioned(LBron, QStringLiteral("Бронь"), 3, 0);
+  captioned(LBronFrom, QStringLiteral("с"), 3, 2);
+  captioned(LBronTo, QStringLiteral("по"), 3, 4);
+  grid->setColumnStretch(5, 1);
+  syncCaptions();
 
   connect(DBGRet_Cruise_St->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { showTripInfo(current.row()); });
@@ -108,9 +118,20 @@ void TripsPane::showTripInfo(int row) {
   LRoute->setText(t->routeName);
   LTimeArr->setText(t->timeArr.toString("HH:mm"));
   LDopSeat->setText(QString::number(t->freeDopSeat));
-  LBron->setText(QString::number(t->bron));
-  LBronFrom->setText(QString::number(t->inBronSt));
-  LBronTo->setText(QString::number(t->outBronSt));
+  // Without a booking the booking row would only show zeros.
+  const bool booked = t->bron > 0;
+  LBron->setText(booked ? QString::number(t->bron) : QString());
+  LBronFrom->setText(booked ? QString::number(t->inBronSt) : QString());
+  LBronTo->setText(booked ? QString::number(t->outBronSt) : QString());
+  syncCaptions();
+}
+
+void TripsPane::syncCaptions() {
+  for (const auto& [caption, value] : captions_) {
+    const bool shown = !value->text().isEmpty();
+    caption->setVisible(shown);
+    value->setVisible(shown);
+  }
 }
 
 void TripsPane::showChosen() {
@@ -118,7 +139,10 @@ void TripsPane::showChosen() {
   EdInfTime->setText(QStringLiteral(" Время отправления ") +
                      flow_.trip->timeDept.toString("HH:mm"));
   LCruiseWork->setText(flow_.Roll());
-  LCruise->setText(QString::number(flow_.trip->cruise));
+  // The cashier knows the trip by the number the receipt prints; its key stays behind the
+  // double click that opens the trip card.
+  LCruise->setText(flow_.trip->nomer);
+  syncCaptions();
   DBGRet_Cruise_St->hide();
 }
 
@@ -128,6 +152,7 @@ void TripsPane::reset() {
   for (QLabel* l :
        {LRoute, LTimeArr, LDopSeat, LBron, LBronFrom, LBronTo, LCruiseWork, LCruise, EdInfTime})
     l->clear();
+  syncCaptions();
 }
 
 }  // namespace sale

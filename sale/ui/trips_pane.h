@@ -5,6 +5,8 @@
 // choose the trip; the buy-out (F5) and the booking information (F6) come with the bookings.
 
 #include <QDate>
+#include <utility>
+#include <vector>
 
 #include "sale/ui/sale_pane.h"
 #include "ui/rowsmodel.h"
@@ -49,6 +51,10 @@ class TripsPane : public SalePane {
 
  private:
   void showTripInfo(int row);
+  // Shows each caption with its value, hides both while the value is empty.
+  void syncCaptions();
+
+  std::vector<std::pair<QLabel*, QLabel*>> captions_;  // caption, value
 
   ui::RowsModelOf<TripRow>* trips_ = nullptr;
   QDate today_;  // the price column depends on it

@@ -37,6 +37,7 @@
 #include "sale/ui/fm_mcashier.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
+#include "tests/ui/fit_check.h"
 #include "tests/ui/ui_test_util.h"
 #include "ui/formbase.h"
 
@@ -319,6 +320,93 @@ TEST_F(SaleWindowTest, SellsATicketWithKeysAndProposesTheNextSeat) {
   EXPECT_EQ(current(), w->DtSelTicket);
   EXPECT_EQ(d->deskCruiseWork(), 0);
   EXPECT_EQ(w->LCount->text(), QStringLiteral("Счетчик 0 на сумму 0.00"));
+}
+
+// What the cashier reads beside the fields: each value of the chosen trip under a caption (the
+// caption is the value's buddy), the trip by the number its receipt prints rather than by its
+// key, no booking row for a trip without bookings, and nothing of a finished sale left as owed
+// while the next seat is proposed.
+TEST_F(SaleWindowTest, TripValuesAreCaptionedAndAFinishedSaleLeavesNoAmountDue) {
+  open();
+  // The destination kind is switched with F6 and does not look disabled.
+  EXPECT_TRUE(w->cbStation->isEnabled());
+  auto captionOf = [this](const QLabel* value) {
+    for (const QLabel* l : w->findChildren<QLabel*>())
+      if (l->buddy() == value && l->isVisible()) return l->text();
+    return QString();
+  };
+  // Nothing is chosen yet: no caption stands over an empty value, no bare "0" beside the seat.
+  for (const QLabel* l : {w->LCruiseWork, w->LCruise, w->LBron, w->LDopKol}) {
+    EXPECT_FALSE(l->isVisible()) << l->toolTip().toStdString();
+    EXPECT_TRUE(captionOf(l).isEmpty()) << l->toolTip().toStdString();
+  }
+
+  pickDestination(QStringLiteral("жИт"));
+  listTrips(1);
+  ASSERT_EQ(cell(w->DBGRet_Cruise_St, 0, 0), "401");
+  // The demo's trips carry no bookings: the booking row would read three zeros.
+  for (const QLabel* l : {w->LBron, w->LBronFrom, w->LBronTo}) {
+    EXPECT_FALSE(l->isVisible()) << l->toolTip().toStdString();
+    EXPECT_TRUE(captionOf(l).isEmpty()) << l->toolTip().toStdString();
+  }
+  EXPECT_EQ(captionOf(w->LTimeArr), QStringLiteral("Прибытие"));
+  EXPECT_FALSE(w->LTimeArr->text().isEmpty());
+
+  chooseTrip("401");
+  ASSERT_TRUE(w->flow().trip);
+  // The trip is named by its number; its key (12 in the demo) opens the trip card only.
+  EXPECT_EQ(w->LCruise->text(), "401");
+  EXPECT_NE(w->LCruise->text(), QString::number(w->flow().trip->cruise));
+  EXPECT_EQ(w->LCruiseWork->text(), w->flow().Roll());
+  struct Captioned {
+    const QLabel* value;
+    QString caption;
+  };
+  for (const Captioned& c : {Captioned{w->LCruiseWork, QStringLiteral("Ведомость")},
+                             Captioned{w->LCruise, QStringLiteral("Рейс")},
+                             Captioned{w->LTimeArr, QStringLiteral("Прибытие")},
+                             Captioned{w->LRoute, QStringLiteral("Маршрут")},
+                             Captioned{w->LDopSeat, QStringLiteral("Доп мест")},
+                             Captioned{w->LDopKol, QStringLiteral("Доп мест свободно")}}) {
+    SCOPED_TRACE(c.caption.toStdString());
+    EXPECT_TRUE(c.value->isVisible());
+    EXPECT_FALSE(c.value->text().isEmpty());
+    EXPECT_EQ(captionOf(c.value), c.caption);
+  }
+  EXPECT_FALSE(w->LBron->isVisible());
+  // The captions take room of their own and nothing is cut for them.
+  QApplication::processEvents();
+  EXPECT_EQ(uitest::whatIsCut(w.get()), QStringList{});
+
+  fullFareProposedSeat("");
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  const QString due = w->EdPrice->text();
+  ASSERT_FALSE(due.isEmpty());
+  EXPECT_TRUE(w->LPrice->isEnabled());
+  enter();
+  ASSERT_EQ(d->receipts().size(), 1) << shown();
+  // The next seat is proposed with no amount due; the sold ticket's amounts are greyed.
+  ASSERT_EQ(current(), w->EdPlace);
+  EXPECT_GT(w->EdPlace->text().toInt(), 0);
+  EXPECT_TRUE(w->EdPrice->text().isEmpty());
+  for (const QLabel* l : {w->LPrice, w->LStTake, w->LKomis, w->LBaggage})
+    EXPECT_FALSE(l->isEnabled()) << l->text().toStdString();
+  QApplication::processEvents();
+  EXPECT_EQ(uitest::whatIsCut(w.get()), QStringList{});
+  // The change is still counted from the sale just paid: F7 gives the counter, then its amount.
+  press(Qt::Key_F7);
+  ASSERT_EQ(current(), w->EdPay);
+  EXPECT_TRUE(w->EdCalcSum->text().startsWith(due + "/"));
+  press(Qt::Key_F7);
+  EXPECT_TRUE(w->EdCalcSum->text().startsWith(due + "/"));
+  // The next seat's amount due is shown, not greyed.
+  w->form().focus(w->EdPlace);
+  enter();
+  ASSERT_EQ(current(), w->EdBg) << shown();
+  enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  EXPECT_EQ(w->EdPrice->text(), due);
+  EXPECT_TRUE(w->LPrice->isEnabled());
 }
 
 TEST_F(SaleWindowTest, GroupModeListsTripsToAnyDestinationAndTheTripGivesIt) {

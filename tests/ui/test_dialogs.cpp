@@ -53,6 +53,21 @@ TEST(Dialogs, YesNoArrowsAndEscape) {
   EXPECT_FALSE(d.isVisible());
 }
 
+// A question to connect to another station keeps its "?" on the question's line.
+TEST(Dialogs, YesNoQuestionIsNotWrappedAwayFromItsMark) {
+  for (const QString& q : {QStringLiteral("Подключиться к удаленной станции "),
+                           QStringLiteral("Подключиться к удаленной автостанции")}) {
+    SCOPED_TRACE(q.toStdString());
+    TFmYesNo d(q, false);
+    showActive(&d);
+    EXPECT_EQ(d.lInf->text(), q + QStringLiteral(" ?"));
+    // One line at the label's width: nothing is wrapped onto a second one.
+    EXPECT_LT(d.lInf->heightForWidth(d.lInf->width()), 2 * d.lInf->fontMetrics().lineSpacing());
+    EXPECT_GE(d.lInf->width(), d.lInf->fontMetrics().horizontalAdvance(d.lInf->text()));
+    d.reject();
+  }
+}
+
 TEST(Dialogs, YesNoListStartsOnNo) {
   QStringList lines;
   for (int i = 0; i < 150; ++i) lines << QString::number(i);
