@@ -1,3 +1,6 @@
+// A sale statement's reads and corrections. Each correction re-reads and locks the rows the
+// reads describe and journals itself, so both stay in one file (about 600 lines); the printed
+// reports are in sale/ui/statement_reports.cpp.
 #include "sale/statement.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The sale window itself: it builds its panes, joins their signals to the sale's rules and the
+// money operation, and owns the keys that belong to no single pane. The panes hold their own
+// fields (sale/ui/*_pane.cpp); what stays here is the wiring between them, which reads best in
+// one place, so the file stays whole at a little over 600 lines.
 #include "sale/ui/fm_mcashier.h"
 
 #include <QComboBox>
