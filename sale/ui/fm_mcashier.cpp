@@ -220,6 +220,13 @@ void TFmMCashier::connectPanes() {
   connect(group_, &GroupPane::backRequested, this, &TFmMCashier::focusSeatOrCategory);
   connect(group_, &GroupPane::resetRequested, this, &TFmMCashier::ResetWindow);
   connect(group_, &GroupPane::closeRequested, this, [this] { close(); });
+  connect(group_, &GroupPane::seatMapRequested, seat_, &SeatPane::showMap);
+  connect(group_, &GroupPane::seatMapHidden, seat_, &SeatPane::hideMap);
+  connect(group_, &GroupPane::groupMapRequested, seat_, &SeatPane::showGroupMap);
+  connect(seat_, &SeatPane::groupSeatChosen, this, [this](int seat) {
+    if (group_->addSeat(seat)) seat_->refreshGroupMap();
+  });
+  connect(seat_, &SeatPane::groupMapLeft, group_, &GroupPane::focusYes);
 
   connect(category_, &CategoryPane::settled, this, &TFmMCashier::focusSeatOrBaggage);
   connect(category_, &CategoryPane::annulRequested, this, [this] {

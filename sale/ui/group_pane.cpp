@@ -87,7 +87,12 @@ void GroupPane::declare() {
     EdKolSeat->hide();
     emit backRequested();
   });
+  keyIn(EdKolSeat, Qt::Key_F2, [this] { emit seatMapRequested(false); });
+  keyIn(EdKolSeat, Qt::CTRL | Qt::Key_F2, [this] { emit seatMapRequested(true); });
+  keyIn(EdKolSeat, Qt::Key_F3, [this] { emit seatMapHidden(); });
   keyIn(EdYes, Qt::Key_F3, [this] { emit sellRequested(true); });
+  keyIn(EdYes, Qt::Key_F5, [this] { emit groupMapRequested(false); });
+  keyIn(EdYes, Qt::CTRL | Qt::Key_F5, [this] { emit groupMapRequested(true); });
   keyIn(EdYes, Qt::Key_Right, [this] { form_.focus(EdNo); });
   keyIn(EdYes, Qt::Key_F9, [this] { cancelAnd(&GroupPane::resetRequested); });
   escIn(EdYes, [this] { cancelAnd(&GroupPane::resetRequested); });
@@ -130,6 +135,24 @@ bool GroupPane::pick(int start, bool freshSum) {
   showGroup();
   emit held(freshSum);
   focusYes();
+  return true;
+}
+
+bool GroupPane::addSeat(int seat) {
+  for (const GroupEntry& e : group_.queue())
+    if (e.seat == seat) return false;
+  if (seat <= 0 || group_.count() >= GroupSale::kMaxSeats) return false;
+  const GroupHoldRequest r{flow_.cruiseWork, flow_.departure, flow_.destination, flow_.cashier(),
+                           flow_.desk()};
+  // Held like every seat of a group: through the instance's lock, or the whole group goes.
+  if (!group_.Add(seat, r)) {
+    showGroup();
+    base::messages().showMessage(kSeatsGone);
+    emit resetRequested();
+    return false;
+  }
+  guarded([this] { flow_.RebuildSeats(); });
+  showGroup();
   return true;
 }
 

@@ -33,6 +33,10 @@ class GroupPane : public SalePane {
   void focusYes();
   // Cancels the group and hides the pane.
   void reset();
+  // A seat picked on the seat map (ДА F5/Ctrl+F5) joins the group and is held at once; a seat
+  // already in the group is not taken twice. False when it was not added (a failed hold
+  // cancels the whole group and resets the window, as a failed pick does).
+  bool addSeat(int seat);
 
   QLineEdit* EdKolSeat = nullptr;
   QGroupBox* GbReserve = nullptr;
@@ -48,6 +52,11 @@ class GroupPane : public SalePane {
   void backRequested();
   void resetRequested();
   void closeRequested();
+  // F2 / Ctrl+F2 / F3 in the seat-count field: the seat map (all seats, free ones) or none.
+  void seatMapRequested(bool freeView);
+  void seatMapHidden();
+  // F5 / Ctrl+F5 in ДА: the seat map to add seats to the group from.
+  void groupMapRequested(bool freeView);
 
  private:
   bool pick(int start, bool freshSum);

@@ -117,7 +117,14 @@ void SeatPane::declare() {
   keyIn(EdPlace, Qt::Key_F6, [this] { emit groupRequested(); });
   keyIn(EdPlace, Qt::Key_F8, [this] { emit categoryRequested(); });
   escIn(EdPlace, [this] { hideSeatMap(); });
-  escIn(sgSeat, [this] { focusSeat(); });
+  escIn(sgSeat, [this] {
+    if (!groupPick_) {
+      focusSeat();
+      return;
+    }
+    hideSeatMap();
+    emit groupMapLeft();
+  });
   keyIn(EdBg, Qt::Key_F8, [this] { emit seatOrCategoryRequested(); });
 }
 
@@ -240,7 +247,23 @@ void SeatPane::showSeatMap(bool freeView, bool choose) {
 }
 
 void SeatPane::hideSeatMap() {
+  groupPick_ = false;
   GbSeat->hide();
+}
+
+void SeatPane::showGroupMap(bool freeView) {
+  showSeatMap(freeView, true);
+  if (GbSeat->isHidden()) return;
+  groupPick_ = true;
+  groupFreeView_ = freeView;
+}
+
+void SeatPane::refreshGroupMap() {
+  if (!groupPick_) return;
+  const int row = sgSeat->currentRow();
+  const int column = sgSeat->currentColumn();
+  showGroupMap(groupFreeView_);
+  if (row >= 0 && column >= 0) sgSeat->setCurrentCell(row, column);
 }
 
 void SeatPane::takeSeatCell() {
@@ -248,6 +271,10 @@ void SeatPane::takeSeatCell() {
   if (!item) return;
   const int seat = SeatOfMapCell(item->text());
   if (seat <= 0) return;
+  if (groupPick_) {
+    emit groupSeatChosen(seat);
+    return;
+  }
   EdPlace->setText(QString::number(seat));
   hideSeatMap();
   focusBaggage();

@@ -39,6 +39,14 @@ class SeatPane : public SalePane {
   // The seat of a group: put in, not to be typed over.
   void fixSeat(int seat);
   QString baggageText() const;
+  // The seat map for a look from another field (the group's seat count).
+  void showMap(bool freeView) { showSeatMap(freeView, false); }
+  void hideMap() { hideSeatMap(); }
+  // The seat map to add seats to a group from: Enter on a seat offers it (groupSeatChosen)
+  // and the map stays for the next one; Esc leaves it (groupMapLeft).
+  void showGroupMap(bool freeView);
+  // The group map read again after a seat joined, the cursor where it was.
+  void refreshGroupMap();
 
   QLabel* sbPrev = nullptr;
   QLineEdit* EdKod_Prev = nullptr;
@@ -65,6 +73,8 @@ class SeatPane : public SalePane {
   void bookingCodeEntered();
   // F6 in the seat field: seats for a group.
   void groupRequested();
+  void groupSeatChosen(int seat);
+  void groupMapLeft();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +89,8 @@ class SeatPane : public SalePane {
   void showAdditionalSeats();
 
   bool groupSeat_ = false;  // the seat is the group's, held by its placeholder
+  bool groupPick_ = false;  // the map adds seats to the group
+  bool groupFreeView_ = false;
 };
 
 }  // namespace sale

@@ -465,3 +465,51 @@ TEST_F(BookingWindowTest, GroupSeatTakenByTheOtherDeskMeanwhileIsRefused) {
   EXPECT_EQ(a->receipts(), 0);
   EXPECT_EQ(current(), w().DtSelTicket) << shown();
 }
+
+// The seat-count field looks at the seat map (F2, F3 hides it); ДА F5 opens it to add seats to
+// the group one by one: each is held at once, a held one cannot be taken twice, Esc goes back.
+TEST_F(BookingWindowTest, GroupSeatsAddedFromTheSeatMap) {
+  at(*a);
+  chooseTripAndSeat(4);
+  press(Qt::Key_F6);
+  ASSERT_EQ(current(), w().EdKolSeat) << shown();
+  press(Qt::Key_F2);
+  EXPECT_TRUE(w().GbSeat->isVisible());
+  EXPECT_EQ(current(), w().EdKolSeat);
+  press(Qt::Key_F3);
+  EXPECT_FALSE(w().GbSeat->isVisible());
+  typeText("1");
+  enter();
+  ASSERT_EQ(current(), w().EdYes) << shown();
+  ASSERT_EQ(placeholders(), 1);
+
+  press(Qt::Key_F5);
+  ASSERT_EQ(current(), w().sgSeat) << shown();
+  auto cellOf = [&](const QString& text) {
+    for (int r = 0; r < w().sgSeat->rowCount(); ++r)
+      for (int c = 0; c < w().sgSeat->columnCount(); ++c)
+        if (auto* item = w().sgSeat->item(r, c); item && item->text().trimmed() == text)
+          return std::make_pair(r, c);
+    return std::make_pair(-1, -1);
+  };
+  const auto [r6, c6] = cellOf(QStringLiteral("6"));
+  ASSERT_GE(r6, 0);
+  w().sgSeat->setCurrentCell(r6, c6);
+  enter();
+  EXPECT_EQ(placeholders(), 2) << shown();
+  EXPECT_EQ(w().GbReserve->title(), QStringLiteral("Места для резерва 2"));
+  // The map is read again: seat 6 is the group's now and Enter on it adds nothing.
+  EXPECT_EQ(current(), w().sgSeat);
+  EXPECT_EQ(cellOf(QStringLiteral("6")).first, -1);
+  enter();
+  EXPECT_EQ(placeholders(), 2);
+
+  press(Qt::Key_Escape);
+  ASSERT_EQ(current(), w().EdYes) << shown();
+  EXPECT_FALSE(w().GbSeat->isVisible());
+  press(Qt::Key_F3);
+  EXPECT_GT(sold(4).toInt("TICKET"), 0) << shown();
+  EXPECT_GT(sold(6).toInt("TICKET"), 0) << shown();
+  EXPECT_EQ(placeholders(), 0);
+  EXPECT_EQ(a->receipts(), 2);
+}
