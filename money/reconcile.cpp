@@ -1,5 +1,7 @@
 #include "money/reconcile.h"
 
+#include <utility>
+
 #include "base/money.h"
 #include "money/journal.h"
 #include "money/zperiod.h"
@@ -40,6 +42,23 @@ ReconcileTicket fromRow(db::Database& db, const db::Row& r) {
         e.toInt("CHECK_INF") > 0 ? QStringLiteral("чек %1: ").arg(e.toInt("CHECK_INF")) : QString(),
         e.toString("INF").trimmed());
   return t;
+}
+
+// The kind and code of the booking a row without a receipt number was bought out of
+// (BUYOUT_PREV "kind/code"); code 0 when it was no booking.
+std::pair<int, int> boughtOutBooking(db::Database& db, int ticket) {
+  const QString prev =
+      db.scalar("SELECT BUYOUT_PREV FROM TICKET WHERE TICKET = ? AND COALESCE(CHECK_INF, 0) = 0",
+                {ticket})
+          .toString()
+          .trimmed();
+  const QStringList parts = prev.split(QLatin1Char('/'));
+  if (parts.size() != 2) return {0, 0};
+  bool kindOk = false, codeOk = false;
+  const int kind = parts[0].toInt(&kindOk);
+  const int code = parts[1].toInt(&codeOk);
+  return kindOk && codeOk && kind > 0 && code > 0 ? std::make_pair(kind, code)
+                                                  : std::make_pair(0, 0);
 }
 
 }  // namespace
@@ -155,6 +174,16 @@ QString RecordReconciliation(db::Database& db, int user, int desk, const Reconci
                       db.scalar("SELECT Z_OTCH FROM TICKET WHERE TICKET = ?", {t.ticket}).toInt(),
                       d.number, true);
       text = QStringLiteral("Сверка: билет %1 чек %2").arg(t.ticket).arg(d.number);
+    } else if (const auto [prevKind, prevCode] = boughtOutBooking(db, t.ticket); prevCode > 0) {
+      // A bought-out booking whose receipt did not print is the booking again, on its seat,
+      // whatever the decision says of the seat: the passenger still holds the booking.
+      if (db.exec("UPDATE TICKET SET PREV_TICKET = ?, PREV_TICKET_KOD = ?, BUYOUT_PREV = NULL, "
+                  "BLK = NULL, RECONCILE = NULL WHERE TICKET = ? AND RECONCILE = ? AND "
+                  "COALESCE(CHECK_INF, 0) = 0",
+                  {prevKind, prevCode, t.ticket, mark}) != 1)
+        throw db::Error(changed);
+      text =
+          QStringLiteral("Сверка: чек билета %1 не напечатан, бронь восстановлена").arg(t.ticket);
     } else if (d.removeTicket) {
       // The user said the seat goes free: only now is the row removed.
       if (db.exec("UPDATE TICKET SET RECONCILE = NULL WHERE TICKET = ? AND RECONCILE = ? AND "

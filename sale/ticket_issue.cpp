@@ -189,7 +189,7 @@ class TicketIssue::SaleOperation : public money::Operation {
     if (s_.booking > 0) {
       // Not registered: the row is the booking it was.
       db_.exec(
-          "UPDATE TICKET SET BLK = ? WHERE (TICKET = ?) AND (BLK = 'B') AND "
+          "UPDATE TICKET SET BLK = ?, CLAIM_CHECKOUT = NULL WHERE (TICKET = ?) AND (BLK = 'B') AND "
           "(COALESCE(CHECK_INF, 0) = 0)",
           {s_.bookingBlk, s_.ticket});
       return;
@@ -393,7 +393,7 @@ int TicketIssue::fillBooking(const Sale& s, const QString& tail, const db::Param
       "SUM_DISCOUNT = ?, BAGGAGE = ?, PRICE_BAG = ?, FROM_ST = ?, TO_ST = ?, TIME_ARR = ?, "
       "TIME_DEPT = ?, DISCOUNT = ?, DOC_DISCOUNT = ?, TERMINAL = ?, NDS = ?, NDS_BAG = ?, "
       "CASHIER = ?, CHECKOUT = ?, INF_DOC = ?, FIO = ?, DOC = ?, BIRTH = ?, INF_DISCOUNT = ?, "
-      "PREV_TICKET = 0, PREV_TICKET_KOD = 0, BLK = NULL" +
+      "PREV_TICKET = 0, PREV_TICKET_KOD = 0, BLK = NULL, CLAIM_CHECKOUT = NULL" +
           tail,
       p);
 }
@@ -412,9 +412,9 @@ bool TicketIssue::claimBooking(Sale& s) {
       "((RET_TICKET = 0) OR (RET_TICKET IS NULL))");
   const db::Params p{s.booking, r.cruiseWork, s.seat, s.bookingKind, r.bookingCode};
   if (s.fiscal) {
-    db::Params claim{kClaimed};
+    db::Params claim{kClaimed, dm_.CurCheckOut};
     claim.append(p);
-    return db.exec("UPDATE TICKET SET BLK = ?" + still, claim) == 1;
+    return db.exec("UPDATE TICKET SET BLK = ?, CLAIM_CHECKOUT = ?" + still, claim) == 1;
   }
   // Without the register nothing prints: the row is the sale at once.
   return fillBooking(s, still, p) == 1;

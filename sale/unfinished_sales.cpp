@@ -18,6 +18,8 @@ namespace {
 constexpr int kLogDays = 7;
 // The daily log's code of a sale, also REPORT_ER.KOD of its journalled receipt number.
 constexpr int kSaleLogCode = 1;
+// The daily log's code of a buy-out of a booking.
+constexpr int kBuyOutLogCode = 10;
 
 struct Unfinished {
   int ticket = 0;
@@ -181,6 +183,52 @@ void markTicket(desk::TDmSt& dm, const Unfinished& t, SettledSales& out) {
   out.marked.push_back(t.ticket);
 }
 
+// Bookings the desk claimed for buy-out and never let go (see the header).
+void settleClaimedBookings(desk::TDmSt& dm, int desk, SettledSales& out) {
+  db::Database& db = dm.DbStation;
+  const db::Rows claimed = db.query(
+      "SELECT TICKET, CRUISE_WORK, PREV_TICKET, PREV_TICKET_KOD FROM TICKET WHERE "
+      "(CLAIM_CHECKOUT = ?) AND (BLK = 'B') AND (COALESCE(CHECK_INF, 0) = 0) ORDER BY TICKET",
+      {desk});
+  if (claimed.empty()) return;
+  const QDate today = QDate::currentDate();
+  const std::vector<desk::MoneyLogLine> lines =
+      moneyLines(dm, desk, today.addDays(-kLogDays), today);
+  for (const db::Row& r : claimed) {
+    const int ticket = r.toInt("TICKET");
+    // The buy-out's line is written before its receipt is sent; as the desk's last money line,
+    // with the register still at the number it read before, it proves that nothing printed.
+    bool notPrinted = false;
+    if (!lines.empty() && lines.back().key == ticket && lines.back().code == kBuyOutLogCode &&
+        lines.back().lastCheckNo >= 0) {
+      const fiscal::DocInfo reg = dm.Fp.FpDocInfo();
+      notPrinted = reg.ok && reg.lastNumber == lines.back().lastCheckNo;
+    }
+    const QString still = QStringLiteral(
+        " WHERE (TICKET = ?) AND (BLK = 'B') AND (CLAIM_CHECKOUT = ?) AND "
+        "(COALESCE(CHECK_INF, 0) = 0)");
+    db::Database::Transaction tr(db);
+    if (notPrinted) {
+      if (db.exec("UPDATE TICKET SET BLK = NULL, CLAIM_CHECKOUT = NULL" + still, {ticket, desk}) ==
+          1) {
+        journal(db, dm, ticket, 0, QStringLiteral("Вернуть бронь ") + QString::number(ticket));
+        out.restored.push_back(ticket);
+      }
+    } else if (db.exec("UPDATE TICKET SET BLK = NULL, CLAIM_CHECKOUT = NULL, BUYOUT_PREV = ?, "
+                       "PREV_TICKET = 0, PREV_TICKET_KOD = 0, CASHIER = ?, CHECKOUT = ?, "
+                       "Z_OTCH = (SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)), CHECK_INF = 0, "
+                       "RECONCILE = 'T'" +
+                           still,
+                       {QString::number(r.toInt("PREV_TICKET")) + QLatin1Char('/') +
+                            QString::number(r.toInt("PREV_TICKET_KOD")),
+                        dm.CurCashier, desk, dm.CurCashier, desk, ticket, desk}) == 1) {
+      journal(db, dm, ticket, 0, QStringLiteral("Сверить билет ") + QString::number(ticket));
+      out.marked.push_back(ticket);
+    }
+    tr.commit();
+  }
+}
+
 }  // namespace
 
 SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork) {
@@ -191,6 +239,7 @@ SettledSales SettleUnfinishedSales(desk::TDmSt& dm, int cruiseWork) {
   // this desk's to decide.
   if (desk == 0 || dm.LinkedToRemote() || !dm.QSetting.flag(QStringLiteral("CHECK_INF")))
     return out;
+  if (cruiseWork == 0) settleClaimedBookings(dm, desk, out);
 
   // Sales of this desk waiting for their receipt number; bookings, holds, group placeholders
   // and tickets already marked (or decided at reconciliation) are no sale in progress. A row

@@ -36,6 +36,7 @@ struct SettledSales {
   std::vector<int> registered;  // the receipt printed: its number was written
   std::vector<int> removed;     // the receipt never printed: removed as unregistered
   std::vector<int> marked;      // undecided: marked for reconciliation
+  std::vector<int> restored;    // a buy-out whose receipt never printed: the booking again
 };
 
 // Settles this desk's unfinished sales (the register must be connected; nothing happens while
@@ -48,6 +49,13 @@ struct SettledSales {
 // station's code, TICKET_ST: its key there) is decided the same way and the decision applied
 // to that station's row through the selling-station connection (its location is STATION.IP
 // of the code); when that database cannot be reached the copy is marked, never removed.
+//
+// A booking this desk claimed for buy-out (BLK "B", CLAIM_CHECKOUT the desk) and left claimed
+// is settled too: when its line is the desk's last money line and the register still stands
+// at the number before it, nothing printed and the booking is given back; otherwise the
+// receipt may have printed, and the row becomes this desk's sale waiting for its number,
+// marked for reconciliation, with its former kind and code kept in BUYOUT_PREV (a "not
+// printed" decision there makes it the booking again). Never while selling (cruiseWork > 0).
 //
 // cruiseWork > 0: the clean-up of unregistered tickets on that instance while selling
 // (SETTING.DEL_ZERO): only the desk's own tickets on it, and only those its log names, are

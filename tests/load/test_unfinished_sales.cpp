@@ -276,3 +276,75 @@ TEST_F(UnfinishedSalesTest, TheAfterLoginStepRunsOnlyOnASuccessfulLogin) {
   EXPECT_EQ(again.checkPassword("1111"), shift::LoginService::Step::Menu);
   EXPECT_EQ(runs, 1);
 }
+
+// A booking this desk claimed for buy-out and never let go (the desk stopped while its receipt
+// was printing) is settled at the next login: given back when nothing printed, otherwise kept
+// for the cashier as a sale waiting for its number, which "not printed" turns into the booking
+// again. Another desk's claim is not this desk's to settle.
+TEST_F(UnfinishedSalesTest, ABuyOutLeftClaimedIsSettledAndNeverLosesTheBooking) {
+  constexpr int kCode = 77;
+  constexpr int kKind = 5;
+  auto claimedBooking = [&](int seat, int desk) {
+    const int t = seed.first("EXECUTE PROCEDURE INS_TICKET_PREV (?, ?, ?, ?, ?, ?)",
+                             {cw, seat, kCode, kKind, kChernivtsi, 1})
+                      ->toInt("RTICKET");
+    seed.exec("UPDATE TICKET SET BLK = 'B', CLAIM_CHECKOUT = ? WHERE TICKET = ?", {desk, t});
+    seed.commit();
+    return t;
+  };
+  auto logBuyOut = [&](int ticket, int lastCheckNo) {
+    ASSERT_TRUE(dm->WriteMoneyLog(
+        money::registrationLogLine(QStringLiteral(">Ведомость:%1>Бронь:%2").arg(cw).arg(kCode),
+                                   lastCheckNo, 10, ticket),
+        kDesk));
+  };
+  auto isTheBooking = [&](int t) {
+    const db::Row r = ticket(t);
+    EXPECT_EQ(r.toInt("PREV_TICKET"), kKind);
+    EXPECT_EQ(r.toInt("PREV_TICKET_KOD"), kCode);
+    EXPECT_EQ(r.toString("BLK").trimmed(), "");
+    EXPECT_EQ(r.toInt("CLAIM_CHECKOUT"), 0);
+    EXPECT_EQ(r.toString("RECONCILE").trimmed(), "");
+    EXPECT_EQ(r.toInt("CHECK_INF"), 0);
+  };
+
+  {
+    SCOPED_TRACE("stopped before sending: the booking is given back");
+    QFile::remove(dm->logFileName(kDesk, QDate::currentDate()));
+    const int t = claimedBooking(11, kDesk);
+    logBuyOut(t, 7);
+    model->setLastDocNumber(7);
+    const sale::SettledSales s = sale::SettleUnfinishedSales(*dm);
+    EXPECT_EQ(s.restored, std::vector<int>{t});
+    isTheBooking(t);
+  }
+  for (const bool line : {true, false}) {
+    SCOPED_TRACE(line ? "the register moved on after the line" : "no line of the buy-out");
+    QFile::remove(dm->logFileName(kDesk, QDate::currentDate()));
+    const int t = claimedBooking(line ? 12 : 13, kDesk);
+    if (line) logBuyOut(t, 7);
+    model->setLastDocNumber(8);
+    const sale::SettledSales s = sale::SettleUnfinishedSales(*dm);
+    EXPECT_EQ(s.marked, std::vector<int>{t});
+    const db::Row r = ticket(t);
+    EXPECT_EQ(r.toString("RECONCILE").trimmed(), "T");
+    EXPECT_EQ(r.toInt("PREV_TICKET_KOD"), 0);
+    EXPECT_EQ(r.toString("BUYOUT_PREV").trimmed(), QStringLiteral("5/77"));
+    EXPECT_EQ(r.toInt("CHECKOUT"), kDesk);
+    // The cashier finds it in the list and says the receipt did not print.
+    const auto waiting = money::TicketsToReconcile(seed, kDesk);
+    const auto it = std::find_if(waiting.begin(), waiting.end(),
+                                 [&](const money::ReconcileTicket& w) { return w.ticket == t; });
+    ASSERT_NE(it, waiting.end());
+    sale::RecordReconciliation(*dm, *it, {false, 0, true});
+    seed.commit();
+    isTheBooking(t);
+  }
+  {
+    SCOPED_TRACE("another desk's claim");
+    const int t = claimedBooking(14, 2);
+    const sale::SettledSales s = sale::SettleUnfinishedSales(*dm);
+    EXPECT_TRUE(s.restored.empty() && s.marked.empty());
+    EXPECT_EQ(ticket(t).toString("BLK").trimmed(), "B");
+  }
+}
