@@ -1,6 +1,7 @@
 // The sale window driven with key events on the offscreen platform, against a real embedded
 // demo database and the driver service emulator on a free port of 127.0.0.1 (or the
-// automation emulator).
+// automation emulator). The tests stay in one file because they share the desk fixture and the
+// key helpers that walk the window field by field.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -490,6 +491,14 @@ TEST_F(SaleWindowTest, CardSaleWithABenefitOnTheTerminalDesk) {
   enter();
   ASSERT_EQ(current(), w->EdFName);
   ASSERT_TRUE(w->GbBenefit->isVisible());
+  // F5 finds a fragment anywhere in the name; F8 in the grid goes back to the filter.
+  typeText(QStringLiteral("часник"));
+  press(Qt::Key_F5);
+  ASSERT_EQ(current(), w->DBGBenefit);
+  EXPECT_EQ(rowCount(w->DBGBenefit), 1);
+  press(Qt::Key_F8);
+  ASSERT_EQ(current(), w->EdFName);
+  w->EdFName->clear();
   typeText(QStringLiteral("учас"));
   ASSERT_EQ(rowCount(w->DBGBenefit), 1);
   enter();
@@ -550,6 +559,14 @@ TEST_F(SaleWindowTest, PassengerDataOfATripThatRequiresItKeepsTheApostrophe) {
   EXPECT_TRUE(msgs.contains(QStringLiteral("Необходимо указать информацию о документе")));
   typeText(QStringLiteral("НВ 12'3456"));
   enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  // F8 walks back field by field to the baggage; Enter forward keeps what was typed.
+  for (QWidget* back : std::initializer_list<QWidget*>{w->EdInfDoc, w->EdAnyDoc, w->cbDoc,
+                                                       w->DtBirth, w->EdFIO, w->EdBg}) {
+    press(Qt::Key_F8);
+    ASSERT_EQ(current(), back) << back->objectName().toStdString();
+  }
+  for (int i = 0; i < 6; ++i) enter();
   ASSERT_EQ(current(), w->BtYes) << shown();
   enter();
 
@@ -1017,4 +1034,160 @@ TEST(SaleFromTheMenu, LoginItemOneSellsAndTheRegisterPrints) {
   EXPECT_TRUE(sale->LCount->text().startsWith(QStringLiteral("Счетчик 1 на сумму ")));
   key(Qt::Key_F10);
   EXPECT_FALSE(sale->isVisible());
+}
+
+// The keys of the field table not driven by the sale tests above, each pressed where it
+// belongs: what opens another window is counted through the window's hooks (or closed when
+// it is the window's own), what shows, hides or moves the focus is looked at.
+TEST_F(SaleWindowTest, EveryKeyOfTheFieldTableDoesWhatItSays) {
+  open();
+  int stationPicks = 0, remotePicks = 0;
+  w->chooseStation = [&]() -> std::optional<std::pair<int, QString>> {
+    ++stationPicks;
+    return std::nullopt;
+  };
+  w->chooseRemoteStation = [&] {
+    ++remotePicks;
+    return desk::RemoteStation{};
+  };
+
+  // Destination field and station grid.
+  const QString home = w->LDepStation->text();
+  w->form().focus(w->EdFStation);
+  press(Qt::Key_F2);
+  EXPECT_EQ(stationPicks, 1);
+  EXPECT_EQ(w->LDepStation->text(), home);
+  press(Qt::Key_F3);
+  EXPECT_EQ(remotePicks, 1);
+  press(Qt::Key_F4);
+  EXPECT_EQ(w->remoteStation(), 0);
+  press(Qt::Key_F6);
+  EXPECT_EQ(w->cbStation->currentText(), QStringLiteral("Группа станций"));
+  EXPECT_EQ(current(), w->DtSelTicket);
+  press(Qt::Key_F6);
+  EXPECT_EQ(w->cbStation->currentText(), QStringLiteral("Станция назначения"));
+  w->form().focus(w->EdFStation);
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(w->EdFStation->text().isEmpty());
+  typeText(QStringLiteral("Жит"));
+  enter();
+  ASSERT_EQ(current(), w->DBGStation);
+  press(Qt::Key_F9);
+  EXPECT_EQ(current(), w->EdFStation);
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->DtSelTicket) << shown();
+  w->form().focus(w->EdFStation);
+  press(Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_EQ(w->LDepStation->text(), QStringLiteral("Житомир"));
+  // F9 in the date starts again: the departure is this station's once more.
+  w->form().focus(w->DtSelTicket);
+  press(Qt::Key_F9);
+  EXPECT_EQ(w->LDepStation->text(), home);
+
+  // Date and time.
+  pickDestination(QStringLiteral("Жит"));
+  const QDate day = w->DtSelTicket->date();
+  press(Qt::Key_Up);
+  EXPECT_EQ(w->DtSelTicket->date(), day.addDays(1));
+  EXPECT_EQ(w->LWeek->text(), sale::WeekdayName(day.addDays(1)));
+  enter();
+  ASSERT_EQ(current(), w->DtHour);
+  press(Qt::Key_F8);
+  EXPECT_EQ(current(), w->DtSelTicket);
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->DBGRet_Cruise_St) << shown();
+
+  // Trip grid: F6 the bookings of the trip (the window's own, closed here), F5 a buy-out.
+  QString modalClass;
+  uitest::whenModal([&](QWidget* modal) {
+    modalClass = QString::fromLatin1(modal->metaObject()->className());
+    modal->close();
+  });
+  press(Qt::Key_F6);
+  EXPECT_EQ(modalClass, QStringLiteral("sale::TFmInfBron"));
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_EQ(current(), w->DBGRet_Cruise_St);
+  press(Qt::Key_F5);
+  EXPECT_EQ(current(), w->EdKod_Prev) << shown();
+  press(Qt::Key_F8);
+  EXPECT_EQ(current(), w->DtSelTicket);
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->DBGRet_Cruise_St) << shown();
+  chooseTrip("401");
+
+  // Category: F2 the information field, F8 the date, Del the counter.
+  press(Qt::Key_F2);
+  EXPECT_TRUE(w->EdInf->isVisible());
+  w->form().focus(w->cbDiscount);
+  press(Qt::Key_Delete);
+  EXPECT_TRUE(w->LCount->text().startsWith(QStringLiteral("Счетчик 0 ")))
+      << w->LCount->text().toStdString();
+  press(Qt::Key_F8);
+  EXPECT_EQ(current(), w->DtSelTicket);
+  enter();
+  enter();
+  chooseTrip("401");
+
+  // Seat field and map.
+  enter();
+  ASSERT_EQ(current(), w->EdPlace);
+  press(Qt::Key_F2);
+  EXPECT_TRUE(w->GbSeat->isVisible());
+  EXPECT_TRUE(w->CbAllInfo->isChecked());
+  press(Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_FALSE(w->CbAllInfo->isChecked());
+  press(Qt::Key_F3);
+  EXPECT_FALSE(w->GbSeat->isVisible());
+  press(Qt::Key_F2);
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(w->GbSeat->isVisible());
+  press(Qt::Key_F4);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Продажи билета не было "))) << shown();
+  press(Qt::Key_F5);
+  ASSERT_EQ(current(), w->sgSeat);
+  press(Qt::Key_Escape);
+  EXPECT_EQ(current(), w->EdPlace);
+  press(Qt::Key_F6);
+  EXPECT_EQ(current(), w->EdKolSeat);
+  press(Qt::Key_F8);
+  EXPECT_EQ(current(), w->EdPlace);
+  press(Qt::Key_F8);
+  EXPECT_EQ(current(), w->cbDiscount);
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->EdBg) << shown();
+  press(Qt::Key_F8);
+  EXPECT_EQ(current(), w->EdPlace);
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+
+  // ДА and НЕТ.
+  press(Qt::Key_Right);
+  EXPECT_EQ(current(), w->BtNo);
+  press(Qt::Key_Left);
+  EXPECT_EQ(current(), w->BtYes);
+  press(Qt::Key_F8);
+  EXPECT_EQ(current(), w->EdBg);
+  enter();
+  ASSERT_EQ(current(), w->BtYes);
+  press(Qt::Key_Right);
+  enter();  // НЕТ starts again, nothing sold
+  EXPECT_EQ(d->receipts().size(), 0);
+  EXPECT_NE(current(), w->BtNo);
+
+  // The window's own keys: the debug view, the register's reinitialisation.
+  press(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(w->debugView()->GbInformation->isVisible());
+  press(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_FALSE(w->debugView()->GbInformation->isVisible());
+  msgs.shown.clear();
+  // Ctrl+C starts the automation driver afresh; this desk works through the driver service,
+  // which has no such driver, and is told so.
+  press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral(" Ошибка при инициализации кассы  ")});
 }
