@@ -555,6 +555,8 @@ bool TFmMCashier::groupConfirmed(const SaleOutcome& out, int terminalReceipt) {
   if (groupAll_) {
     ConfirmSale(terminalReceipt);
   } else {
+    // The next seat is priced afresh: the amount just paid is not its amount due.
+    payment_->saleFinished(true);
     passenger_->clear();
     category_->clear();
     category_->focus();

@@ -421,6 +421,8 @@ TEST_F(BookingWindowTest, GroupInterruptedAfterTheSecondSeatLeavesNoPlaceholder)
   enter();  // one by one
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(current(), w().cbDiscount) << i << shown();
+    // The seat sold before is paid: its amount is not shown as this seat's amount due.
+    EXPECT_TRUE(w().EdPrice->text().isEmpty()) << w().EdPrice->text().toStdString();
     EXPECT_EQ(w().EdPlace->text(), QString::number(15 - i));
     EXPECT_TRUE(w().EdPlace->isReadOnly());
     enter();
