@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <memory>
@@ -230,6 +233,14 @@ TEST_F(TransfersWindowTest, ThreePassengersMovedAndOneUndone) {
   EXPECT_EQ(info.EdCruise_Work->text(), QString::number(cw501));
   EXPECT_EQ(info.DBGTrans->model()->index(0, 4).data().toString(), QStringLiteral("601"));
   EXPECT_EQ(info.DBGTrans->model()->index(0, 5).data().toString(), QStringLiteral("12:00"));
+  // The opener shows it modally; F10 closes it.
+  bool shown = false;
+  uitest::whenModal([&](QWidget* modal) {
+    shown = modal->objectName() == QStringLiteral("TFmAllTrans");
+    uitest::press(Qt::Key_F10);
+  });
+  dispatch::ShowTransferInfo(*dm, cw501);
+  EXPECT_TRUE(shown);
   EXPECT_TRUE(messages.unexpected.isEmpty());
 }
 
@@ -393,6 +404,16 @@ TEST_F(TransfersWindowTest, OnwardTripChosenMakesItsInstance) {
   EXPECT_EQ(w.EdTrCruise->text(), QStringLiteral("601"));
   EXPECT_EQ(w.TnTrans->currentIndex(), 0);
   EXPECT_EQ(uitest::focused(), w.DBGTicket);
+
+  // The seat map of the source: its one ticket on seat 1.
+  w.TnTrans->setCurrentIndex(1);
+  w.CbView->setCurrentIndex(0);
+  w.BtView->click();
+  EXPECT_EQ(w.GbSalon->title(), QStringLiteral("501  ") + today.toString("dd.MM.yyyy") + " 08:00");
+  EXPECT_EQ(w.seatCell(0, 0), QStringLiteral("  "));
+  EXPECT_EQ(w.seatCell(0, 1), QStringLiteral("2"));
+  EXPECT_EQ(w.LSold->text(), QStringLiteral("1 1"));
+  EXPECT_EQ(w.LFree->text(), QStringLiteral("9 2,3,4,5,6,7,8,9,10"));
 }
 
 // A trip number without an instance on the date leaves every list empty; no move passes.
@@ -409,12 +430,21 @@ TEST_F(TransfersWindowTest, NumberWithoutInstanceLeavesTheListsEmpty) {
   uitest::press(Qt::Key_F4);
   EXPECT_TRUE(messages.contains(QStringLiteral("Отсутствует информация о билетах ")));
   EXPECT_TRUE(messages.contains(QStringLiteral(" Отстутствует информфция о билетах ")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSPLAN"), 0);
   // An empty number asks for one.
   w.form().focus(w.EdCruise);
   w.EdCruise->clear();
   uitest::press(Qt::Key_Return);
   EXPECT_TRUE(messages.contains(QStringLiteral(" Не указан номер рейса ")));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSPLAN"), 0);
+  // F2 writes the picked trip's number in; Enter loads it.
+  w.chooseCruise = [](desk::TDmSt&, QWidget*) { return QStringLiteral("501"); };
+  uitest::press(Qt::Key_F2);
+  EXPECT_EQ(w.EdCruise->text(), QStringLiteral("501"));
+  EXPECT_TRUE(w.sources().empty());
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(w.sources().size(), 1u);
+  EXPECT_EQ(w.tickets().size(), 1u);
+  EXPECT_EQ(uitest::focused(), w.DBGTicket);
 }
 
 // A ticket moved twice comes back in order: the older move is refused until the later one
@@ -458,4 +488,50 @@ TEST_F(TransfersWindowTest, ChainOfMovesUnwindsInOrder) {
   EXPECT_EQ(placeOf(t), std::pair(cw501, 4));
   EXPECT_EQ(movedFrom(t), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSPLAN"), 0);
+}
+
+// Free_Seat of a target: the seats the trip opens for sale (IN_SEAT..OUT_SEAT) less those sold,
+// and the lowest free seat a move takes; a negative count refuses as 0 does.
+TEST_F(TransfersWindowTest, FreeSeatsOfTheTargetAndTheSeatAMoveTakes) {
+  struct Case {
+    std::optional<int> in, out;
+    int free;
+    int seat;  // 0: refused
+  };
+  const Case cases[] = {
+      {{}, {}, 8, 1},  // the whole bus of 10, seats 4 and 5 sold
+      {3, 8, 4, 3},    // seats 3..8 open
+      {{}, 4, 3, 1},   // up to 4
+      {5, {}, -6, 0},  // only IN_SEAT: a negative count
+  };
+  dispatch::Transfers rules(net.db());
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    tripsfix::TripPlan p;
+    p.nomer = QStringLiteral("70") + QString::number(n);
+    p.markBus = bus;
+    p.inSeat = c.in;
+    p.outSeat = c.out;
+    p.stops = {{net.here, QTime(13, 0)}, {far, QTime(15, 0), 100}};
+    const int cw = net.instance(net.trip(p), today, 10);
+    sell(cw, 4, far);
+    sell(cw, 5, far);
+    const int t = sell(cw501, n + 1, far);
+    const auto targets = rules.Statements(p.nomer, today);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].freeSeats, c.free);
+    dispatch::TransferTicket ticket;
+    for (const auto& x : rules.Tickets(cw501))
+      if (x.ticket == t) ticket = x;
+    messages.shown.clear();
+    EXPECT_EQ(rules.MoveOne(cw501, &ticket, &targets[0], 0), c.seat != 0);
+    if (c.seat != 0) {
+      EXPECT_EQ(placeOf(t), std::pair(cw, c.seat));
+    } else {
+      EXPECT_EQ(messages.shown, QStringList{QStringLiteral("Отсутствуют свободные места")});
+      EXPECT_EQ(placeOf(t), std::pair(cw501, n + 1));
+    }
+    ++n;
+  }
 }
