@@ -288,7 +288,7 @@ bool Transfers::MoveOne(int source, const TransferTicket* ticket, const Transfer
       return false;
     }
     trips::RecountSeats(db_, target->cruiseWork, true);
-    trips::RecountSeats(db_, source, true);
+    if (source > 0) trips::RecountSeats(db_, source, true);
     tx.commit();
   } catch (const db::Error& e) {
     if (log) log(QStringLiteral("Ошибка при переносе информации: ") + e.text());
@@ -347,7 +347,7 @@ int Transfers::MoveMany(int source, const std::vector<TransferTicket>& tickets,
       }
     }
     trips::RecountSeats(db_, target->cruiseWork, true);
-    trips::RecountSeats(db_, source, true);
+    if (source > 0) trips::RecountSeats(db_, source, true);
     tx.commit();
   } catch (const db::Error& e) {
     if (log) log(QStringLiteral("Ошибка при пересадке: ") + e.text());

@@ -90,6 +90,16 @@ TEST(TransfersTwoDesks, SeatSoldBetweenSeatTableAndMoveIsNotGivenTwice) {
       net.db().scalar("SELECT TICKET_SEL FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {from}).toInt(),
       0);
 
+  // The desk writes TRANSPLAN only through the two procedures (when it connects as the desk
+  // role: without ST_FB_DESK_USER it is the owner).
+  if (!server.deskCredentials.role.isEmpty()) {
+    EXPECT_THROW(desk.exec("DELETE FROM TRANSPLAN"), db::Error);
+    EXPECT_THROW(desk.exec("INSERT INTO TRANSPLAN (TICKET, CRUISE_WORK, L_CRUISE_WORK) "
+                           "VALUES (?, ?, ?)",
+                           {a, from, to}),
+                 db::Error);
+  }
+
   // The desk role undoes a move through its procedure as well.
   messages.answer(true);
   EXPECT_EQ(rules.Undo(rules.MovedOut(from)), 2);

@@ -126,6 +126,29 @@ class TransfersWindowTest : public ::testing::Test {
 
 }  // namespace
 
+// The opener: the window maximised on the source it was given; F10 closes it.
+TEST_F(TransfersWindowTest, OpenerShowsTheSourceAndF10Closes) {
+  sell(cw501, 1, far);
+  open();
+  window.reset();
+  bool checked = false;
+  uitest::whenModal([&](QWidget* modal) {
+    EXPECT_EQ(modal->windowTitle(), QStringLiteral("Пересадка"));
+    EXPECT_TRUE(modal->isMaximized());
+    auto* number = modal->findChild<QLineEdit*>(QStringLiteral("EdCruise"));
+    auto* sources = modal->findChild<QTableView*>(QStringLiteral("DBGCruise_Work"));
+    auto* tickets = modal->findChild<QTableView*>(QStringLiteral("DBGTicket"));
+    ASSERT_TRUE(number && sources && tickets);
+    EXPECT_EQ(number->text(), QStringLiteral("501"));
+    EXPECT_EQ(sources->model()->rowCount(), 1);
+    EXPECT_EQ(tickets->model()->rowCount(), 1);
+    checked = true;
+    uitest::press(Qt::Key_F10);
+  });
+  dispatch::ShowTransfers(*dm, QStringLiteral(" 501 "), today);
+  EXPECT_TRUE(checked);
+}
+
 // F2 to the lowest free seat, F3 to a typed seat, F7 for a marked ticket; the moved-out list
 // undoes one of them with F2. Counts follow on both instances; no money moves.
 TEST_F(TransfersWindowTest, ThreePassengersMovedAndOneUndone) {
