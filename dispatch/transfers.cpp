@@ -107,7 +107,7 @@ std::vector<TransferTicket> Transfers::TargetTickets(int cruiseWork) {
         "SELECT FIRST 1 RDAT_OLD, RNOMER_OLD, RSEAT_OLD FROM INF_TRANS_TICKET "
         "WHERE (RTICKET = ?) AND (RCRUISE_WORK = ?) ORDER BY RTRANSPLAN DESC",
         {t.ticket, cruiseWork});
-    // The fourth letter of "меcто" is the Latin c, as the statements have always printed it.
+    // The fourth letter of "меcто" is a Latin c: the text is kept letter for letter.
     t.transferInfo = r ? QStringLiteral("С ") + r->toDate("RDAT_OLD").toString("dd.MM.yyyy") + "/" +
                              r->toString("RNOMER_OLD").trimmed() + QStringLiteral("/меcто ") +
                              QString::number(r->toInt("RSEAT_OLD"))

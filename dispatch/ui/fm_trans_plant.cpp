@@ -286,7 +286,7 @@ void TFmTransPlant::buildUi() {
   auto* salonTop = new QHBoxLayout;
   CbView = new QComboBox(pageSalon);
   CbView->setObjectName(QStringLiteral("CbView"));
-  // The first letter of the first item is the Latin C, as the window has always shown it.
+  // The first letter of the first item is a Latin C: the text is kept letter for letter.
   CbView->addItems(
       {QStringLiteral("C которого пересаживают"), QStringLiteral("Куда пересаживают")});
   CbView->setFocusPolicy(Qt::NoFocus);
@@ -513,29 +513,27 @@ void TFmTransPlant::loadSource() {
 
 void TFmTransPlant::loadSources(int keep) {
   sourceModel_->setRows(rules_->Statements(EdCruise->text(), DtDat->date()));
+  if (sources().empty()) {
+    sourceChanged();
+    return;
+  }
   int at = 0;
   for (size_t i = 0; i < sources().size(); ++i)
     if (sources()[i].cruiseWork == keep) at = int(i);
-  if (!sources().empty()) DBGCruise_Work->setCurrentIndex(sourceModel_->index(at, 0));
-  sourceChanged();
+  // The new current row loads the rest (sourceChanged).
+  DBGCruise_Work->setCurrentIndex(sourceModel_->index(at, 0));
 }
 
 void TFmTransPlant::sourceChanged() {
   guarded([this] {
     const TransferStatement* s = source();
-    if (!s) {
-      groupModel_->clear();
+    groupModel_->setRows(s ? rules_->Destinations(s->cruiseWork) : std::vector<DestinationGroup>{});
+    // The groups open on their first, whose current row narrows the tickets to its
+    // destination; without groups there is no ticket to list.
+    if (groups().empty())
       loadTickets(0);
-      movedModel_->clear();
-      return;
-    }
-    loadTickets(0);
-    // The groups open on their first, which narrows the tickets to its destination.
-    groupModel_->setRows(rules_->Destinations(s->cruiseWork));
-    if (const DestinationGroup* g = groupModel_->row(0)) {
+    else
       DBGDest->setCurrentIndex(groupModel_->index(0, 0));
-      loadTickets(g->station);
-    }
     if (ChTrans->isChecked()) loadMovedOut();
   });
 }
@@ -591,8 +589,11 @@ void TFmTransPlant::chooseOnward() {
 
 bool TFmTransPlant::loadTargets(const QString& nomer) {
   if (!guarded([&] { targetModel_->setRows(rules_->Statements(nomer, today_)); })) return false;
-  ui::selectFirstRow(DBGTrCruise_Work);
-  targetChanged();
+  // A current row loads the rest (targetChanged).
+  if (targets().empty())
+    targetChanged();
+  else
+    ui::selectFirstRow(DBGTrCruise_Work);
   return !targets().empty();
 }
 
@@ -621,8 +622,10 @@ void TFmTransPlant::afterMove() {
   int at = 0;
   for (size_t i = 0; i < targets().size(); ++i)
     if (targets()[i].cruiseWork == keepTarget) at = int(i);
-  if (!targets().empty()) DBGTrCruise_Work->setCurrentIndex(targetModel_->index(at, 0));
-  targetChanged();
+  if (targets().empty())
+    targetChanged();
+  else
+    DBGTrCruise_Work->setCurrentIndex(targetModel_->index(at, 0));
 }
 
 void TFmTransPlant::moveLowest() {
