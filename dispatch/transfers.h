@@ -114,6 +114,8 @@ class Transfers {
   int station() const { return station_; }
 
   // Lists.
+  // The instances of a trip number (trimmed) on a date among the trips that stop here, as
+  // INF_CRUISE_DAT gives them, with their carrier and free seats.
   std::vector<TransferStatement> Statements(const QString& nomer, const QDate& date);
   std::vector<DestinationGroup> Destinations(int cruiseWork);
   // destination 0: every destination. In seat order.
