@@ -25,9 +25,12 @@ std::unique_ptr<db::Database> openAgain(const QString& path) {
   return d;
 }
 
-Network::Network() {
-  path_ = testsupport::freshDatabase();
-  db_ = openAgain(path_);
+Network::Network() : Network(testsupport::freshDatabase(), testsupport::testCredentials()) {}
+
+Network::Network(const QString& location, const db::Credentials& credentials) {
+  path_ = location;
+  db_ = std::make_unique<db::Database>(nextName());
+  db_->open(path_, credentials);
   here = station(QStringLiteral("Автовокзал"));
   db_->exec(
       "INSERT INTO SETTING (KOL_CHAR, STATION, CHECK_INF, DAY_ROLL, DISTANCE_SEAT, ST_TAKE, "

@@ -54,6 +54,9 @@ class Network {
   // A fresh database with the settings row of station "here" (DISTANCE_SEAT 300, no fiscal
   // register, 10 % station fee, 5 % commission).
   Network();
+  // The same on a database that already holds the schema (one on the test server), opened
+  // with the given credentials.
+  Network(const QString& location, const db::Credentials& credentials);
   ~Network();
 
   db::Database& db() { return *db_; }
