@@ -6,6 +6,7 @@
 
 #include "app/fm_cashier_place.h"
 #include "desk/dmst.h"
+#include "dispatch/ui/fm_trans_plant.h"
 #include "money/staff.h"
 #include "payments/unfinished_payments.h"
 #include "reference/ui/fm_cruise.h"
@@ -13,6 +14,7 @@
 #include "sale/ui/fm_sel_ticket.h"
 #include "sale/unfinished_sales.h"
 #include "shift/password.h"
+#include "ui/formbase.h"
 #include "ui/qtmessages.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
   reference::TFmCruise::openStatement = [&dm](int statement, QWidget* parent) {
     sale::ShowSaleStatement(dm, statement, parent);
   };
+  // The transfer window picks trips from the trip directory, which it cannot reach itself.
+  dispatch::SetTripPicker(
+      [](desk::TDmSt& d, QWidget* parent) { return reference::ChooseCruise(d, parent).nomer; });
   window.openSale = [&](int remote) {
     sale::TFmMCashier w(dm, remote);
     w.chooseStation = [&] { return app::pickStation(dm); };
@@ -52,7 +57,8 @@ int main(int argc, char** argv) {
     case desk::TDmSt::StartResult::Terminate:
       return 1;
   }
-  window.showMaximized();
+  ui::maximize(&window);
+  window.show();
   if (exitWhenShown) {
     QTimer::singleShot(0, &window, [&] {
       std::printf("login window shown after %.1f ms\n", sinceStart.nsecsElapsed() / 1e6);

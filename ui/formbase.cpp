@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -305,6 +307,12 @@ void FormBase::showStatus(const QString& text) {
   if (bar_) bar_->showMessage(text);
   if (label_) label_->setText(text);
   if (changed) emit statusChanged(text);
+}
+
+void maximize(QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen) window->setGeometry(screen->availableGeometry());
+  window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 }  // namespace ui

@@ -142,4 +142,8 @@ class FormBase : public QObject {
   QList<KeyAction> keys_;
 };
 
+// Opens a window over the whole screen: maximised where a window manager takes the hint, and
+// with the screen's size anyway where none runs (a kiosk desk, a virtual display).
+void maximize(QWidget* window);
+
 }  // namespace ui

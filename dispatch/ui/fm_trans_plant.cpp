@@ -23,6 +23,7 @@
 
 #include "base/messages.h"
 #include "base/money.h"
+#include "ui/formbase.h"
 
 namespace dispatch {
 
@@ -109,7 +110,7 @@ TFmTransPlant::TFmTransPlant(desk::TDmSt& dm, QWidget* parent)
   buildUi();
   declareFields();
   setInitialField(EdCruise);
-  setWindowState(windowState() | Qt::WindowMaximized);
+  ui::maximize(this);
 }
 
 TFmTransPlant::~TFmTransPlant() = default;

@@ -20,6 +20,7 @@
 #include "export/gridexport.h"
 #include "money/ui/fm_cashier.h"
 #include "ui/filters.h"
+#include "ui/formbase.h"
 
 namespace money {
 
@@ -489,6 +490,7 @@ void TFmControlZ::gotoError() {
 
 std::optional<ZPeriodRow> ChooseZPeriod(desk::TDmSt& dm, const QDate& date, QWidget* parent) {
   TFmControlZ w(dm, TFmControlZ::Mode::Choose, date, parent);
+  ui::maximize(&w);
   w.exec();
   return w.chosen();
 }

@@ -23,6 +23,7 @@
 #include "desk/ui/remote_station.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "ui/filters.h"
+#include "ui/formbase.h"
 #include "ui/keyboard.h"
 
 namespace reference {
@@ -853,7 +854,7 @@ void TFmBus::changeModelRemote() {
 
 ChosenBus ChooseBus(desk::TDmSt& dm, QWidget* parent) {
   TFmBus w(dm, parent ? parent : ui::dialogParent());
-  w.setWindowState(Qt::WindowMaximized);
+  ui::maximize(&w);
   w.exec();
   if (!w.chosen || w.chosen->key <= 0) return {};
   return {w.chosen->key, w.chosen->nmarkBus, w.chosen->nomer};

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "ui/formbase.h"
+
 namespace sale {
 
 TFmInfBron::TFmInfBron(const QString& tripNomer, const QDate& date, std::vector<BookingInfo> rows,
@@ -45,7 +47,7 @@ TFmInfBron::TFmInfBron(const QString& tripNomer, const QDate& date, std::vector<
       .field(DBGBron);
   form().key(Qt::Key_F10, [this] { reject(); });
   form().escape([this] { reject(); });
-  setWindowState(windowState() | Qt::WindowMaximized);
+  ui::maximize(this);
 }
 
 }  // namespace sale

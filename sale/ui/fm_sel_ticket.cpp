@@ -25,6 +25,7 @@
 #include "export/report.h"
 #include "sale/ui/fm_add_ticket.h"
 #include "trips/statement_info.h"
+#include "ui/formbase.h"
 
 namespace sale {
 
@@ -555,7 +556,7 @@ void TFmSelTicket::unlinkRemoteStation() {
 
 void ShowSaleStatement(desk::TDmSt& dm, int cruiseWork, QWidget* parent) {
   TFmSelTicket w(dm, cruiseWork, parent);
-  if (cruiseWork <= 0) w.setWindowState(w.windowState() | Qt::WindowMaximized);
+  if (cruiseWork <= 0) ui::maximize(&w);
   w.exec();
 }
 
