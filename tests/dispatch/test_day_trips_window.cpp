@@ -1,0 +1,410 @@
+// The day-trips window on a real embedded demo database, driven with key events on the
+// offscreen platform: a trip disrupted with a reason from the list, a statement blocked and
+// unblocked, a statement closed at departure and printed to PDF (read back with pdftotext),
+// reprinted and mailed to a mail server on the loopback interface without being changed, the
+// date's range, and Enter handing the statement to the cash order.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTableView>
+#include <QTcpServer>
+
+#include "dispatch/ui/fm_cruise_day.h"
+#include "export/report.h"
+#include "tests/dispatch/day_desk.h"
+#include "tests/ui/ui_test_util.h"
+
+using namespace daytest;
+
+namespace {
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The mail server of tests/ui on a free loopback port, offering STARTTLS with a certificate
+// made for the run and taking one login.
+struct MailServer {
+  MailServer() {
+    dir = testsupport::tempDir() + "/daymail";
+    folder = dir + "/box";
+    QDir().mkpath(folder);
+    auto openssl = [](const QStringList& args) {
+      QProcess p;
+      p.setStandardErrorFile(QProcess::nullDevice());
+      p.start(QStringLiteral("openssl"), args);
+      return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    const QString ca = dir + "/ca.pem", caKey = dir + "/ca-key.pem", req = dir + "/s.csr",
+                  ext = dir + "/s.ext";
+    cert = dir + "/cert.pem";
+    const QString key = dir + "/key.pem";
+    QFile e(ext);
+    e.open(QIODevice::WriteOnly);
+    e.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    e.close();
+    if (!openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                  "/CN=Day trips test CA", "-keyout", caKey, "-out", ca}) ||
+        !openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", key,
+                  "-out", req}) ||
+        !openssl({"x509", "-req", "-in", req, "-CA", ca, "-CAkey", caKey, "-CAcreateserial",
+                  "-days", "1", "-extfile", ext, "-out", cert}))
+      return;
+    caFile = ca;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    port = probe.serverPort();
+    probe.close();
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("python3"),
+                  {QStringLiteral(ST_SMTP_SERVER), QString::number(port), folder,
+                   QStringLiteral("disp"), QStringLiteral("Mail-Pw-7"), cert, key});
+    QByteArray out;
+    for (int i = 0; i < 100 && !out.contains("ready"); ++i) {
+      process.waitForReadyRead(100);
+      out += process.readAllStandardOutput();
+    }
+    ready = out.contains("ready");
+  }
+  ~MailServer() {
+    process.closeWriteChannel();
+    if (!process.waitForFinished(5000)) process.kill();
+  }
+  exporting::MailSettings settings() const {
+    return {QStringLiteral("127.0.0.1"),
+            QString::number(port),
+            QStringLiteral("disp"),
+            QStringLiteral("Mail-Pw-7"),
+            QStringLiteral("disp@station.test"),
+            caFile};
+  }
+  QJsonObject message(int n) const {
+    QFile f(folder + QStringLiteral("/%1.json").arg(n));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+  }
+  int stored() const {
+    return int(QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+  }
+
+  QString dir, folder, cert, caFile;
+  quint16 port = 0;
+  QProcess process;
+  bool ready = false;
+};
+
+class DayTripsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    pdfDir = testsupport::tempDir() + "/daypdf" + QString::number(n++);
+    QDir().mkpath(pdfDir);
+    exporting::setReportPresenter([this](const exporting::Report& r, QWidget*) {
+      const QString path = pdfDir + QStringLiteral("/%1.pdf").arg(printed.size());
+      ASSERT_TRUE(r.savePdf(path));
+      printed << path;
+    });
+    qputenv("ST_EXPORT_DIR", pdfDir.toUtf8());
+  }
+  void TearDown() override {
+    window.reset();
+    exporting::setReportPresenter({});
+  }
+  void open() {
+    window = std::make_unique<dispatch::TFmCruise_Day>(*desk.dm);
+    window->printNow = [this](const exporting::Report&) { ADD_FAILURE() << "printed unasked"; };
+    uitest::showActive(window.get());
+  }
+  // The trip's row made current, the grid focused.
+  void goTo(int trip) {
+    auto& w = *window;
+    for (size_t i = 0; i < w.rows().size(); ++i)
+      if (w.rows()[i].trip == trip)
+        w.DBGCruise->setCurrentIndex(w.DBGCruise->model()->index(int(i), 0));
+    w.form().focus(w.DBGCruise);
+    ASSERT_NE(w.currentTrip(), nullptr);
+    ASSERT_EQ(w.currentTrip()->trip, trip);
+  }
+  int instance() { return dispatch::DayTrips(*desk.dm).EnsureInstance(kTrip105, today).key; }
+  QString row(int cw) {
+    QStringList cells;
+    const auto r = desk.seed.first("SELECT * FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw});
+    for (int i = 0; i < r->count(); ++i) cells << r->value(i).toString();
+    return cells.join('|');
+  }
+
+  testsupport::ScriptedMessages messages;
+  DayDesk desk;
+  QDate today = QDate::currentDate();
+  QString pdfDir;
+  QStringList printed;
+  std::unique_ptr<dispatch::TFmCruise_Day> window;
+};
+
+}  // namespace
+
+TEST_F(DayTripsWindowTest, TripDisruptedWithAReasonFromTheList) {
+  open();
+  auto& w = *window;
+  goTo(kTrip105);
+  uitest::press(Qt::Key_F1);
+  ASSERT_TRUE(w.GbJournal->isVisible());
+  EXPECT_FALSE(w.DBGCruise->isVisible());
+  EXPECT_EQ(uitest::focused(), w.EdMark);
+  EXPECT_EQ(w.EdMark->text(), QStringLiteral("Еталон А081"));
+  const int cw = w.journalStatement()->key;
+
+  // Del: model and seats cleared, the reasons listed from the first line.
+  uitest::press(Qt::Key_Delete);
+  ASSERT_TRUE(w.LbReason->isVisible());
+  EXPECT_EQ(uitest::focused(), w.LbReason);
+  EXPECT_EQ(w.LbReason->count(), 9);
+  EXPECT_TRUE(desk.column(cw, "MARK_BUS").isNull());
+  for (int i = 0; i < 6; ++i) uitest::press(Qt::Key_Down);
+  EXPECT_EQ(w.LbReason->currentItem()->text(), QStringLiteral("С7 - СРЫВ ТРАНЗИТНОГО РЕЙСА"));
+  uitest::press(Qt::Key_Return);
+  EXPECT_FALSE(w.LbReason->isVisible());
+  EXPECT_EQ(uitest::focused(), w.EdCarrier);
+  EXPECT_TRUE(desk.column(cw, "STATUS").isNull());  // pending until the carrier confirms it
+
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(desk.column(cw, "STATUS").toString(), QStringLiteral("РС"));
+  EXPECT_EQ(desk.column(cw, "STATUS_REASON").toString(), QString(QChar(0x0421)) + "7");
+  EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("T"));
+  EXPECT_EQ(desk.journal(cw), QStringList{QStringLiteral("Рейс сорван Статус С7")});
+  EXPECT_FALSE(w.GbJournal->isVisible());
+  EXPECT_EQ(uitest::focused(), w.DBGCruise);
+  ASSERT_NE(w.currentTrip(), nullptr);
+  EXPECT_EQ(w.currentTrip()->trip, kTrip105);
+  EXPECT_EQ(w.currentTrip()->status, QStringLiteral("РС"));
+  EXPECT_TRUE(messages.unexpected.isEmpty());
+}
+
+TEST_F(DayTripsWindowTest, BlockedAndUnblockedWithF2AndJournalled) {
+  const int cw = instance();
+  desk.seed.exec("UPDATE CRUISE_WORK SET CLOSED = 'F' WHERE CRUISE_WORK = ?", {cw});
+  open();
+  auto& w = *window;
+  goTo(kTrip105);
+  messages.answer(true);
+  uitest::press(Qt::Key_F2);
+  EXPECT_EQ(desk.column(cw, "STATUS").toString(), QStringLiteral("БЛ"));
+  EXPECT_EQ(w.currentTrip()->status, QStringLiteral("БЛ"));
+  messages.answer(true);
+  uitest::press(Qt::Key_F2);
+  EXPECT_TRUE(desk.column(cw, "STATUS").isNull());
+  EXPECT_EQ(desk.journal(cw),
+            (QStringList{QStringLiteral("Заблокировано "), QStringLiteral("Разблокировано ")}));
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Заблокировано ")));
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Разблокировано ")));
+  EXPECT_EQ(messages.asked.count(QStringLiteral(" Изменить статус ведомости ")), 2);
+}
+
+TEST_F(DayTripsWindowTest, ClosedAtDeparturePrintedThenReprintedAndMailedUnchanged) {
+  MailServer mail;
+  ASSERT_TRUE(mail.ready) << "the test mail server did not start";
+  const int cw = instance();
+  desk.ready(cw);
+  desk.sell(cw, 2, 150.0, 20.0);
+  desk.sell(cw, 7, 150.0);
+  open();
+  auto& w = *window;
+  w.mail = mail.settings();
+  goTo(kTrip105);
+  uitest::press(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(w.CbPrint->isChecked());
+
+  messages.answer(true);  // "Успешное завершение "
+  uitest::press(Qt::Key_F6);
+  EXPECT_EQ(messages.asked, QStringList{QStringLiteral("Успешное завершение ")});
+  EXPECT_EQ(desk.column(cw, "STATUS").toString(), QStringLiteral("РО"));
+  EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("T"));
+  EXPECT_EQ(w.currentTrip()->status, QStringLiteral("РО"));
+  EXPECT_EQ(w.currentTrip()->closed, QStringLiteral("T"));
+  EXPECT_TRUE(w.currentTrip()->actual.isValid());
+  ASSERT_EQ(printed.size(), 1);
+  const QString text = pdfText(printed[0]);
+  for (const QString& part :
+       {QStringLiteral("Ведомость"), QString::number(cw).rightJustified(6, '0'),
+        QStringLiteral("Іваненко Петро"), QStringLiteral("ВХ1234АА"), QStringLiteral("Чернівці"),
+        QStringLiteral("320.00"), QStringLiteral("Итого к расчетам перевозчику"),
+        QStringLiteral("Мельник Тарас Богданович")})
+    EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+  EXPECT_EQ(desk.journal(cw), QStringList{QStringLiteral(" Рейс отправлен ")});
+
+  // Reprinting and mailing read the statement and change nothing.
+  const QString before = row(cw);
+  uitest::press(Qt::Key_F6, Qt::ControlModifier);
+  ASSERT_EQ(printed.size(), 2);
+  EXPECT_TRUE(pdfText(printed[1]).contains(QStringLiteral("Іваненко Петро")));
+
+  desk.dm->QSetting.set(QStringLiteral("S_FNAME"), QStringLiteral(" ved105.pdf "));
+  desk.dm->QSetting.set(QStringLiteral("S_TO"), QStringLiteral("buh@station.test "));
+  const int stored = mail.stored();
+  messages.answer(true);  // "Отправить ведомость "
+  uitest::press(Qt::Key_F6, Qt::ShiftModifier);
+  ASSERT_EQ(printed.size(), 3);
+  EXPECT_TRUE(messages.contains(QStringLiteral("Файл отправлен buh@station.test")));
+  ASSERT_EQ(mail.stored(), stored + 1);
+  const QJsonObject m = mail.message(stored + 1);
+  EXPECT_EQ(m["subject"].toString(),
+            QStringLiteral("Рейс 105 Дата ") + today.toString(QStringLiteral("dd.MM.yyyy")));
+  EXPECT_EQ(m["login"].toString(), QStringLiteral("disp"));
+  EXPECT_EQ(row(cw), before);
+  EXPECT_EQ(desk.journal(cw).size(), 1);
+  EXPECT_TRUE(messages.unexpected.isEmpty()) << messages.unexpected.join(',').toStdString();
+}
+
+TEST_F(DayTripsWindowTest, DateOnlyWithinOneDayOfToday) {
+  open();
+  auto& w = *window;
+  struct Case {
+    int days;
+    QDate expected;
+    bool read;
+  } cases[] = {{2, today, false},
+               {-2, today, false},
+               {1, today.addDays(1), true},
+               {-1, today.addDays(-1), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.days);
+    w.DtCruise->setDate(today.addDays(c.days));
+    w.form().focus(w.DtCruise);
+    uitest::press(Qt::Key_Return);
+    EXPECT_EQ(w.DtCruise->date(), c.expected);
+    EXPECT_EQ(uitest::focused() == w.DBGCruise, c.read);
+  }
+}
+
+TEST_F(DayTripsWindowTest, EnterHandsTheStatementToTheCashOrder) {
+  const int cw = instance();
+  desk.ready(cw);
+  desk.sell(cw, 1, 100.0, 12.5);
+  auto choose = [&](int trip) {
+    uitest::whenModal([&, trip](QWidget* modal) {
+      auto* w = qobject_cast<dispatch::TFmCruise_Day*>(modal);
+      ASSERT_NE(w, nullptr);
+      for (size_t i = 0; i < w->rows().size(); ++i)
+        if (w->rows()[i].trip == trip)
+          w->DBGCruise->setCurrentIndex(w->DBGCruise->model()->index(int(i), 0));
+      w->form().focus(w->DBGCruise);
+      QTest::keyClick(w->DBGCruise, Qt::Key_Return);
+    });
+    return dispatch::ChooseStatement(*desk.dm, nullptr);
+  };
+  const dispatch::ChosenStatement c = choose(kTrip105);
+  EXPECT_EQ(c.key, cw);
+  EXPECT_EQ(c.text, QStringLiteral("Вед. ") + QString::number(cw).rightJustified(6, '0') +
+                        QStringLiteral(" Водитель Іваненко Петро"));
+  EXPECT_EQ(c.kopecks, 10125);
+  EXPECT_EQ(c.carrier, 2);
+  // A trip without a statement: nothing to pay from.
+  const dispatch::ChosenStatement none = choose(1);
+  EXPECT_EQ(none.key, 0);
+  EXPECT_TRUE(none.text.isEmpty());
+  EXPECT_EQ(none.kopecks, 0);
+}
+
+namespace {
+
+// Typing into the focused field, Cyrillic too (QTest::keyClicks knows ASCII keys only).
+void typeText(const QString& text) {
+  ASSERT_NE(uitest::focused(), nullptr);
+  for (QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, uitest::focused(), Qt::Key_unknown, QString(c),
+                        Qt::NoModifier);
+}
+
+}  // namespace
+
+TEST_F(DayTripsWindowTest, JournalWrittenCopiedAndLoadedOnAnotherTrip) {
+  const int cw = instance();
+  open();
+  auto& w = *window;
+  goTo(kTrip105);
+  uitest::press(Qt::Key_F1);
+  ASSERT_EQ(uitest::focused(), w.EdMark);
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.EdSeat);
+  w.EdSeat->selectAll();
+  typeText(QStringLiteral("20"));
+  uitest::press(Qt::Key_Return);  // seats left: the change journalled
+  ASSERT_EQ(uitest::focused(), w.EdCarrier);
+  EXPECT_EQ(desk.column(cw, "SEAT").toInt(), 20);
+  EXPECT_EQ(desk.journal(cw), QStringList{QStringLiteral("Изменение к-во мест с 31 на 20")});
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.EdNomerBus);
+  typeText(QStringLiteral("ВХ0001АА"));
+  messages.answer(true);  // not among the buses: go on
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(messages.asked,
+            QStringList{QStringLiteral("Автобус с указанным номером отсутствует. Продолжить ")});
+  ASSERT_EQ(uitest::focused(), w.EdDriver);
+  typeText(QStringLiteral("Бондар Ігор"));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.EdBul);
+  typeText(QStringLiteral("55"));
+  uitest::press(Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_EQ(w.LbBuffer->text(), QStringLiteral("Сохранено"));
+  uitest::press(Qt::Key_F7);  // the journal written
+  EXPECT_FALSE(w.GbJournal->isVisible());
+  EXPECT_EQ(uitest::focused(), w.DBGCruise);
+  EXPECT_EQ(desk.column(cw, "NOMER_BUS").toString(), QStringLiteral("ВХ0001АА"));
+  EXPECT_EQ(desk.column(cw, "FIO_DRIVER").toString(), QStringLiteral("Бондар Ігор"));
+  EXPECT_EQ(desk.column(cw, "BUL").toString(), QStringLiteral("55"));
+  EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("F"));
+  EXPECT_FALSE(desk.column(cw, "TIME_OBR").isNull());
+  EXPECT_EQ(desk.column(cw, "TIME_DEP").toTime(), QTime(13, 15));
+
+  // The buffer outlives the window: a new window loads it into another trip's statement.
+  window.reset();
+  open();
+  goTo(1);
+  uitest::press(Qt::Key_F1);
+  ASSERT_TRUE(window->GbJournal->isVisible());
+  const int other = window->journalStatement()->key;
+  uitest::press(Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(window->LbBuffer->text(), QStringLiteral("Загружено"));
+  EXPECT_EQ(uitest::focused(), window->EdBul);
+  EXPECT_EQ(desk.column(other, "NOMER_BUS").toString(), QStringLiteral("ВХ0001АА"));
+  EXPECT_EQ(desk.column(other, "SEAT").toInt(), 20);
+  EXPECT_EQ(desk.column(other, "MARK_BUS").toInt(), 2);
+  EXPECT_EQ(desk.column(other, "CARRIER").toInt(), 2);
+  EXPECT_EQ(desk.column(other, "BUL").toString(), QStringLiteral("55"));
+}
+
+TEST_F(DayTripsWindowTest, TransitAcceptedOnlyOnATransitTrip) {
+  desk.seed.exec("UPDATE CRUISE SET TRANSIT = 'T' WHERE CRUISE = ?", {kTrip105});
+  const int cw = instance();
+  desk.seed.exec("UPDATE CRUISE_WORK SET SEAT = 12, CARRIER = NULL WHERE CRUISE_WORK = ?", {cw});
+  open();
+  auto& w = *window;
+  goTo(1);
+  uitest::press(Qt::Key_F4);
+  EXPECT_TRUE(messages.contains(QStringLiteral("Данный рейс не является транзитным ")));
+  EXPECT_FALSE(w.GbTransit->isVisible());
+
+  goTo(kTrip105);
+  uitest::press(Qt::Key_F4);
+  ASSERT_TRUE(w.GbTransit->isVisible());
+  ASSERT_EQ(uitest::focused(), w.EdTransit);
+  typeText(QStringLiteral("5"));
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(desk.column(cw, "SEAT").toInt(), 17);
+  EXPECT_EQ(desk.column(cw, "CARRIER").toInt(), 2);
+  EXPECT_EQ(w.currentTrip()->infTransit, QStringLiteral("ТРАНЗИТ"));
+  EXPECT_FALSE(w.GbTransit->isVisible());
+  EXPECT_EQ(uitest::focused(), w.DBGCruise);
+}
