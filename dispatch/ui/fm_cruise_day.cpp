@@ -326,7 +326,7 @@ TFmCruise_Day::TFmCruise_Day(desk::TDmSt& dm, QWidget* parent)
       "F10-Выход Tab-ДЖ на завтра");
   auto& f = form();
   f.field(DtCruise, QStringLiteral("Укажите дату и нажмите Enter Ctrl-D Обновить"),
-          [this] { dateEntered(); })
+          [this] { return dateEntered(); })
       .field(EdRemoteNomer,
              QStringLiteral("Укажите номер рейса на удаленной автостанции и нажмите Enter"),
              [this] {
@@ -376,7 +376,12 @@ TFmCruise_Day::TFmCruise_Day(desk::TDmSt& dm, QWidget* parent)
   connect(BtNo, &QPushButton::clicked, this, [this] { backToList(); });
 
   f.key(
-      Qt::CTRL | Qt::Key_D, [this] { guard([this] { reload(); }); }, DtCruise);
+      Qt::CTRL | Qt::Key_D,
+      [this] {
+        date_ = DtCruise->date();
+        guard([this] { reload(); });
+      },
+      DtCruise);
   auto onGrid = [&](QKeyCombination k, std::function<void()> a, bool evenEmpty = false) {
     f.key(
         k,
@@ -550,16 +555,18 @@ void TFmCruise_Day::showInfo() {
   set(LbMoved, QStringLiteral("Пересажено "), t ? QString::number(t->moved) : QString());
 }
 
-void TFmCruise_Day::dateEntered() {
-  if (remote_) return;
+// The focus moves to the list only when it was read.
+bool TFmCruise_Day::dateEntered() {
+  if (remote_) return false;
   const QDate today = QDate::currentDate();
   if (std::abs(DtCruise->date().daysTo(today)) > 1) {
     DtCruise->setDate(today);
-    return;
+    return false;
   }
   date_ = DtCruise->date();
   guard([this] { reload(); });
   form().focus(DBGCruise);
+  return false;
 }
 
 void TFmCruise_Day::pick() {

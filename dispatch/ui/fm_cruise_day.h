@@ -94,7 +94,7 @@ class TFmCruise_Day : public ui::FormDialog {
   void say(const QString& text);
   bool guard(const std::function<void()>& f);
 
-  void dateEntered();
+  bool dateEntered();
   void pick();
   void journal();
   void backToList();

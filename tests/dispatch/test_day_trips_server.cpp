@@ -108,4 +108,18 @@ TEST(DayTripsServer, SaleRacingTheCloseLandsBeforeItOrIsRefused) {
 
   // Only the sale that passed the gate before any close holds a ticket.
   EXPECT_EQ(desk.seed.scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ?", {cw}).toInt(), 1);
+
+  // The desk's role may journal the departure and block (its grants are what the dispatcher's
+  // work needs, no more).
+  desk.seed.exec("UPDATE CRUISE_WORK SET CLOSED = 'F' WHERE CRUISE_WORK = ?", {cw});
+  q.success = [] { return true; };
+  EXPECT_EQ(rules.Close(kTrip105, QStringLiteral("105"), today, q),
+            dispatch::CloseResult::Departed);
+  EXPECT_EQ(desk.journal(cw), QStringList{QStringLiteral(" Рейс отправлен ")});
+  dispatch::Statement s = *rules.Load(cw);
+  EXPECT_TRUE(rules.ReturnToSale(s, rules.Roll(cw), QStringLiteral("105")));
+  EXPECT_TRUE(rules.ToggleBlock(kTrip105, today, [] { return true; }));
+  EXPECT_EQ(desk.journal(cw), (QStringList{QStringLiteral(" Рейс отправлен "),
+                                           QStringLiteral(" Возврат ведомости в продажу "),
+                                           QStringLiteral("Заблокировано ")}));
 }

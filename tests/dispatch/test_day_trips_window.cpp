@@ -68,9 +68,12 @@ struct MailServer {
     port = probe.serverPort();
     probe.close();
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(QStringLiteral("python3"),
-                  {QStringLiteral(ST_SMTP_SERVER), QString::number(port), folder,
-                   QStringLiteral("disp"), QStringLiteral("Mail-Pw-7"), cert, key});
+    // The system's interpreter, which has the mail server's module (scripts/deps.sh).
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
+    process.start(python, {QStringLiteral(ST_SMTP_SERVER), QString::number(port), folder,
+                           QStringLiteral("disp"), QStringLiteral("Mail-Pw-7"), cert, key});
     QByteArray out;
     for (int i = 0; i < 100 && !out.contains("ready"); ++i) {
       process.waitForReadyRead(100);
