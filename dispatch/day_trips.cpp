@@ -218,7 +218,8 @@ bool DayTrips::MayChange(const QString& operation) {
   return desk::requireRight(dm_, desk::Right::Disp, operation);
 }
 
-Statement DayTrips::OpenJournal(int trip, const QDate& date) {
+std::optional<Statement> DayTrips::OpenJournal(int trip, const QDate& date) {
+  if (!MayChange(QStringLiteral("диспетчерский журнал"))) return std::nullopt;
   Statement s = EnsureInstance(trip, date);
   if (s.markBusNull || s.carrierNull) {
     if (const auto c = db().first(
@@ -240,17 +241,40 @@ Statement DayTrips::OpenJournal(int trip, const QDate& date) {
 int DayTrips::SeatsChanged(Statement& s, int remembered) {
   if (s.seat == remembered) return remembered;
   Post(s);
-  Journal(s.key, QStringLiteral("Изменение к-во мест с %1 на %2").arg(remembered).arg(s.seat));
-  if (s.seat < remembered) {
+  seatsMoved(s, remembered);
+  return s.seat;
+}
+
+void DayTrips::seatsMoved(const Statement& s, int before) {
+  if (s.seat == before) return;
+  Journal(s.key, QStringLiteral("Изменение к-во мест с %1 на %2").arg(before).arg(s.seat));
+  if (s.seat < before) {
     // The passengers above the new count are moved, never dropped: RelocateOverflow holds
     // their new seats and reports those it could not place.
     trips::RelocateOverflow(db(), s.key, s.seat, true, trips::SeatSettings::read(db()),
                             dm_.CurCashier);
   }
-  return s.seat;
+}
+
+void DayTrips::LoadBuffer(Statement& s, const JournalBuffer& b) {
+  const int before = s.seat;
+  s.markBus = b.markBus;
+  s.markBusNull = b.markBus == 0;
+  if (!isTransit(s.transit)) {
+    s.seat = b.seat;
+    s.dopSeat = b.dopSeat;
+  }
+  s.carrier = b.carrier;
+  s.carrierNull = b.carrier == 0;
+  s.nomerBus = b.nomerBus;
+  s.fioDriver = b.fioDriver;
+  s.bul = b.bul;
+  Post(s);
+  seatsMoved(s, before);
 }
 
 void DayTrips::ModelChosen(Statement& s, int model, const QString& rememberedName) {
+  const int before = s.seat;
   s.markBus = model;
   s.markBusNull = false;
   int seats = 0;
@@ -264,6 +288,8 @@ void DayTrips::ModelChosen(Statement& s, int model, const QString& rememberedNam
   Post(s);
   if (!name.trimmed().isEmpty() && name.trimmed() != rememberedName.trimmed())
     Journal(s.key, QStringLiteral("Замена марки машины c ") + rememberedName + " на " + name);
+  // A model chosen after the seats were cleared (Del) is a bus found again, not a change.
+  if (before > 0) seatsMoved(s, before);
 }
 
 void DayTrips::ClearModel(Statement& s) {
@@ -301,6 +327,7 @@ std::vector<RouteBus> DayTrips::Buses(int trip, int carrier, const QString& digi
 }
 
 void DayTrips::BusChosen(Statement& s, const RouteBus& bus) {
+  const int before = s.seat;
   s.nomerBus = bus.nomer;
   const QString vid =
       db().scalar(QStringLiteral("SELECT VID FROM CRUISE WHERE CRUISE = ?"), {s.trip})
@@ -314,6 +341,7 @@ void DayTrips::BusChosen(Statement& s, const RouteBus& bus) {
       s.seat = dm_.GetModelSeats(bus.markBus);
   }
   Post(s);
+  if (before > 0) seatsMoved(s, before);
 }
 
 bool DayTrips::Disrupt(Statement& s, const QString& code) {
@@ -345,8 +373,8 @@ bool DayTrips::ToggleBlock(int trip, const QDate& date, const std::function<bool
   Statement s = EnsureInstance(trip, date);
   const QString status = s.status.trimmed();
   if (status == kDisrupted || status == kDeparted) return false;
-  if (!confirm()) return false;
   if (!MayChange(QStringLiteral("блокировка ведомости"))) return false;
+  if (!confirm()) return false;
   if (status != kBlocked)
     s.status = kBlocked;
   else

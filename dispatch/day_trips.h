@@ -211,13 +211,15 @@ class DayTrips {
   // Whether the logged-in cashier may change statements (shown and logged when not).
   bool MayChange(const QString& operation);
 
-  // F1 steps 2-3: the statement with the trip's model and carrier put into NULL ones.
-  Statement OpenJournal(int trip, const QDate& date);
+  // F1: the statement with the trip's model and carrier put into NULL ones; nothing without
+  // the dispatcher's right (every field of the journal writes the statement).
+  std::optional<Statement> OpenJournal(int trip, const QDate& date);
   // Seats field left: journal row when changed; a lower count relocates the passengers above
   // it. Returns the count to remember next.
   int SeatsChanged(Statement& s, int remembered);
   // A model chosen in the model list: the model, its seats (not on a transit statement),
-  // open again; journal row when the name changed.
+  // open again; journal row when the name changed. A seat count changed on the way is
+  // journalled and, when lower, relocates as SeatsChanged does.
   void ModelChosen(Statement& s, int model, const QString& rememberedName);
   // Del in the model field: model and seats cleared.
   void ClearModel(Statement& s);
@@ -229,6 +231,9 @@ class DayTrips {
   // A bus taken from the list: its plate; its model on trip kinds МЖД, ПРГ (with the model's
   // seats, not on a transit statement) and ВНР (the model only).
   void BusChosen(Statement& s, const RouteBus& bus);
+  // Ctrl+F3: the buffer's values (its seats only on a statement that is not a transit one),
+  // a lower seat count relocating as SeatsChanged does.
+  void LoadBuffer(Statement& s, const JournalBuffer& b);
   // F7: the journal written (times, open).
   bool WriteJournal(Statement& s);
   // F2 on a trip: false when nothing changed. blocked receives the new state.
@@ -256,6 +261,9 @@ class DayTrips {
   int MovedCount(int cruiseWork);
 
  private:
+  // After a post that changed the seat count from `before`: the journal row, and the
+  // passengers above a lower count relocated.
+  void seatsMoved(const Statement& s, int before);
   desk::TDmSt& dm_;
 };
 

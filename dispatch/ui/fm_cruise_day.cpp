@@ -594,7 +594,7 @@ void TFmCruise_Day::journal() {
   DayTripRow* t = row();
   if (!t || t->infTransit == QStringLiteral("*****")) return;
   const int trip = t->trip;
-  if (!guard([&] { st_ = rules_.OpenJournal(trip, date_); })) return;
+  if (!guard([&] { st_ = rules_.OpenJournal(trip, date_); }) || !st_) return;
   rememberedTrip_ = trip;
   rememberedStatus_ = t->status.trimmed();
   rememberedSeats_ = st_->seat;
@@ -719,6 +719,7 @@ void TFmCruise_Day::chooseModel(const QString& seed) {
   collect();
   const int model = chooser.chosen->first;
   guard([&] { rules_.ModelChosen(*st_, model, rememberedModel_); });
+  if (st_->seat > 0) rememberedSeats_ = st_->seat;
   pendingCode_.clear();
   fillJournal();
   rememberedModel_ = EdMark->text().trimmed();
@@ -766,6 +767,7 @@ void TFmCruise_Day::busList(bool byCarrier) {
     return;
   }
   guard([&] { rules_.BusChosen(*st_, *list.chosen); });
+  if (st_->seat > 0) rememberedSeats_ = st_->seat;
   fillJournal();
   form().focus(EdDriver);
 }
@@ -874,19 +876,8 @@ void TFmCruise_Day::bufferCopy() {
 void TFmCruise_Day::bufferLoad() {
   if (!st_ || !GbJournal->isVisible()) return;
   collect();
-  const JournalBuffer& b = journalBuffer();
-  st_->markBus = b.markBus;
-  st_->markBusNull = b.markBus == 0;
-  if (st_->transit.isEmpty() || st_->transit == QStringLiteral("F")) {
-    st_->seat = b.seat;
-    st_->dopSeat = b.dopSeat;
-  }
-  st_->carrier = b.carrier;
-  st_->carrierNull = b.carrier == 0;
-  st_->nomerBus = b.nomerBus;
-  st_->fioDriver = b.fioDriver;
-  st_->bul = b.bul;
-  guard([this] { rules_.Post(*st_); });
+  guard([this] { rules_.LoadBuffer(*st_, journalBuffer()); });
+  rememberedSeats_ = st_->seat;
   fillJournal();
   form().focus(EdBul);
   LbBuffer->setText(QStringLiteral("Загружено"));

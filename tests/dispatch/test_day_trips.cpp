@@ -139,13 +139,19 @@ TEST_F(DayTripsTest, BlockingFollowsStatusAndClosedAndIsJournalled) {
 
 TEST_F(DayTripsTest, AChangeNeedsTheDispatchersRight) {
   const int cw = instance();
+  desk.ready(cw);
   desk.dm->CurCashier = kCashierOnly;
   EXPECT_FALSE(rules.ToggleBlock(kTrip105, today, [] { return true; }));
   dispatch::Statement s = *rules.Load(cw);
   EXPECT_FALSE(rules.Disrupt(s, QStringLiteral("C1")));
   EXPECT_FALSE(rules.Reopen(kTrip105, today));
+  EXPECT_FALSE(rules.OpenJournal(kTrip105, today));
+  EXPECT_FALSE(rules.WriteJournal(s));
+  EXPECT_FALSE(rules.AcceptTransit(s, 31, 5));
+  EXPECT_EQ(rules.Close(kTrip105, QStringLiteral("105"), today, {}),
+            dispatch::CloseResult::Refused);
   EXPECT_TRUE(desk.column(cw, "STATUS").isNull());
-  EXPECT_EQ(messages.shown.count(desk::noRightMessage()), 3);
+  EXPECT_EQ(messages.shown.count(desk::noRightMessage()), 7);
   desk.dm->CurCashier = kDispatcher;
   EXPECT_TRUE(desk.journal(cw).isEmpty());
 }
@@ -209,9 +215,11 @@ TEST_F(DayTripsTest, ModelReplacedReopensAndJournalsTheNames) {
   EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("F"));
   EXPECT_TRUE(desk.column(cw, "STATUS").isNull());
   EXPECT_TRUE(desk.column(cw, "STATUS_REASON").isNull());
-  // The Latin c after "машины".
-  EXPECT_EQ(desk.journal(cw).last(),
-            QStringLiteral("Замена марки машины c Еталон А081 на Setra S415"));
+  // The Latin c after "машины"; the new bus's seats journalled too.
+  EXPECT_EQ(desk.journal(cw),
+            (QStringList{QStringLiteral("Рейс сорван Статус C4"),
+                         QStringLiteral("Замена марки машины c Еталон А081 на Setra S415"),
+                         QStringLiteral("Изменение к-во мест с 31 на 49")}));
 }
 
 TEST_F(DayTripsTest, ClosingRefusesAndChangesNothing) {

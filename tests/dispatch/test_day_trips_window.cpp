@@ -411,3 +411,60 @@ TEST_F(DayTripsWindowTest, TransitAcceptedOnlyOnATransitTrip) {
   EXPECT_FALSE(w.GbTransit->isVisible());
   EXPECT_EQ(uitest::focused(), w.DBGCruise);
 }
+
+// A letter in the model field opens the model list with it; the bus list of the carrier picks
+// a smaller bus, whose seat count relocates the passenger above it instead of dropping them.
+TEST_F(DayTripsWindowTest, ModelAndBusChosenFromTheirLists) {
+  desk.seed.exec("UPDATE CRUISE SET VID = 'ПРГ' WHERE CRUISE = ?", {kTrip105});
+  const int cw = instance();
+  desk.sell(cw, 25, 100.0);
+  open();
+  auto& w = *window;
+  goTo(kTrip105);
+  uitest::press(Qt::Key_F1);
+  ASSERT_EQ(uitest::focused(), w.EdMark);
+  QString seed;
+  uitest::whenModal([&](QWidget* chooser) {
+    auto* find = chooser->findChild<QLineEdit*>(QStringLiteral("EdFind"));
+    ASSERT_NE(find, nullptr);
+    seed = find->text();
+    QTest::keyClick(find, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  typeText(QStringLiteral("s"));
+  uitest::showActive(&w);
+  EXPECT_EQ(seed, QStringLiteral("s"));
+  EXPECT_EQ(w.EdMark->text(), QStringLiteral("Setra S415"));
+  EXPECT_EQ(uitest::focused(), w.EdSeat);
+  EXPECT_EQ(desk.column(cw, "MARK_BUS").toInt(), 3);
+  EXPECT_EQ(desk.column(cw, "SEAT").toInt(), 49);
+
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.EdCarrier);
+  QStringList buses;
+  uitest::whenModal([&](QWidget* list) {
+    auto* grid = list->findChild<QTableView*>(QStringLiteral("DBGBus"));
+    ASSERT_NE(grid, nullptr);
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      buses << grid->model()->index(r, 0).data().toString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0457"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  uitest::press(Qt::Key_F3);  // the buses of the statement's carrier
+  uitest::showActive(&w);
+  EXPECT_EQ(buses, (QStringList{QStringLiteral("ВХ0457АМ"), QStringLiteral("ВХ7710СЕ")}));
+  EXPECT_EQ(uitest::focused(), w.EdDriver);
+  EXPECT_EQ(desk.column(cw, "NOMER_BUS").toString(), QStringLiteral("ВХ0457АМ"));
+  EXPECT_EQ(desk.column(cw, "MARK_BUS").toInt(), 4);
+  EXPECT_EQ(desk.column(cw, "SEAT").toInt(), 18);
+  EXPECT_EQ(desk.journal(cw),
+            (QStringList{QStringLiteral("Замена марки машины c Еталон А081 на Setra S415"),
+                         QStringLiteral("Изменение к-во мест с 31 на 49"),
+                         QStringLiteral("Изменение к-во мест с 49 на 18")}));
+  const auto hold = desk.seed.first(
+      "SELECT SEAT, DOP_SEAT FROM TICKET WHERE CRUISE_WORK = ? AND BLK = 'T'", {cw});
+  ASSERT_TRUE(hold);
+  EXPECT_EQ(hold->toInt("DOP_SEAT"), 25);
+  EXPECT_LE(hold->toInt("SEAT"), 18);
+}
