@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
 
@@ -467,4 +468,91 @@ TEST_F(DayTripsWindowTest, ModelAndBusChosenFromTheirLists) {
   ASSERT_TRUE(hold);
   EXPECT_EQ(hold->toInt("DOP_SEAT"), 25);
   EXPECT_LE(hold->toInt("SEAT"), 18);
+}
+
+// The departed statement back on sale from the journal: the code field comes filled with the
+// statement number, so Enter alone is enough; a wrong code changes nothing.
+TEST_F(DayTripsWindowTest, DepartedStatementReturnedToSaleWithItsCode) {
+  const int cw = instance();
+  desk.ready(cw);
+  desk.seed.exec("UPDATE CRUISE_WORK SET STATUS = 'РО', CLOSED = 'T' WHERE CRUISE_WORK = ?", {cw});
+  open();
+  auto& w = *window;
+  goTo(kTrip105);
+  uitest::press(Qt::Key_F1);
+  ASSERT_TRUE(w.GbReturn->isVisible());
+  ASSERT_EQ(uitest::focused(), w.BtYes);
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.EdCode);
+  const QString roll = QString::number(cw).rightJustified(6, '0');
+  EXPECT_EQ(w.EdCode->text(), roll);
+  w.EdCode->setText(QStringLiteral("1"));
+  uitest::press(Qt::Key_Return);
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Не верно указан код ведомости ")));
+  EXPECT_EQ(desk.column(cw, "STATUS").toString(), QStringLiteral("РО"));
+  // Back in the field: filled again.
+  w.form().focus(w.BtYes);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(w.EdCode->text(), roll);
+  uitest::press(Qt::Key_Return);
+  EXPECT_TRUE(desk.column(cw, "STATUS").isNull());
+  EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("F"));
+  EXPECT_EQ(desk.journal(cw), QStringList{QStringLiteral(" Возврат ведомости в продажу ")});
+  EXPECT_FALSE(w.GbJournal->isVisible());
+  EXPECT_EQ(uitest::focused(), w.DBGCruise);
+  EXPECT_EQ(w.currentTrip()->trip, kTrip105);
+  EXPECT_TRUE(w.currentTrip()->status.isEmpty());
+}
+
+// The other keys of the trip list: time search, sort, sales load, reopening, the transfer
+// windows (with the moved count read again afterwards) and F10.
+TEST_F(DayTripsWindowTest, TripListKeys) {
+  const int cw = instance();
+  desk.sell(cw, 3, 120.0);
+  desk.seed.exec("UPDATE CRUISE_WORK SET CLOSED = 'T' WHERE CRUISE_WORK = ?", {cw});
+  open();
+  auto& w = *window;
+  int infoFor = -1;
+  w.onTransfers = [&](desk::TDmSt&, const QString& nomer, const QDate& date, QWidget*) {
+    EXPECT_EQ(nomer, QStringLiteral("105"));
+    EXPECT_EQ(date, today);
+    desk.seed.exec("INSERT INTO TRANSPLAN (L_CRUISE_WORK, TICKET) VALUES (?, 1)", {cw});
+  };
+  w.onTransferInfo = [&](desk::TDmSt&, int instance, QWidget*) { infoFor = instance; };
+
+  goTo(kTrip105);
+  messages.answer(QTime(12, 0));
+  uitest::press(Qt::Key_F5);
+  ASSERT_NE(w.currentTrip(), nullptr);
+  const size_t at = size_t(ui::currentRow(w.DBGCruise));
+  EXPECT_GE(w.currentTrip()->departure, QTime(12, 0));
+  if (at > 0) EXPECT_LT(w.rows()[at - 1].departure, QTime(12, 0));
+
+  messages.answer(true);
+  uitest::press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Готово ")));
+  EXPECT_EQ(ui::currentRow(w.DBGCruise), 0);
+
+  goTo(kTrip105);
+  uitest::press(Qt::Key_F8);
+  EXPECT_TRUE(messages.shown.last().startsWith(QStringLiteral(" К-во прданных мест 1 на сумму ")))
+      << messages.shown.last().toStdString();
+
+  uitest::press(Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral(" Отсутствует информация "));
+  EXPECT_EQ(infoFor, -1);
+  uitest::press(Qt::Key_F9);
+  EXPECT_EQ(w.currentTrip()->moved, 1);
+  uitest::press(Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(infoFor, cw);
+
+  messages.shown.clear();
+  uitest::press(Qt::Key_F11);
+  EXPECT_EQ(messages.shown, QStringList{QStringLiteral(" Готово ")});
+  EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("F"));
+  EXPECT_TRUE(desk.journal(cw).isEmpty());
+
+  uitest::press(Qt::Key_F10);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(messages.unexpected.isEmpty()) << messages.unexpected.join(',').toStdString();
 }
