@@ -1,5 +1,6 @@
 #include "dispatch/ui/fm_cruise_day.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -300,17 +300,17 @@ TFmCruise_Day::TFmCruise_Day(desk::TDmSt& dm, QWidget* parent)
   body()->addWidget(GbReturn);
   body()->addWidget(GbTransit);
   LbMessage = label(QStringLiteral("LbMessage"), this);
-  LbMessage->setContextMenuPolicy(Qt::CustomContextMenu);
-  LbMessage->setMinimumHeight(20);
   body()->addWidget(LbMessage);
-  connect(LbMessage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Подключиться к удаленной станции"), this,
-                   [this] { connectRemote(); });
-    menu.addAction(QStringLiteral("Отключиться от удаленной станции"), this,
-                   [this] { disconnectRemote(); });
-    menu.exec(LbMessage->mapToGlobal(at));
-  });
+  // The message line's context menu: the link to another station's database.
+  LbMessage->setContextMenuPolicy(Qt::ActionsContextMenu);
+  AcConnect = new QAction(QStringLiteral("Подключиться к удаленной станции"), LbMessage);
+  AcConnect->setObjectName(QStringLiteral("AcConnect"));
+  AcDisconnect = new QAction(QStringLiteral("Отключиться от удаленной станции"), LbMessage);
+  AcDisconnect->setObjectName(QStringLiteral("AcDisconnect"));
+  LbMessage->addAction(AcConnect);
+  LbMessage->addAction(AcDisconnect);
+  connect(AcConnect, &QAction::triggered, this, [this] { connectRemote(); });
+  connect(AcDisconnect, &QAction::triggered, this, [this] { disconnectRemote(); });
   for (QWidget* w : {static_cast<QWidget*>(GbJournal), static_cast<QWidget*>(LbReason),
                      static_cast<QWidget*>(GbReturn), static_cast<QWidget*>(GbTransit)})
     w->hide();
@@ -332,10 +332,11 @@ TFmCruise_Day::TFmCruise_Day(desk::TDmSt& dm, QWidget* parent)
              [this] {
                if (EdRemoteNomer->text().trimmed().isEmpty()) {
                  say(QStringLiteral("Не указан номер рейса "));
-                 return;
+                 return false;
                }
-               reload();
+               guard([this] { reload(); });
                form().focus(DBGCruise);
+               return false;
              })
       .field(DBGCruise, gridHint, [this] { pick(); })
       .field(EdMark, QStringLiteral("Enter-Далее Del-Срыв рейса F2-Список марок ") + kJournalHint,
@@ -1109,6 +1110,10 @@ void TFmCruise_Day::connectRemote() {
     return;
   }
   remote_ = c.code;
+  // The other station's lists: its models, carriers and journal are read where they are used.
+  model_->clear();
+  st_.reset();
+  showInfo();
   EdRemoteNomer->setEnabled(true);
   form().focus(EdRemoteNomer);
   say(c.name);
@@ -1122,6 +1127,7 @@ void TFmCruise_Day::disconnectRemote() {
     base::messages().showMessage(e.text());
   }
   remote_ = 0;
+  st_.reset();
   EdRemoteNomer->setEnabled(false);
   say({});
   if (isVisible()) guard([this] { reload(); });

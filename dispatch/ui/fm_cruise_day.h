@@ -20,6 +20,7 @@
 #include "ui/formdialog.h"
 #include "ui/rowsmodel.h"
 
+class QAction;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -69,6 +70,7 @@ class TFmCruise_Day : public ui::FormDialog {
   QLineEdit* EdRemoteNomer;
   QTableView* DBGCruise;
   QLabel* LbMessage;
+  QAction *AcConnect, *AcDisconnect;
   QGroupBox* GbInfo;
   QLabel *LbFirst, *LbLast, *LbSold, *LbSeats, *LbBron, *LbKey, *LbMoved;
   QGroupBox* GbJournal;

@@ -556,3 +556,63 @@ TEST_F(DayTripsWindowTest, TripListKeys) {
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(messages.unexpected.isEmpty()) << messages.unexpected.join(',').toStdString();
 }
+
+// The message line's menu links the window to another station's database: the list is then
+// read for a trip number typed there, the date is left alone, and unlinking (or closing the
+// window) brings the station connection home.
+TEST_F(DayTripsWindowTest, RemoteStationLinkedFromTheMessageLine) {
+  const QString remotePath = testsupport::freshDatabase(db::DbKind::Station, true);
+  {
+    db::Database remote{"remote seed"};
+    remote.open(remotePath, testsupport::testCredentials());
+    remote.exec("UPDATE CRUISE SET NOMER = '905' WHERE CRUISE = ?", {kTrip105});
+  }
+  desk.seed.exec("UPDATE STATION SET IP = NULL");
+  desk.seed.exec("UPDATE STATION SET IP = ? WHERE STATION = 2", {remotePath});
+  open();
+  auto& w = *window;
+  auto link = [&] {
+    messages.answer(true);  // "Подключиться к удаленной станции "
+    uitest::whenModal([](QWidget* chooser) {
+      auto* list = chooser->findChild<QWidget*>(QStringLiteral("DBGStation"));
+      ASSERT_NE(list, nullptr);
+      list->setFocus();
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    w.AcConnect->trigger();
+    uitest::showActive(&w);
+  };
+  link();
+  EXPECT_TRUE(desk.dm->LinkedToRemote());
+  EXPECT_EQ(w.remoteCode(), 6810400);
+  EXPECT_EQ(w.LbMessage->text(), QStringLiteral("Кам'янець-Подільський"));
+  EXPECT_TRUE(w.rows().empty());
+  ASSERT_EQ(uitest::focused(), w.EdRemoteNomer);
+  uitest::press(Qt::Key_Return);
+  EXPECT_TRUE(w.LbMessage->text().contains(QStringLiteral("Не указан номер рейса")));
+  uitest::type(QStringLiteral("905"));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(w.rows().size(), 1u);
+  EXPECT_EQ(w.rows()[0].nomer, QStringLiteral("905"));
+  EXPECT_EQ(uitest::focused(), w.DBGCruise);
+  // The date does nothing while linked.
+  w.DtCruise->setDate(today.addDays(1));
+  w.form().focus(w.DtCruise);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(w.rows().size(), 1u);
+
+  w.AcDisconnect->trigger();
+  EXPECT_FALSE(desk.dm->LinkedToRemote());
+  EXPECT_EQ(w.remoteCode(), 0);
+  EXPECT_FALSE(w.EdRemoteNomer->isEnabled());
+  EXPECT_TRUE(w.LbMessage->text().isEmpty());
+  EXPECT_GT(w.rows().size(), 1u);
+  EXPECT_EQ(w.rows()[0].nomer.isEmpty(), false);
+
+  // Closing the window while linked brings the connection home too.
+  link();
+  ASSERT_TRUE(desk.dm->LinkedToRemote());
+  w.reject();
+  EXPECT_FALSE(desk.dm->LinkedToRemote());
+  EXPECT_EQ(desk.dm->DbStation.location(), desk.path);
+}
