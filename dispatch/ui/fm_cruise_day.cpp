@@ -212,7 +212,7 @@ TFmCruise_Day::TFmCruise_Day(desk::TDmSt& dm, QWidget* parent)
   GbInfo = new QGroupBox(this);
   GbInfo->setObjectName(QStringLiteral("GbInfo"));
   auto* info = new QVBoxLayout(GbInfo);
-  for (QLabel** l : {&LbFirst, &LbLast, &LbSold, &LbSeats, &LbBron, &LbKey, &LbMoved}) {
+  for (QLabel** l : {&LbFirst, &LbLast, &LbSold, &LbSeats, &LbBron, &LbKey, &LbMoved, &LbTickets}) {
     *l = new QLabel(GbInfo);
     info->addWidget(*l);
   }
@@ -223,6 +223,7 @@ TFmCruise_Day::TFmCruise_Day(desk::TDmSt& dm, QWidget* parent)
   LbBron->setObjectName(QStringLiteral("LbBron"));
   LbKey->setObjectName(QStringLiteral("LbKey"));
   LbMoved->setObjectName(QStringLiteral("LbMoved"));
+  LbTickets->setObjectName(QStringLiteral("LbTickets"));
   info->addWidget(
       new QLabel(QStringLiteral("F9-Пересадка Ctrl-F9-Информация о пересадке"), GbInfo));
   info->addStretch(1);
@@ -539,8 +540,10 @@ void TFmCruise_Day::reload() {
   goToTime(QTime::currentTime());
 }
 
+// No trip leaves at that time or later: the cursor rests on the last one.
 void TFmCruise_Day::goToTime(const QTime& t) {
-  selectRow(DayTrips::FirstFrom(model_->rows(), t));
+  const int n = int(model_->rows().size());
+  selectRow(std::min(DayTrips::FirstFrom(model_->rows(), t), n - 1));
 }
 
 // The row's cells changed in the workstation's copy only.
@@ -554,6 +557,11 @@ void TFmCruise_Day::showInfo() {
   set(LbBron, QStringLiteral("Бронь "), t ? QString::number(t->booked) : QString());
   set(LbKey, QStringLiteral("Ведомость "), t ? QString::number(t->cruiseWork) : QString());
   set(LbMoved, QStringLiteral("Пересажено "), t ? QString::number(t->moved) : QString());
+  // The counts recounted from the tickets themselves, while "Билеты" is ticked.
+  LbTickets->setVisible(CbTicket->isChecked());
+  set(LbTickets, QStringLiteral("Билеты: продано "),
+      t ? QString::number(t->infSel) + QStringLiteral(" бронь ") + QString::number(t->infBron)
+        : QString());
 }
 
 // The focus moves to the list only when it was read.

@@ -72,7 +72,7 @@ class TFmCruise_Day : public ui::FormDialog {
   QLabel* LbMessage;
   QAction *AcConnect, *AcDisconnect;
   QGroupBox* GbInfo;
-  QLabel *LbFirst, *LbLast, *LbSold, *LbSeats, *LbBron, *LbKey, *LbMoved;
+  QLabel *LbFirst, *LbLast, *LbSold, *LbSeats, *LbBron, *LbKey, *LbMoved, *LbTickets;
   QGroupBox* GbJournal;
   QLabel *LbJTrip, *LbJRoute, *LbJRoll, *LbJDate, *LbBuffer;
   QLineEdit *EdMark, *EdSeat, *EdDopSeat, *EdCarrier, *EdNomerBus, *EdDriver, *EdBul;

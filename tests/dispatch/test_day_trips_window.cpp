@@ -538,6 +538,13 @@ TEST_F(DayTripsWindowTest, TripListKeys) {
   EXPECT_TRUE(messages.shown.last().startsWith(QStringLiteral(" К-во прданных мест 1 на сумму ")))
       << messages.shown.last().toStdString();
 
+  // "Билеты" ticked: the list read again with the counts recounted from the tickets.
+  EXPECT_EQ(w.currentTrip()->infSel, 0);
+  w.CbTicket->setChecked(true);
+  goTo(kTrip105);
+  EXPECT_EQ(w.currentTrip()->infSel, 1);
+  EXPECT_EQ(w.LbTickets->text(), QStringLiteral("Билеты: продано 1 бронь 0"));
+
   uitest::press(Qt::Key_F9, Qt::ControlModifier);
   EXPECT_EQ(messages.shown.last(), QStringLiteral(" Отсутствует информация "));
   EXPECT_EQ(infoFor, -1);
