@@ -128,7 +128,7 @@ class DayTripsWindowTest : public ::testing::Test {
   }
   void open() {
     window = std::make_unique<dispatch::TFmCruise_Day>(*desk.dm);
-    window->printNow = [this](const exporting::Report&) { ADD_FAILURE() << "printed unasked"; };
+    window->printNow = [this](const exporting::Report& r) { printedAtOnce << r.title(); };
     uitest::showActive(window.get());
   }
   // The trip's row made current, the grid focused.
@@ -153,7 +153,8 @@ class DayTripsWindowTest : public ::testing::Test {
   DayDesk desk;
   QDate today = QDate::currentDate();
   QString pdfDir;
-  QStringList printed;
+  QStringList printed;        // through the preview
+  QStringList printedAtOnce;  // straight to the printer
   std::unique_ptr<dispatch::TFmCruise_Day> window;
 };
 
@@ -239,6 +240,7 @@ TEST_F(DayTripsWindowTest, ClosedAtDeparturePrintedThenReprintedAndMailedUnchang
   EXPECT_EQ(w.currentTrip()->closed, QStringLiteral("T"));
   EXPECT_TRUE(w.currentTrip()->actual.isValid());
   ASSERT_EQ(printed.size(), 1);
+  EXPECT_TRUE(printedAtOnce.isEmpty());
   const QString text = pdfText(printed[0]);
   for (const QString& part :
        {QStringLiteral("Ведомость"), QString::number(cw).rightJustified(6, '0'),
@@ -559,6 +561,10 @@ TEST_F(DayTripsWindowTest, TripListKeys) {
   EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("F"));
   EXPECT_TRUE(desk.journal(cw).isEmpty());
 
+  // The list as a spreadsheet.
+  uitest::press(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_FALSE(QDir(pdfDir).entryList({QStringLiteral("*.xlsx")}, QDir::Files).isEmpty());
+
   uitest::press(Qt::Key_F10);
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(messages.unexpected.isEmpty()) << messages.unexpected.join(',').toStdString();
@@ -622,4 +628,26 @@ TEST_F(DayTripsWindowTest, RemoteStationLinkedFromTheMessageLine) {
   w.reject();
   EXPECT_FALSE(desk.dm->LinkedToRemote());
   EXPECT_EQ(desk.dm->DbStation.location(), desk.path);
+}
+
+// Without "Печать с указ листа" the statement goes to the printer at once; a statement without
+// tickets is printed only when the dispatcher wants it; "no" to the successful end puts it back
+// on sale with its departure time kept.
+TEST_F(DayTripsWindowTest, EmptyStatementPrintedAtOnceAndBackOnSaleWithoutSuccess) {
+  const int cw = instance();
+  desk.ready(cw);
+  open();
+  goTo(kTrip105);
+  messages.answer(true);   // "Печатать ведомость "
+  messages.answer(false);  // "Успешное завершение "
+  uitest::press(Qt::Key_F6);
+  EXPECT_EQ(messages.asked, (QStringList{QStringLiteral("Печатать ведомость "),
+                                         QStringLiteral("Успешное завершение ")}));
+  EXPECT_EQ(printedAtOnce, QStringList{QStringLiteral("Ведомость")});
+  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("F"));
+  EXPECT_TRUE(desk.column(cw, "STATUS").isNull());
+  EXPECT_FALSE(desk.column(cw, "TIME_DEP_FACT").isNull());
+  EXPECT_EQ(window->currentTrip()->closed, QStringLiteral("F"));
+  EXPECT_TRUE(desk.journal(cw).isEmpty());
 }
