@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -381,6 +382,19 @@ TEST_F(DayTripsWindowTest, JournalWrittenCopiedAndLoadedOnAnotherTrip) {
   uitest::press(Qt::Key_F1);
   ASSERT_TRUE(window->GbJournal->isVisible());
   const int other = window->journalStatement()->key;
+  QStringList shownBuffer;
+  uitest::whenModal([&](QWidget* buf) {
+    EXPECT_EQ(buf->objectName(), QStringLiteral("TFmBufCW"));
+    EXPECT_EQ(buf->windowTitle(), QStringLiteral("Информация для ведомости"));
+    for (QLabel* l : buf->findChildren<QLabel*>()) shownBuffer << l->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // "Закрыть"
+  });
+  uitest::press(Qt::Key_F4, Qt::ControlModifier);
+  uitest::showActive(window.get());
+  for (const QString& v : {QStringLiteral("Еталон А081"), QStringLiteral("20"),
+                           QStringLiteral("ВХ0001АА"), QStringLiteral("Бондар Ігор"),
+                           QStringLiteral("55"), QStringLiteral("ПП \"Меркурій-Транс\"")})
+    EXPECT_TRUE(shownBuffer.contains(v)) << v.toStdString();
   uitest::press(Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(window->LbBuffer->text(), QStringLiteral("Загружено"));
   EXPECT_EQ(uitest::focused(), window->EdBul);
@@ -560,6 +574,19 @@ TEST_F(DayTripsWindowTest, TripListKeys) {
   EXPECT_EQ(messages.shown, QStringList{QStringLiteral(" Готово ")});
   EXPECT_EQ(desk.column(cw, "CLOSED").toString(), QStringLiteral("F"));
   EXPECT_TRUE(desk.journal(cw).isEmpty());
+
+  // F7: who travels on the statement, in the statement window of the trip information.
+  goTo(kTrip105);
+  QString caption;
+  uitest::whenModal([&](QWidget* info) {
+    auto* l = info->findChild<QLabel*>(QStringLiteral("LbCaption"));
+    ASSERT_NE(l, nullptr);
+    caption = l->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+  });
+  uitest::press(Qt::Key_F7);
+  uitest::showActive(&w);
+  EXPECT_TRUE(caption.contains(QStringLiteral("13:15 105"))) << caption.toStdString();
 
   // The list as a spreadsheet.
   uitest::press(Qt::Key_E, Qt::ControlModifier);
