@@ -215,7 +215,20 @@ QString DayTrips::Roll(int cruiseWork) const {
 }
 
 bool DayTrips::MayChange(const QString& operation) {
-  return desk::requireRight(dm_, desk::Right::Disp, operation);
+  if (!dm_.LinkedToRemote()) return desk::requireRight(dm_, desk::Right::Disp, operation);
+  // Linked to another station: the cashier's row, and so the right, is the home database's
+  // (the other station's row of the same key is somebody else).
+  QString why;
+  try {
+    if (desk::hasRight(dm_.HomeBase(), dm_.CurCashier, desk::Right::Disp)) return true;
+  } catch (const db::Error& e) {
+    why = QStringLiteral(" (") + e.text() + ')';
+  }
+  dm_.WriteLog(QStringLiteral("Отказано: %1, кассир %2 без права %3%4")
+                   .arg(operation, dm_.CashierNomer, desk::rightColumn(desk::Right::Disp), why),
+               dm_.CurCheckOut);
+  base::messages().showMessage(desk::noRightMessage());
+  return false;
 }
 
 std::optional<Statement> DayTrips::OpenJournal(int trip, const QDate& date) {

@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTcpServer>
 
+#include "desk/rights.h"
 #include "dispatch/ui/fm_cruise_day.h"
 #include "export/report.h"
 #include "tests/dispatch/day_desk.h"
@@ -606,6 +607,8 @@ TEST_F(DayTripsWindowTest, RemoteStationLinkedFromTheMessageLine) {
     db::Database remote{"remote seed"};
     remote.open(remotePath, testsupport::testCredentials());
     remote.exec("UPDATE CRUISE SET NOMER = '905' WHERE CRUISE = ?", {kTrip105});
+    // The same key is somebody else there, without the dispatcher's right.
+    remote.exec("UPDATE CASHIER SET DISP = 'F' WHERE CASHIER = ?", {kDispatcher});
   }
   desk.seed.exec("UPDATE STATION SET IP = NULL");
   desk.seed.exec("UPDATE STATION SET IP = ? WHERE STATION = 2", {remotePath});
@@ -635,6 +638,21 @@ TEST_F(DayTripsWindowTest, RemoteStationLinkedFromTheMessageLine) {
   ASSERT_EQ(w.rows().size(), 1u);
   EXPECT_EQ(w.rows()[0].nomer, QStringLiteral("905"));
   EXPECT_EQ(uitest::focused(), w.DBGCruise);
+  // The other station's statement blocked, by the right this desk's dispatcher has at home.
+  messages.answer(true);
+  uitest::press(Qt::Key_F2);
+  EXPECT_FALSE(messages.contains(desk::noRightMessage()));
+  {
+    db::Database remote{"remote check"};
+    remote.open(remotePath, testsupport::testCredentials());
+    EXPECT_EQ(remote
+                  .scalar("SELECT STATUS FROM CRUISE_WORK WHERE CRUISE = ? AND DAT = ?",
+                          {kTrip105, today})
+                  .toString(),
+              QStringLiteral("БЛ"));
+    EXPECT_EQ(remote.scalar("SELECT COUNT(*) FROM CRUISE_WORK_BOOK").toInt(), 1);
+  }
+  EXPECT_EQ(desk.seed.scalar("SELECT COUNT(*) FROM CRUISE_WORK_BOOK").toInt(), 0);
   // The date does nothing while linked.
   w.DtCruise->setDate(today.addDays(1));
   w.form().focus(w.DtCruise);
