@@ -27,6 +27,7 @@
 
 #include "base/messages.h"
 #include "desk/ui/remote_station.h"
+#include "dispatch/ui/fm_trans_plant.h"
 #include "dispatch/ui/statement_report.h"
 #include "export/gridexport.h"
 #include "export/report.h"
@@ -94,6 +95,12 @@ TFmCruise_Day::TFmCruise_Day(desk::TDmSt& dm, QWidget* parent)
       rules_(dm),
       date_(QDate::currentDate()) {
   setObjectName(QStringLiteral("TFmCruise_Day"));
+  onTransfers = [](desk::TDmSt& d, const QString& nomer, const QDate& date, QWidget* parent) {
+    ShowTransfers(d, nomer, date, parent);
+  };
+  onTransferInfo = [](desk::TDmSt& d, int instance, QWidget* parent) {
+    ShowTransferInfo(d, instance, parent);
+  };
   printNow = [](const exporting::Report& r) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(r.title());

@@ -7,7 +7,8 @@
 // The journal panel ("Диспетчерский журнал") replaces the trip information while it is
 // shown; the model and carrier lists are the directory choosers, the reason list, the
 // return-to-sale question and the transit field are panels of the window. The transfer
-// windows are reached through onTransfers and onTransferInfo, wired by the program.
+// windows are reached through onTransfers and onTransferInfo (the transfer windows unless a
+// test puts something else there).
 
 #include <QDate>
 #include <functional>

@@ -543,7 +543,9 @@ TEST_F(DayTripsWindowTest, TripListKeys) {
   ASSERT_NE(w.currentTrip(), nullptr);
   const size_t at = size_t(ui::currentRow(w.DBGCruise));
   EXPECT_GE(w.currentTrip()->departure, QTime(12, 0));
-  if (at > 0) EXPECT_LT(w.rows()[at - 1].departure, QTime(12, 0));
+  if (at > 0) {
+    EXPECT_LT(w.rows()[at - 1].departure, QTime(12, 0));
+  }
 
   messages.answer(true);
   uitest::press(Qt::Key_S, Qt::ControlModifier);
@@ -695,4 +697,34 @@ TEST_F(DayTripsWindowTest, EmptyStatementPrintedAtOnceAndBackOnSaleWithoutSucces
   EXPECT_FALSE(desk.column(cw, "TIME_DEP_FACT").isNull());
   EXPECT_EQ(window->currentTrip()->closed, QStringLiteral("F"));
   EXPECT_TRUE(desk.journal(cw).isEmpty());
+}
+
+// Left as the window makes them, F9 and Ctrl+F9 open the transfer window on the trip's number
+// and date, and the transfer information of its statement.
+TEST_F(DayTripsWindowTest, F9OpensTheTransferWindowsOfTheTrip) {
+  const int cw = instance();
+  open();
+  goTo(kTrip105);
+  QStringList opened;
+  QString trip;
+  auto closeIt = [&](QWidget* modal) {
+    opened << QString::fromLatin1(modal->metaObject()->className());
+    if (auto* e = modal->findChild<QLineEdit*>(QStringLiteral("EdCruise"))) {
+      trip = e->text();
+      // A passenger moved out meanwhile: the information has something to show.
+      desk.seed.exec("INSERT INTO TRANSPLAN (L_CRUISE_WORK, TICKET) VALUES (?, 1)", {cw});
+      desk.seed.commit();
+    }
+    modal->close();
+  };
+  uitest::whenModal(closeIt);
+  uitest::press(Qt::Key_F9);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_EQ(window->currentTrip()->moved, 1);
+  uitest::whenModal(closeIt);
+  uitest::press(Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("dispatch::TFmTransPlant"),
+                                 QStringLiteral("dispatch::TFmAllTrans")}));
+  EXPECT_EQ(trip, QStringLiteral("105"));
 }
