@@ -355,6 +355,14 @@ void CashOrders::deleteOrder(const CashOrder& o, db::Database* report, int cashi
   if (rt) rt->commit();
 }
 
+std::vector<CarrierProxy> carrierProxies(db::Database& report, int carrier) {
+  std::vector<CarrierProxy> out;
+  for (const db::Row& r : report.query(
+           "SELECT PROXY, NAME, DAT_END FROM PROXY WHERE CARRIER = ? ORDER BY NAME", {carrier}))
+    out.push_back({r.toString("NAME").trimmed(), r.toDate("DAT_END")});
+  return out;
+}
+
 bool mayDeleteOrders(desk::TDmSt& dm) {
   try {
     if (desk::hasRight(dm.DbStation, dm.CurCashier, desk::Right::Buh) ||

@@ -186,6 +186,14 @@ class CashOrders {
   CashOrderSettings s_;
 };
 
+// The powers of attorney of a carrier (network code) as the outgoing page lists them: the
+// holder's name and the last day, by name.
+struct CarrierProxy {
+  QString name;
+  QDate until;
+};
+std::vector<CarrierProxy> carrierProxies(db::Database& report, int carrier);
+
 // Whether the logged-in cashier may delete orders: the accountant's or the administrator's
 // right. Shows the refusal and logs it otherwise. Never throws.
 bool mayDeleteOrders(desk::TDmSt& dm);

@@ -1,6 +1,7 @@
 #include "payments/ui/fm_cash_order.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -80,7 +81,28 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
   return b;
 }
 
+// Orders to carriers in blue, to employees and from anyone in red.
+class OrderRows : public ui::RowsModelOf<CashOrder> {
+ public:
+  explicit OrderRows(QObject* parent) : RowsModelOf(kOrderColumns, orderCells, parent) {}
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::ForegroundRole)
+      if (const CashOrder* o = row(index.row()))
+        return QColor(o->kodDestination > 0 ? Qt::blue : Qt::red);
+    return RowsModelOf::data(index, role);
+  }
+};
+
+std::function<void(TFmCash_Order&)>& wiring() {
+  static std::function<void(TFmCash_Order&)> w;
+  return w;
+}
+
 }  // namespace
+
+void setCashOrderWiring(std::function<void(TFmCash_Order&)> wire) {
+  wiring() = std::move(wire);
+}
 
 TFmCash_Order::TFmCash_Order(desk::TDmSt& dm, QWidget* parent)
     : ui::FormDialog(QStringLiteral("Расходный кассовый ордер"), parent),
@@ -100,7 +122,7 @@ void TFmCash_Order::buildPane(OrderPane& p, bool incoming) {
   const QString sfx = incoming ? QStringLiteral("_Pr") : QString();
   p.page = new QWidget(this);
   auto* v = new QVBoxLayout(p.page);
-  p.model = new ui::RowsModelOf<CashOrder>(kOrderColumns, orderCells, this);
+  p.model = new OrderRows(this);
   p.DBGOrder = ui::listView(p.model, QStringLiteral("DBGOrder") + sfx, p.page);
   v->addWidget(p.DBGOrder, 1);
   auto* g = new QGridLayout;
@@ -207,13 +229,22 @@ void TFmCash_Order::buildUi() {
   ChAll = new QCheckBox(QStringLiteral("Все автостанции"), findPage);
   ChAll->setObjectName(QStringLiteral("ChAll"));
   BtFind = button(QStringLiteral("BtFind"), QStringLiteral("Отбор"), findPage);
+  BtFindStation = button(QStringLiteral("BtFindStation"),
+                         QStringLiteral("Отбор по указанной автостанции"), findPage);
+  connect(BtFindStation, &QPushButton::clicked, this, [this] {
+    const Pick pick = chooseReportStation ? chooseReportStation() : Pick();
+    findStationRep_ = pick ? pick->first : 0;
+    BtFindStation->setText(pick ? QStringLiteral("АС: ") + pick->second
+                                : QStringLiteral("Отбор по указанной автостанции"));
+  });
   fg->addWidget(DtFrom);
   fg->addWidget(DtTo);
   fg->addWidget(CbF);
   fg->addWidget(ChAll);
+  fg->addWidget(BtFindStation);
   fg->addWidget(BtFind);
   fv->addLayout(fg);
-  foundModel_ = new ui::RowsModelOf<CashOrder>(kOrderColumns, orderCells, this);
+  foundModel_ = new OrderRows(this);
   DBGFind = ui::listView(foundModel_, QStringLiteral("DBGFind"), findPage);
   fv->addWidget(DBGFind, 1);
   auto* fb = new QHBoxLayout;
@@ -717,10 +748,9 @@ void TFmCash_Order::pickDestination(bool employee) {
     orders_.saveOrder(o);
     if (!employee && dm_.OpenReportBase()) {
       const int rep = orders_.carrierKodRep(pick->first);
-      for (const db::Row& r : dm_.DbReport.query(
-               "SELECT PROXY, NAME, DAT_END FROM PROXY WHERE CARRIER = ? ORDER BY NAME", {rep}))
-        LbProxy->addItem(r.toString("NAME").trimmed() + QStringLiteral("  до ") +
-                         r.toDate("DAT_END").toString(QStringLiteral("dd.MM.yyyy")));
+      for (const CarrierProxy& px : carrierProxies(dm_.DbReport, rep))
+        LbProxy->addItem(px.name + QStringLiteral("  до ") +
+                         px.until.toString(QStringLiteral("dd.MM.yyyy")));
     }
   } catch (const db::Error& e) {
     tell(e.text());
@@ -801,6 +831,7 @@ void TFmCash_Order::find() {
   q.from = DtFrom->date();
   q.to = DtTo->date();
   q.byWriteDate = CbF->currentIndex() == 1;
+  q.stationRep = findStationRep_;
   try {
     if (ChAll->isChecked()) {
       if (!dm_.OpenReportBase()) {
@@ -1371,6 +1402,7 @@ void TFmCash_Order::syncRemovePayout() {
 
 void ShowCashOrder(desk::TDmSt& dm, int instance, QWidget* parent) {
   TFmCash_Order w(dm, parent);
+  if (wiring()) wiring()(w);
   const bool go = w.startUp();
   w.openOnStatement(instance);
   if (!go) {

@@ -119,6 +119,7 @@ class TFmCash_Order : public ui::FormDialog {
   QComboBox* CbF;
   QCheckBox* ChAll;
   QPushButton* BtFind;
+  QPushButton* BtFindStation;
   QTableView* DBGFind;
   QLabel* LFindSum;
   QPushButton* BtDelete;
@@ -228,6 +229,7 @@ class TFmCash_Order : public ui::FormDialog {
   ui::RowsModelOf<CarrierTotal>* syncCarrierModel_;
   ui::RowsModelOf<CashOrder>* syncOrderModel_;
   ui::RowsModelOf<DayPayout>* syncPayoutModel_;
+  int findStationRep_ = 0;
   int purgeCarrier_ = 0;
   int purgeStation_ = 0;
   bool standAlone_ = false;
@@ -238,5 +240,9 @@ class TFmCash_Order : public ui::FormDialog {
 
 // Opens the window on a statement's orders, modally.
 void ShowCashOrder(desk::TDmSt& dm, int instance, QWidget* parent = nullptr);
+// What the program does to every window ShowCashOrder opens before it is shown: it sets the
+// directories the window picks from (the pickers of the reference windows, which this module
+// may not reach). Set once at start-up.
+void setCashOrderWiring(std::function<void(TFmCash_Order&)> wire);
 
 }  // namespace payments

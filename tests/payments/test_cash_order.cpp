@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <algorithm>
+#include <functional>
 
 #include "base/cp866.h"
 #include "payments/cash_order.h"
@@ -305,4 +307,92 @@ TEST_F(CashOrderBases, DeletingAnOrderDeletesItsPayoutAndIsJournalled) {
   ASSERT_EQ(r2.outcome, Outcome::Paid);
   EXPECT_THROW(orders.deleteOrder(*orders.order(r2.cashOrder), nullptr, 3, 2), db::Error);
   EXPECT_EQ(station.scalar("SELECT COUNT(*) FROM CASH_ORDER").toInt(), 1);
+}
+
+TEST_F(CashOrderBases, SynchronisingTiesTheNetworksOrderToAPayoutAndRemovingUntiesIt) {
+  seed.exec(
+      "INSERT INTO CASH_ORDER_REP (STATION_REP, CASH_ORDER, DAT_ORDER, COR_SCH, SUMMA, "
+      "KOD_CARRIER, VID, KOD_CAUSE, NOMER) VALUES (2, 55, ?, '6311', 150, ?, '-', 9, '7')",
+      {today, kOne});
+  seed.exec(
+      "INSERT INTO CASH_ORDER_REP (STATION_REP, CASH_ORDER, DAT_ORDER, COR_SCH, SUMMA, "
+      "KOD_CARRIER, VID) VALUES (2, 56, ?, '3010', 99, ?, '-')",
+      {today, kOne});
+  const auto totals = payments::reportOrderTotals(report, today, QStringLiteral("6311"));
+  ASSERT_EQ(totals.size(), 1u);
+  EXPECT_EQ(totals[0].carrier, kOne);
+  EXPECT_EQ(totals[0].total, 15000);
+  const auto orders = payments::reportOrdersOf(report, today, QStringLiteral("6311"), kOne);
+  ASSERT_EQ(orders.size(), 1u);
+  const int payout = payments::synchroniseOrder(report, orders[0]);
+  const auto row = seed.first("SELECT * FROM DAY_LIMIT WHERE DAY_LIMIT = ?", {payout});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->toInt("STATION"), 2);
+  EXPECT_EQ(row->toInt("CASH_ORDER"), 55);
+  EXPECT_EQ(row->toInt("CRUISE_WORK"), 9);
+  EXPECT_DOUBLE_EQ(row->toDouble("SUMMA"), 150);
+  EXPECT_EQ(seed.scalar("SELECT DAY_LIMIT FROM CASH_ORDER_REP WHERE CASH_ORDER = 55").toInt(),
+            payout);
+  EXPECT_EQ(payments::payoutsOf(report, today, kOne).size(), 1u);
+  payments::removePayout(report, payout);
+  EXPECT_TRUE(payments::payoutsOf(report, today, kOne).empty());
+  EXPECT_TRUE(seed.scalar("SELECT DAY_LIMIT FROM CASH_ORDER_REP WHERE CASH_ORDER = 55").isNull());
+}
+
+TEST_F(CashOrderBases, OldOrdersAreDeletedByTheirCondition) {
+  const struct {
+    int key;
+    const char* date;
+    const char* vid;
+    int station, carrier;
+  } rows[] = {{1, "2026-01-01", "-", 1, kOne},
+              {2, "2026-01-01", "+", 1, 0},
+              {3, "2026-06-01", "-", 2, kInter},
+              {4, "2026-11-01", "-", 1, kOne}};
+  for (const auto& r : rows)
+    station.exec(
+        "INSERT INTO CASH_ORDER (CASH_ORDER, DAT_ORDER, VID, STATION, KOD_CARRIER) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {r.key, QDate::fromString(r.date, Qt::ISODate), QString(r.vid), r.station,
+         r.carrier ? QVariant(r.carrier) : db::nullInt()});
+  using P = payments::OrderPurge;
+  const auto q = [](auto change) {
+    P p;
+    change(p);
+    return p;
+  };
+  const struct {
+    const char* what;
+    P purge;
+    QList<int> keys;  // newest order date first
+  } cases[] = {
+      {"before a date", q([](P& p) { p.before = QDate(2026, 3, 1); }), {2, 1}},
+      {"a carrier", q([](P& p) { p.carrier = kOne; }), {4, 1}},
+      {"incoming", q([](P& p) { p.vid = payments::kOrderIn; }), {2}},
+      {"other stations",
+       q([](P& p) {
+         p.stations = P::Stations::Remote;
+         p.station = 1;
+       }),
+       {3}},
+      {"this station's outgoing",
+       q([](P& p) {
+         p.stations = P::Stations::This;
+         p.station = 1;
+         p.vid = payments::kOrderOut;
+       }),
+       {4, 1}},
+      {"nothing chosen", P{}, {}},
+  };
+  for (const auto& c : cases) {
+    QList<int> keys;
+    for (const CashOrder& o : payments::purgeList(station, c.purge)) keys << o.key;
+    std::sort(keys.begin(), keys.end(), std::greater<>());
+    QList<int> expected = c.keys;
+    std::sort(expected.begin(), expected.end(), std::greater<>());
+    EXPECT_EQ(keys, expected) << c.what;
+  }
+  EXPECT_EQ(payments::purge(station, P{}), 0) << "an empty condition deletes nothing";
+  EXPECT_EQ(payments::purge(station, q([](P& p) { p.before = QDate(2026, 3, 1); })), 2);
+  EXPECT_EQ(station.scalar("SELECT COUNT(*) FROM CASH_ORDER").toInt(), 2);
 }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -327,6 +329,9 @@ TEST_F(CashOrderWindowTest, StatementPaidToItsCarrierUnderTheDailyLimit) {
                     .toInt(),
                 o->toInt("CASH_ORDER"));
       EXPECT_EQ(w->pane(false).model->rowCount(), 1) << "today's outgoing orders shown";
+      EXPECT_EQ(w->pane(false).model->data(w->pane(false).model->index(0, 0), Qt::ForegroundRole),
+                QVariant(QColor(Qt::blue)))
+          << "an order to a carrier";
       EXPECT_EQ(focused(), w->pane(false).EdNomer);
     } else {
       EXPECT_EQ(orders(), 0);
@@ -438,6 +443,8 @@ TEST_F(CashOrderWindowTest, IncomingOrderByHandWithItsReasonAndAutoNumber) {
   EXPECT_EQ(o->toString("DESTINATION"), QStringLiteral("Ґудзь Іван"));
   EXPECT_EQ(o->toInt("KOD_CAUSE"), -2);
   EXPECT_EQ(o->toString("NSTATION"), QStringLiteral("Хмельницький"));
+  EXPECT_EQ(p.model->data(p.model->index(0, 0), Qt::ForegroundRole), QVariant(QColor(Qt::red)))
+      << "an order from a person";
   // F9 lists the reasons; Enter takes the chosen one.
   ASSERT_EQ(focused(), p.EdCause);
   uitest::press(Qt::Key_F9);
@@ -589,4 +596,60 @@ TEST_F(CashOrderWindowTest, WithoutTheReportDatabaseTheWindowWorksAloneOrCloses)
     EXPECT_TRUE(win.standAlone());
     EXPECT_FALSE(win.BtCruiseWork->isEnabled());
   }
+}
+
+TEST_F(CashOrderWindowTest, NetworksOrdersSynchronisedWithThePayoutsAndOldOrdersDeleted) {
+  report.exec(
+      "INSERT INTO CASH_ORDER_REP (STATION_REP, CASH_ORDER, DAT_ORDER, COR_SCH, SUMMA, "
+      "KOD_CARRIER, VID, KOD_CAUSE) VALUES (2, 55, ?, '6311', 150, ?, '-', 9)",
+      {QDate::currentDate(), kOneCode});
+  open();
+  w->EdSyncSch->clear();
+  w->BtSyncSelect->click();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Не указан номер кор счета ")});
+  w->EdSyncSch->setText(QStringLiteral("6311"));
+  w->BtSyncSelect->click();
+  ASSERT_EQ(w->syncCarriers().size(), 1u);
+  EXPECT_EQ(w->GbSyncCarriers->title(), QStringLiteral("Перевозчики 150.00"));
+  ASSERT_EQ(w->syncOrders().size(), 1u);
+  EXPECT_TRUE(w->syncPayouts().empty());
+  w->DBGSyncOrders->selectRow(0);
+  msgs.shown.clear();
+  msgs.answer(true);
+  w->BtSync->click();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral(" Готово ")});
+  ASSERT_EQ(w->syncPayouts().size(), 1u);
+  EXPECT_EQ(w->GbSyncPayouts->title(), QStringLiteral("Выплаты 150.00"));
+  EXPECT_DOUBLE_EQ(paid(kOneCode), 150);
+  // Removing a payout frees the carrier's day: the accountant's right, as deleting an order.
+  w->DBGSyncPayouts->selectRow(0);
+  msgs.shown.clear();
+  w->BtSyncDelete->click();
+  EXPECT_EQ(msgs.shown, QStringList{desk::noRightMessage()});
+  EXPECT_DOUBLE_EQ(paid(kOneCode), 150);
+  dm->CurCashier = 3;
+  msgs.answer(true);
+  w->BtSyncDelete->click();
+  EXPECT_DOUBLE_EQ(paid(kOneCode), 0);
+  EXPECT_TRUE(report.scalar("SELECT DAY_LIMIT FROM CASH_ORDER_REP WHERE CASH_ORDER = 55").isNull());
+
+  // "Удалить ордера": orders of the station before a date.
+  seed.exec("INSERT INTO CASH_ORDER (CASH_ORDER, DAT_ORDER, VID, STATION) VALUES (-1, ?, '-', 1)",
+            {QDate(2025, 1, 1)});
+  seed.exec("INSERT INTO CASH_ORDER (CASH_ORDER, DAT_ORDER, VID, STATION) VALUES (-2, ?, '-', 1)",
+            {QDate::currentDate()});
+  msgs.shown.clear();
+  w->BtPurgeSelect->click();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Отсутствует информация для отбора ")});
+  w->ChBefore->setChecked(true);
+  w->DtBefore->setDate(QDate(2026, 1, 1));
+  w->BtPurgeSelect->click();
+  ASSERT_EQ(w->purgeRows().size(), 1u);
+  EXPECT_EQ(w->purgeRows()[0].key, -1);
+  msgs.shown.clear();
+  msgs.answer(true);
+  w->BtPurgeDelete->click();
+  EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Информация удалена ")});
+  EXPECT_EQ(orders(), 1);
+  EXPECT_TRUE(w->purgeRows().empty());
 }
