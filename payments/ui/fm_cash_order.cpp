@@ -321,6 +321,7 @@ void TFmCash_Order::buildUi() {
     if (i == 0 || i == 1) setKind(i == 1);
   });
   connect(BtFind, &QPushButton::clicked, this, [this] { find(); });
+  DBGFind->installEventFilter(this);
   auto* toExcel = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), DBGFind);
   toExcel->setContext(Qt::WidgetShortcut);
   connect(toExcel, &QShortcut::activated, this, [this] { exporting::GridToExcel(DBGFind); });
@@ -411,6 +412,17 @@ bool TFmCash_Order::eventFilter(QObject* watched, QEvent* event) {
       if (key != Qt::Key_Escape) setReason(LbReason->currentRow());
       LbReason->setVisible(false);
       form().focus(in_.EdCause);
+      return true;
+    }
+  }
+  // F5 in the found orders keeps those of the current order's station, F6 shows all again
+  // (the window's F6 does not switch the kind here).
+  if (watched == DBGFind &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_F5 || k->key() == Qt::Key_F6)) {
+      if (event->type() == QEvent::KeyPress) filterFound(k->key() == Qt::Key_F5);
+      event->accept();
       return true;
     }
   }
@@ -838,20 +850,38 @@ void TFmCash_Order::find() {
         tell(QStringLiteral(" Отсутствует связь с базой отчетов. "));
         return;
       }
-      foundModel_->setRows(CashOrders::searchReport(dm_.DbReport, q));
+      foundAll_ = CashOrders::searchReport(dm_.DbReport, q);
       foundInReport_ = true;
     } else {
-      foundModel_->setRows(orders_.search(q));
+      foundAll_ = orders_.search(q);
       foundInReport_ = false;
     }
   } catch (const db::Error& e) {
     tell(e.text());
     return;
   }
+  showFound(foundAll_);
+}
+
+void TFmCash_Order::showFound(std::vector<CashOrder> rows) {
+  foundModel_->setRows(std::move(rows));
   base::Kopecks total = 0;
   for (const CashOrder& o : foundModel_->rows()) total += o.summa.value_or(0);
   LFindSum->setText(QStringLiteral("Итого: ") + money(total));
   if (foundModel_->rowCount() > 0) DBGFind->selectRow(0);
+}
+
+void TFmCash_Order::filterFound(bool byStation) {
+  if (!byStation) {
+    showFound(foundAll_);
+    return;
+  }
+  const CashOrder* current = foundModel_->row(ui::currentRow(DBGFind));
+  if (!current) return;
+  std::vector<CashOrder> rows;
+  for (const CashOrder& o : foundAll_)
+    if (o.station == current->station) rows.push_back(o);
+  showFound(std::move(rows));
 }
 
 void TFmCash_Order::deleteFound() {

@@ -194,6 +194,8 @@ class TFmCash_Order : public ui::FormDialog {
   void pickStation();
   void setReason(int index);
   void find();
+  void showFound(std::vector<CashOrder> rows);
+  void filterFound(bool byStation);
   void deleteFound();
   void exportDbf();
   void printRegistry();
@@ -234,6 +236,7 @@ class TFmCash_Order : public ui::FormDialog {
   int purgeStation_ = 0;
   bool standAlone_ = false;
   bool foundInReport_ = false;
+  std::vector<CashOrder> foundAll_;
   int remStation_ = 0;
   int remCarrier_ = 0;
 };

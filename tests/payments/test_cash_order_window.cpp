@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <memory>
+#include <tuple>
 
 #include "base/cp866.h"
 #include "base/sumwords.h"
@@ -652,4 +653,27 @@ TEST_F(CashOrderWindowTest, NetworksOrdersSynchronisedWithThePayoutsAndOldOrders
   EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Информация удалена ")});
   EXPECT_EQ(orders(), 1);
   EXPECT_TRUE(w->purgeRows().empty());
+}
+
+TEST_F(CashOrderWindowTest, FoundOrdersNarrowedToOneStationWithF5AndWidenedWithF6) {
+  for (const auto& [key, station, sum] :
+       {std::tuple(-1, 1, 10.0), std::tuple(-2, 2, 20.0), std::tuple(-3, 1, 30.0)})
+    seed.exec(
+        "INSERT INTO CASH_ORDER (CASH_ORDER, DAT_ORDER, VID, STATION, SUMMA) "
+        "VALUES (?, ?, '-', ?, ?)",
+        {key, QDate::currentDate(), station, sum});
+  open();
+  w->PcOrder->setCurrentIndex(2);
+  w->BtFind->click();
+  ASSERT_EQ(w->found().size(), 3u);
+  EXPECT_EQ(w->LFindSum->text(), QStringLiteral("Итого: 60.00"));
+  w->DBGFind->setFocus();
+  w->DBGFind->selectRow(1);  // newest first: -1, -2, -3
+  ASSERT_EQ(w->found()[1].station, 2);
+  QTest::keyClick(w->DBGFind, Qt::Key_F5);
+  ASSERT_EQ(w->found().size(), 1u);
+  EXPECT_EQ(w->LFindSum->text(), QStringLiteral("Итого: 20.00"));
+  QTest::keyClick(w->DBGFind, Qt::Key_F6);
+  EXPECT_EQ(w->found().size(), 3u);
+  EXPECT_FALSE(w->incoming()) << "F6 in the list does not switch the kind";
 }
