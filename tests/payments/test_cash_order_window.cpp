@@ -677,3 +677,75 @@ TEST_F(CashOrderWindowTest, FoundOrdersNarrowedToOneStationWithF5AndWidenedWithF
   EXPECT_EQ(w->found().size(), 3u);
   EXPECT_FALSE(w->incoming()) << "F6 in the list does not switch the kind";
 }
+
+TEST_F(CashOrderWindowTest, PickersFillTheOutgoingOrderAndAPowerOfAttorneyNamesItsHolder) {
+  const int cw = statement(3, kInterCarrier);
+  seed.exec("UPDATE SETTING SET PROXY = 'T'");
+  dm->QSetting.set(QStringLiteral("PROXY"), QStringLiteral("T"));
+  open();
+  std::optional<QString> holder;  // not confirmed
+  QList<int> proxyAsked;
+  w->chooseProxy = [&](int carrier, int route, const QDate&) {
+    proxyAsked << carrier << route;
+    return holder;
+  };
+  w->chooseCarrier = [] {
+    return std::optional(std::pair(1, QStringLiteral("ТОВ \"Поділля-Авто\"")));
+  };
+  w->chooseEmployee = [] { return std::optional(std::pair(3, QStringLiteral("Мельник Т. Б."))); };
+  w->chooseStatement = [cw] {
+    return std::optional(payments::TFmCash_Order::StatementPick{
+        cw, QStringLiteral("Рейс 105 Кам'янець"), 63000, kInterCarrier});
+  };
+  typeInto(w->EdCor_Sch, QStringLiteral("6311"));
+  // A power of attorney not confirmed: nothing is paid.
+  msgs.answer(QString::number(cw));
+  uitest::press(Qt::Key_F7);
+  EXPECT_EQ(orders(), 0);
+  ASSERT_EQ(proxyAsked.size(), 2);
+  EXPECT_EQ(proxyAsked[0], kInterCode);
+  holder = QStringLiteral("Іваненко П. С.");
+  msgs.answer(QString::number(cw));
+  msgs.answer(QStringLiteral("100"));
+  uitest::press(Qt::Key_F7);
+  ASSERT_EQ(orders(), 1);
+  EXPECT_EQ(seed.scalar("SELECT DESTINATION FROM CASH_ORDER").toString(),
+            QStringLiteral("ПП \"Меркурій-Транс\" ч/з Іваненко П. С."));
+
+  // An order by hand: F5 in the number takes a statement, F5/F8 in the receiver a carrier or
+  // an employee, F5 in the station a station.
+  payments::OrderPane& p = w->pane(false);
+  msgs.answer(true);
+  uitest::press(Qt::Key_F2);
+  ASSERT_EQ(focused(), p.EdNomer);
+  const int key = w->currentOrder()->key;
+  uitest::press(Qt::Key_F5);
+  EXPECT_EQ(focused(), p.EdCorSch);
+  auto o = *w->currentOrder();
+  EXPECT_EQ(o.key, key);
+  EXPECT_EQ(o.kodCause, cw);
+  EXPECT_EQ(o.cause, QStringLiteral("Рейс 105 Кам'янець"));
+  EXPECT_EQ(o.summa, 63000);
+  EXPECT_EQ(o.kodDestination, kInterCarrier);
+  EXPECT_EQ(o.destination, QStringLiteral("ПП \"Меркурій-Транс\""));
+  w->form().focus(p.EdDestination);
+  uitest::press(Qt::Key_F8);
+  o = *w->currentOrder();
+  EXPECT_EQ(o.kodDestination, -3);
+  EXPECT_EQ(o.destination, QStringLiteral("Мельник Т. Б."));
+  uitest::press(Qt::Key_F5);
+  o = *w->currentOrder();
+  EXPECT_EQ(o.kodDestination, 1);
+  EXPECT_EQ(p.EdDestination->text(), QStringLiteral("ТОВ \"Поділля-Авто\""));
+  EXPECT_EQ(w->LbProxy->count(),
+            report.scalar("SELECT COUNT(*) FROM PROXY WHERE CARRIER = 101").toInt());
+  w->form().focus(p.EdStation);
+  w->chooseStation = [] {
+    return std::optional(std::pair(2, QStringLiteral("Кам'янець-Подільський")));
+  };
+  uitest::press(Qt::Key_F5);
+  o = *w->currentOrder();
+  EXPECT_EQ(o.station, 2);
+  EXPECT_EQ(o.nstation, QStringLiteral("Кам'янець-Подільський"));
+  EXPECT_EQ(o.cause, QStringLiteral("Рейс 105 Кам'янець")) << "the picks keep each other";
+}
