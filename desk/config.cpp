@@ -31,6 +31,7 @@ LocalConfig LocalConfig::read(const QString& workDir) {
   c.defaultStationBase = dir.absoluteFilePath("BAZA/STATION.GDB");
   c.logDir = dir.absoluteFilePath("LOG");
   c.exportDir = dir.absoluteFilePath("EXPORT");
+  c.accountingDir = dir.absoluteFilePath("EXPORT/ACCOUNTING");
   const QString confPath = dir.filePath("station.conf");
   if (QFile::exists(confPath)) {
     QSettings s(confPath, QSettings::IniFormat);
@@ -40,6 +41,8 @@ LocalConfig LocalConfig::read(const QString& workDir) {
     if (!log.isEmpty()) c.logDir = dir.absoluteFilePath(log);
     const QString exports = s.value("paths/export_dir").toString().trimmed();
     if (!exports.isEmpty()) c.exportDir = dir.absoluteFilePath(exports);
+    const QString accounting = s.value("paths/accounting_dir").toString().trimmed();
+    if (!accounting.isEmpty()) c.accountingDir = dir.absoluteFilePath(accounting);
     bool ok = false;
     const int t = s.value("fiscal/timeout_ms").toInt(&ok);
     if (ok && t > 0) c.fiscalTimeoutMs = t;

@@ -19,6 +19,7 @@ struct StationIni {
 // Optional "station.conf" (INI) in the working folder:
 //   [paths]  station_base=<default database when line 1 is empty>  log_dir=<daily logs>
 //            export_dir=<files other programs read: the station list's station.dbf>
+//            accounting_dir=<the cash orders' DBF tables the accounting system reads>
 //   [fiscal] timeout_ms=<driver service time-out>
 //   [security] allowed_hosts=<servers besides the home one this desk sends its database
 //              credentials to, separated by commas or blanks: "host" or "host/port">
@@ -27,6 +28,7 @@ struct LocalConfig {
   QString defaultStationBase;  // "BAZA/STATION.GDB" in the working folder
   QString logDir;              // "LOG/" in the working folder
   QString exportDir;           // "EXPORT/" in the working folder
+  QString accountingDir;       // "EXPORT/ACCOUNTING/" in the working folder
   int fiscalTimeoutMs = 10000;
   QStringList allowedHosts;
 

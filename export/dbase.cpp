@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include "base/cp1251.h"
+#include "base/cp866.h"
 
 namespace exporting {
 
@@ -14,6 +15,8 @@ constexpr int kHeaderSize = 32;
 constexpr int kFieldSize = 32;
 constexpr char kVersion = 0x03;          // dBASE III/IV table without memo
 constexpr unsigned char kCp1251 = 0xC9;  // language driver: Russian Windows (cp1251)
+constexpr unsigned char kCp866 = 0x65;   // language driver: Russian MS-DOS (cp866)
+constexpr unsigned char kCp866Alt = 0x26;
 constexpr char kFieldEnd = 0x0D;
 constexpr char kFileEnd = 0x1A;
 
@@ -23,6 +26,7 @@ struct Layout {
   quint32 count = 0;
   quint16 headerLength = 0;
   quint16 recordLength = 0;
+  unsigned char language = 0;
 };
 
 bool fail(QString* error, const QString& text) {
@@ -30,14 +34,14 @@ bool fail(QString* error, const QString& text) {
   return false;
 }
 
-QByteArray header(const std::vector<DbfField>& fields) {
+QByteArray header(const std::vector<DbfField>& fields, DbfCodePage codePage) {
   QByteArray h(kHeaderSize, '\0');
   h[0] = kVersion;
   int recordLength = 1;
   for (const DbfField& f : fields) recordLength += f.length;
   qToLittleEndian<quint16>(quint16(kHeaderSize + kFieldSize * fields.size() + 1), h.data() + 8);
   qToLittleEndian<quint16>(quint16(recordLength), h.data() + 10);
-  h[29] = char(kCp1251);
+  h[29] = char(codePage == DbfCodePage::Cp866 ? kCp866 : kCp1251);
   for (const DbfField& f : fields) {
     QByteArray d(kFieldSize, '\0');
     const QByteArray name = f.name.toLatin1().left(10);
@@ -58,6 +62,7 @@ bool readLayout(QFile& file, Layout& l, QString* error) {
   l.count = qFromLittleEndian<quint32>(h.constData() + 4);
   l.headerLength = qFromLittleEndian<quint16>(h.constData() + 8);
   l.recordLength = qFromLittleEndian<quint16>(h.constData() + 10);
+  l.language = static_cast<unsigned char>(h[29]);
   int offset = 1;
   for (;;) {
     const QByteArray d = file.read(kFieldSize);
@@ -76,27 +81,35 @@ bool readLayout(QFile& file, Layout& l, QString* error) {
   return true;
 }
 
-QByteArray cell(const DbfField& f, const QVariant& v) {
+QByteArray cell(const DbfField& f, const QVariant& v, DbfCodePage codePage) {
   QByteArray text;
+  if (f.type == 'D') {
+    const QDate d = v.toDate();
+    text = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray();
+    text = text.left(f.length);
+    return text + QByteArray(f.length - text.size(), ' ');
+  }
   if (f.type == 'N' || f.type == 'F') {
     if (!v.isNull()) text = QByteArray::number(v.toDouble(), 'f', f.decimals);
     if (text.size() > f.length) text = QByteArray(f.length, '*');  // dBASE's overflow mark
     return QByteArray(f.length - text.size(), ' ') + text;
   }
-  text = base::toCp1251(v.toString()).left(f.length);
+  text =
+      (codePage == DbfCodePage::Cp866 ? base::toCp866(v.toString()) : base::toCp1251(v.toString()))
+          .left(f.length);
   return text + QByteArray(f.length - text.size(), ' ');
 }
 
 }  // namespace
 
 bool AppendDbf(const QString& path, const std::vector<DbfField>& fields,
-               const std::vector<QVariantList>& rows, QString* error) {
+               const std::vector<QVariantList>& rows, QString* error, DbfCodePage codePage) {
   QFile file(path);
   const bool exists = file.exists();
   if (!file.open(QIODevice::ReadWrite))
     return fail(error, path + QStringLiteral(": ") + file.errorString());
   if (!exists) {
-    file.write(header(fields));
+    file.write(header(fields, codePage));
     file.write(QByteArray(1, kFileEnd));
   }
   Layout l;
@@ -114,7 +127,7 @@ bool AppendDbf(const QString& path, const std::vector<DbfField>& fields,
     QByteArray record(l.recordLength, ' ');
     for (std::size_t i = 0; i < at.size() && i < std::size_t(row.size()); ++i) {
       const DbfField& f = l.fields[at[i]];
-      record.replace(l.offsets[at[i]], f.length, cell(f, row[qsizetype(i)]));
+      record.replace(l.offsets[at[i]], f.length, cell(f, row[qsizetype(i)], codePage));
     }
     out += record;
   }
@@ -135,6 +148,20 @@ bool AppendDbf(const QString& path, const std::vector<DbfField>& fields,
   return true;
 }
 
+bool ClearDbf(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.exists()) return true;
+  if (!file.open(QIODevice::ReadWrite))
+    return fail(error, path + QStringLiteral(": ") + file.errorString());
+  Layout l;
+  if (!readLayout(file, l, error)) return false;
+  QByteArray count(4, '\0');
+  if (!file.resize(qint64(l.headerLength)) || !file.seek(l.headerLength) ||
+      file.write(QByteArray(1, kFileEnd)) != 1 || !file.seek(4) || file.write(count) != 4)
+    return fail(error, path + QStringLiteral(": ") + file.errorString());
+  return true;
+}
+
 std::vector<QStringList> ReadDbf(const QString& path, QString* error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -149,8 +176,11 @@ std::vector<QStringList> ReadDbf(const QString& path, QString* error) {
     const QByteArray record = file.read(l.recordLength);
     if (record.size() != l.recordLength) break;
     QStringList row;
-    for (std::size_t i = 0; i < l.fields.size(); ++i)
-      row << base::fromCp1251(record.mid(l.offsets[i], l.fields[i].length)).trimmed();
+    for (std::size_t i = 0; i < l.fields.size(); ++i) {
+      const QByteArray bytes = record.mid(l.offsets[i], l.fields[i].length);
+      const bool dos = l.language == kCp866 || l.language == kCp866Alt;
+      row << (dos ? base::fromCp866(bytes) : base::fromCp1251(bytes)).trimmed();
+    }
     rows.push_back(row);
   }
   return rows;

@@ -14,6 +14,7 @@
 #include "base/money.h"
 #include "db/database.h"
 #include "desk/settings.h"
+#include "trips/carrier_share.h"
 #include "trips/tariffs.h"
 
 namespace sale {
@@ -95,13 +96,8 @@ std::optional<double> FareTotal(db::Database& db, const FareInput& in, const Far
 // Price column of the trip list: RPRICE, plus RKOMIS for a date after today.
 double TripListPrice(double rprice, double rkomis, const QDate& date, const QDate& today);
 
-// Carrier's part of an instance's sales (cash orders).
-struct CarrierShareSettings {
-  double stTake = 0;      // SETTING.ST_TAKE, percent kept by the station
-  bool checkInf = false;  // SETTING.CHECK_INF "T": only registered tickets count
-  int valKod = 1;         // SETTING.VAL_KOD; 2: prices before 01.09.2015 count double
-  static CarrierShareSettings read(db::Database& db);
-};
-double CarrierShare(db::Database& db, int cruiseWork, const CarrierShareSettings& s);
+// Carrier's part of an instance's sales (cash orders): kept with the trips.
+using trips::CarrierShare;
+using trips::CarrierShareSettings;
 
 }  // namespace sale
