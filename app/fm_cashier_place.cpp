@@ -176,18 +176,13 @@ void TFmCashier_Place::buildUi() {
 
   // The exit label and the banner keep their room while hidden and the spare height goes
   // below them, so nothing the cashier reads moves when they show or hide.
-  auto keepRoom = [](QWidget* w) {
-    QSizePolicy p = w->sizePolicy();
-    p.setRetainSizeWhenHidden(true);
-    w->setSizePolicy(p);
-  };
   LExit = new QLabel(QStringLiteral("F9-ВЫХОД"), central);
-  keepRoom(LExit);
+  ui::keepRoomWhenHidden(LExit);
   LExit->hide();
   grid->addWidget(LExit, 4, 0);
 
   banner = duplication_ = new backoffice::DuplicationNotice(central);
-  keepRoom(banner);
+  ui::keepRoomWhenHidden(banner);
   grid->addWidget(banner, 5, 0, 1, 2);
   grid->setRowStretch(6, 1);
 

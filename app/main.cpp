@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "app/fm_cashier_place.h"
+#include "app/wiring.h"
 #include "desk/dmst.h"
-#include "dispatch/ui/fm_trans_plant.h"
 #include "money/staff.h"
 #include "payments/unfinished_payments.h"
 #include "reference/ui/fm_cruise.h"
 #include "sale/ui/fm_mcashier.h"
-#include "sale/ui/fm_sel_ticket.h"
 #include "sale/unfinished_sales.h"
 #include "shift/password.h"
 #include "ui/formbase.h"
@@ -36,14 +35,7 @@ int main(int argc, char** argv) {
     sale::AfterLogin(dm);
     payments::AfterLogin(dm);
   };
-  // The trip directory cannot reach the sale's windows itself; a statement double-clicked
-  // there opens in the sale statements window.
-  reference::TFmCruise::openStatement = [&dm](int statement, QWidget* parent) {
-    sale::ShowSaleStatement(dm, statement, parent);
-  };
-  // The transfer window picks trips from the trip directory, which it cannot reach itself.
-  dispatch::SetTripPicker(
-      [](desk::TDmSt& d, QWidget* parent) { return reference::ChooseCruise(d, parent).nomer; });
+  app::wireWindows(dm);
   window.openSale = [&](int remote) {
     sale::TFmMCashier w(dm, remote);
     w.chooseStation = [&] { return app::pickStation(dm); };

@@ -315,4 +315,10 @@ void maximize(QWidget* window) {
   window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
+void keepRoomWhenHidden(QWidget* w) {
+  QSizePolicy p = w->sizePolicy();
+  p.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(p);
+}
+
 }  // namespace ui

@@ -145,5 +145,8 @@ class FormBase : public QObject {
 // Opens a window over the whole screen: maximised where a window manager takes the hint, and
 // with the screen's size anyway where none runs (a kiosk desk, a virtual display).
 void maximize(QWidget* window);
+// A widget that shows and hides while the window is in use keeps its room when hidden, so that
+// nothing around it moves under the cashier's eye.
+void keepRoomWhenHidden(QWidget* w);
 
 }  // namespace ui

@@ -5,21 +5,30 @@
 // hides, so the cashier's eye finds them in one place.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
 #include <functional>
 #include <memory>
 
 #include "app/fm_cashier_place.h"
 #include "backoffice/ui/fm_proxy.h"
 #include "desk/dmst.h"
+#include "dispatch/ui/fm_cruise_day.h"
+#include "dispatch/ui/fm_trans_plant.h"
 #include "money/ui/fm_cashier.h"
 #include "money/ui/fm_checkout.h"
 #include "money/ui/fm_control_z.h"
 #include "money/ui/fm_report_er.h"
+#include "payments/ui/fm_cash_order.h"
 #include "payments/ui/fm_dues.h"
 #include "payments/ui/fm_in_money.h"
 #include "payments/ui/fm_rect.h"
@@ -115,10 +124,17 @@ TEST_F(ScreenFitTest, EveryWindowFitsTheDesksScreen) {
       {"buses", [&] { return new reference::TFmBus(d); }},
       {"bus models", [&] { return new reference::TFmMark_Bus(d); }},
       {"proxies", [&] { return new backoffice::TFmProxy(d, 1, 1, QDate::currentDate()); }},
+      {"dispatcher's day", [&] { return new dispatch::TFmCruise_Day(d); }},
+      {"transfers", [&] { return new dispatch::TFmTransPlant(d); }},
+      {"transfer information", [&] { return new dispatch::TFmAllTrans(d); }},
+      {"cash orders", [&] { return new payments::TFmCash_Order(d); }},
   };
   for (const Window& it : windows) {
     std::unique_ptr<QWidget> w(it.make());
     w->show();
+    // A maximised window is looked at in the desk's screen size, whatever size the test
+    // platform's screen has.
+    w->setWindowState(w->windowState() & ~Qt::WindowMaximized);
     w->resize(w->size().boundedTo(kScreen));
     QApplication::processEvents();
     auto* fd = qobject_cast<ui::FormDialog*>(w.get());
