@@ -1,3 +1,6 @@
+// The dispatcher's rules for one statement of the day. They stay in one file because every
+// operation reads and writes the same statement row, its journal and its lock, and the order in
+// which they take them is easier to check side by side.
 #include "dispatch/day_trips.h"
 
 #include <QDebug>

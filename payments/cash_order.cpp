@@ -1,3 +1,7 @@
+// The cash orders' rules: numbering, the payout of a statement under the carrier's lock, orders
+// by hand, searching, deleting, payouts for other stations and the accounting files. They stay
+// in one file because the payout, its deletion and the synchronisation keep the station's order
+// and the report database's payout row in step and are easier to check together.
 #include "payments/cash_order.h"
 
 #include <optional>

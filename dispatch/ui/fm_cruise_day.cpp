@@ -1,3 +1,6 @@
+// The day-trips window: its list, its keys table and the statement's print and mail. The
+// journal panel lives in fm_cruise_day_journal.cpp; the rest stays here because each key of
+// the table is wired next to the list state it reads.
 #include "dispatch/ui/fm_cruise_day.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// The transfer window and its small information window. They stay in one file because both
+// show the same moves with the same cell texts and helpers.
 #include "dispatch/ui/fm_trans_plant.h"
 
 #include <QBrush>
