@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures: starts the demo desk under a virtual display (Xvfb, 1024×768),
-# logs the demo cashier in with keys as a cashier would (xdotool), and saves the screen at each
-# step into docs/screenshots/. Run it after changing what the windows show.
+# logs the demo cashier in and takes a ticket to the amount due with keys as a cashier would
+# (xdotool), and saves the screen at each step into docs/screenshots/. Run it after changing what the windows show.
 # Builds first unless SKIP_BUILD=1; works on a scratch copy of the demo, never on ./demo.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,9 +44,9 @@ shot() {  # name: the whole screen, as the cashier sees it
 }
 keys() { xdotool key --delay 150 "$@"; }
 type_text() { xdotool type --delay 120 "$1"; }
-# Every window of the workstation is called after the program; notices come on top of the
+# The workstation's windows (its X class name is the program's); notices come on top of the
 # windows expected (1: the login window, 2: with the sale window) and wait for Enter.
-visible() { xdotool search --onlyvisible --name "Кассир" 2>/dev/null | wc -l; }
+visible() { xdotool search --onlyvisible --classname cashier 2>/dev/null | wc -l; }
 dismiss_notices() {
   for _ in 1 2 3 4 5; do
     sleep 1.5
@@ -63,7 +63,7 @@ xdotool mousemove 512 384
 for _ in $(seq 60); do
   sleep 1
   full=0
-  for w in $(xdotool search --onlyvisible --name "Кассир" 2>/dev/null); do
+  for w in $(xdotool search --onlyvisible --classname cashier 2>/dev/null); do
     width=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     [ "${width:-0}" -ge 1000 ] && full=1
   done
@@ -77,4 +77,13 @@ type_text 1111
 keys Return
 dismiss_notices 1
 shot menu 0.5
+# Menu item 1: the sale window, on the demo's default destination and today.
+keys 1
+dismiss_notices 2
+shot sale-start 0.5
+keys Return Return
+shot sale-trips
+# The first trip, the full fare, the proposed seat, no baggage: the amount due.
+keys Return Return Return Return
+shot sale-amount-due
 echo "screenshots in $OUT"
