@@ -1,5 +1,7 @@
 #include "base/cp1251.h"
 
+#include "base/single_byte.h"
+
 namespace base {
 
 namespace {
@@ -27,18 +29,7 @@ char cp1251Byte(char16_t c) {
 }
 
 QByteArray toCp1251(const QString& text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      out += '?';
-      ++i;
-    } else {
-      out += cp1251Byte(c);
-    }
-  }
-  return out;
+  return encodeSingleByte(text, cp1251Byte);
 }
 
 QString fromCp1251(const QByteArray& bytes) {

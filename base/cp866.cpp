@@ -1,5 +1,7 @@
 #include "base/cp866.h"
 
+#include "base/single_byte.h"
+
 namespace base {
 
 namespace {
@@ -50,18 +52,7 @@ char byteOf(char16_t c) {
 }  // namespace
 
 QByteArray toCp866(const QString& text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      out += '?';
-      ++i;
-    } else {
-      out += byteOf(c);
-    }
-  }
-  return out;
+  return encodeSingleByte(text, byteOf);
 }
 
 QString fromCp866(const QByteArray& bytes) {

@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <optional>
+#include <utility>
 
 #include "base/messages.h"
 #include "dispatch/ui/fm_cruise_day.h"
@@ -20,6 +22,27 @@
 namespace dispatch {
 
 namespace {
+
+// A key and name picked by name from a directory table (MARK_BUS or CARRIER, whose key column
+// bears the table's name); nothing when the dispatcher left without a choice.
+std::optional<std::pair<int, QString>> chooseByName(db::Database& db, const QString& table,
+                                                    const ui::NameChooser::Look& look,
+                                                    const QString& seed, QWidget* parent) {
+  const QString sql =
+      QStringLiteral("SELECT %1, NAME FROM %1 WHERE (LOWER(NAME) LIKE ?) ORDER BY NAME").arg(table);
+  ui::NameChooser chooser(
+      look,
+      [&](const QString& text, bool fragment) {
+        std::vector<ui::NameChooser::Row> out;
+        const QString like = fragment ? '%' + text + '%' : text + '%';
+        for (const db::Row& r : db.query(sql, {like}))
+          out.push_back({r.toInt(table), r.toString("NAME")});
+        return out;
+      },
+      seed, parent);
+  chooser.exec();
+  return chooser.chosen;
+}
 
 const QString kDeparted = QStringLiteral("РО");
 
@@ -202,27 +225,13 @@ void TFmCruise_Day::chooseModel(const QString& seed) {
   ui::NameChooser::Look look{QStringLiteral("Марки автобусов"), QStringLiteral("DBGMark"),
                              QStringLiteral("Укажите марку F5-Поиск по фрагменту"),
                              QStringLiteral("Enter-Выбор Esc-Выход"), true};
-  db::Database& db = rules_.db();
-  ui::NameChooser chooser(
-      look,
-      [&db](const QString& text, bool fragment) {
-        std::vector<ui::NameChooser::Row> out;
-        const QString like = fragment ? '%' + text + '%' : text + '%';
-        for (const db::Row& r :
-             db.query(QStringLiteral("SELECT MARK_BUS, NAME FROM MARK_BUS WHERE (LOWER(NAME) LIKE "
-                                     "?) ORDER BY NAME"),
-                      {like}))
-          out.push_back({r.toInt("MARK_BUS"), r.toString("NAME")});
-        return out;
-      },
-      seed, this);
-  chooser.exec();
-  if (!chooser.chosen) {
+  const auto chosen = chooseByName(rules_.db(), QStringLiteral("MARK_BUS"), look, seed, this);
+  if (!chosen) {
     form().focus(EdMark);
     return;
   }
   collect();
-  const int model = chooser.chosen->first;
+  const int model = chosen->first;
   guard([&] { rules_.ModelChosen(*st_, model, rememberedModel_); });
   if (st_->seat > 0) rememberedSeats_ = st_->seat;
   pendingCode_.clear();
@@ -236,24 +245,10 @@ void TFmCruise_Day::chooseCarrier(const QString& seed) {
   ui::NameChooser::Look look{QStringLiteral("Перевозчики"), QStringLiteral("DBGCarrier"),
                              QStringLiteral("Укажите перевозчика F5-Поиск по фрагменту"),
                              QStringLiteral("Enter-Выбор Esc-Выход"), true};
-  db::Database& db = rules_.db();
-  ui::NameChooser chooser(
-      look,
-      [&db](const QString& text, bool fragment) {
-        std::vector<ui::NameChooser::Row> out;
-        const QString like = fragment ? '%' + text + '%' : text + '%';
-        for (const db::Row& r :
-             db.query(QStringLiteral("SELECT CARRIER, NAME FROM CARRIER WHERE (LOWER(NAME) LIKE "
-                                     "?) ORDER BY NAME"),
-                      {like}))
-          out.push_back({r.toInt("CARRIER"), r.toString("NAME")});
-        return out;
-      },
-      seed, this);
-  chooser.exec();
-  if (chooser.chosen) {
+  const auto chosen = chooseByName(rules_.db(), QStringLiteral("CARRIER"), look, seed, this);
+  if (chosen) {
     collect();
-    st_->carrier = chooser.chosen->first;
+    st_->carrier = chosen->first;
     st_->carrierNull = false;
     guard([this] { rules_.Post(*st_); });
     fillJournal();
