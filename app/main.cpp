@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     sale::TFmMCashier w(dm, remote);
     w.chooseStation = [&] { return app::pickStation(dm); };
     w.openTripCard = [&](int trip) { reference::ShowCruiseDirectory(dm, trip, &w); };
+    ui::maximize(&w);
     w.exec();
   };
   switch (dm.DataModuleCreate(QStringLiteral("."))) {

@@ -86,4 +86,7 @@ shot sale-trips
 # The first trip, the full fare, the proposed seat, no baggage: the amount due.
 keys Return Return Return Return
 shot sale-amount-due
+# Back to the seat (F8 twice) and its map (F2): the map opens over the fields below the seat.
+keys F8 F8 F2
+shot sale-seat-map
 echo "screenshots in $OUT"

@@ -7,6 +7,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ui/float_below.h"
+#include "ui/formbase.h"
+
 namespace sale {
 
 namespace {
@@ -46,18 +49,18 @@ CategoryPane::CategoryPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
                        "EdFName", "DBGBenefit");
   EdFName = benefit_.filter;
   DBGBenefit = benefit_.view;
-  grid->addWidget(GbBenefit, row++, 0, 1, 4);
   GbFoc = makeList(foc_, true, QStringLiteral("Категории для бесплатного проезда"), "EdFName1",
                    "DBGFoc");
   EdFName1 = foc_.filter;
   DBGFoc = foc_.view;
-  grid->addWidget(GbFoc, row++, 0, 1, 4);
 
   EdInf = new QLineEdit(this);
   EdInf->setObjectName("EdInf");
   EdInf->setMaxLength(TicketTextLimits::information);
   grid->addWidget(paneLabel(this, QStringLiteral("Информация")), row, 0);
   grid->addWidget(EdInf, row++, 1, 1, 3);
+  ui::keepRoomWhenHidden(EdInf);
+  for (QGroupBox* box : {GbBenefit, GbFoc}) ui::floatBelow(box, cbDiscount, this, this);
 }
 
 QGroupBox* CategoryPane::makeList(List& l, bool foc, const QString& title, const char* filterName,

@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QTimeEdit>
 
+#include "ui/float_below.h"
+
 namespace sale {
 
 namespace {
@@ -49,7 +51,7 @@ DestinationPane::DestinationPane(ui::FormBase& form, SaleFlow& flow, QWidget* pa
   stations_ = new ui::RowsModelOf<CategoryRow>(
       {QStringLiteral("Станция")}, [](const CategoryRow& s) { return QStringList{s.name}; }, this);
   DBGStation = ui::listView(stations_, QStringLiteral("DBGStation"), this);
-  grid->addWidget(DBGStation, row++, 1, 1, 3);
+  ui::floatBelow(DBGStation, EdFStation, EdFStation, EdFStation, ui::listHeight(DBGStation, 8));
 
   DtSelTicket = new QDateEdit(this);
   DtSelTicket->setObjectName("DtSelTicket");

@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kInactivityMs = 200000;
 constexpr int kWidth = 900;
-constexpr int kHeight = 760;
+constexpr int kHeight = 720;
 
 const QString kDebugMode =
     QStringLiteral(" Работа в режиме отладки. Кассовый аппарат не подключен ");
@@ -115,6 +115,9 @@ void TFmMCashier::buildPanes() {
     layout->addWidget(pane);
     pane->declare();
   }
+  // Room the panes do not need stays below them, so that no row grows or shrinks when a
+  // value or a field appears.
+  layout->addStretch(1);
 
   f.key(Qt::Key_F10, [this] { close(); });
   f.key(Qt::Key_F9, [this] { ResetWindow(); });

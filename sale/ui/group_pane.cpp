@@ -2,12 +2,14 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 
 #include "base/messages.h"
+#include "ui/formbase.h"
 
 namespace sale {
 
@@ -38,11 +40,15 @@ GroupPane::GroupPane(ui::FormBase& form, SaleFlow& flow, GroupSale& group, QWidg
   EdKolSeat->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]?")), this));
   grid->addWidget(paneLabel(this, QStringLiteral("Мест для группы")), 0, 0);
+  EdKolSeat->setMaximumWidth(80);
   grid->addWidget(EdKolSeat, 0, 1);
 
   GbReserve = new QGroupBox(this);
   GbReserve->setObjectName("GbReserve");
-  auto* gl = new QGridLayout(GbReserve);
+  // The held seats and the question on one line beside the count, so that the room kept for
+  // them while no group is held is one row of the window.
+  auto* gl = new QHBoxLayout(GbReserve);
+  gl->setContentsMargins(6, 2, 6, 4);
   // One row of seat numbers: a drawing, not a list of rows.
   sgReserve = new QTableWidget(1, kCells, GbReserve);
   sgReserve->setObjectName("sgReserve");
@@ -51,19 +57,27 @@ GroupPane::GroupPane(ui::FormBase& form, SaleFlow& flow, GroupSale& group, QWidg
   sgReserve->horizontalHeader()->hide();
   sgReserve->verticalHeader()->hide();
   sgReserve->horizontalHeader()->setDefaultSectionSize(32);
+  sgReserve->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sgReserve->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sgReserve->setFixedSize(
+      kCells * 32 + 2 * sgReserve->frameWidth(),
+      sgReserve->verticalHeader()->defaultSectionSize() + 2 * sgReserve->frameWidth());
   EdYes = new QLineEdit(QStringLiteral("ДА"), GbReserve);
   EdYes->setObjectName("EdYes");
   EdYes->setReadOnly(true);
   EdNo = new QLineEdit(QStringLiteral("НЕТ"), GbReserve);
   EdNo->setObjectName("EdNo");
   EdNo->setReadOnly(true);
-  gl->addWidget(sgReserve, 0, 0, 1, 2);
-  gl->addWidget(EdYes, 1, 0);
-  gl->addWidget(EdNo, 1, 1);
-  grid->addWidget(GbReserve, 1, 0, 1, 3);
+  gl->addWidget(sgReserve);
+  gl->addWidget(EdYes);
+  gl->addWidget(EdNo);
+  grid->addWidget(GbReserve, 0, 2);
+  grid->setColumnStretch(2, 1);
 
   EdKolSeat->hide();
   GbReserve->hide();
+  ui::keepRoomWhenHidden(EdKolSeat);
+  ui::keepRoomWhenHidden(GbReserve);
 }
 
 void GroupPane::declare() {

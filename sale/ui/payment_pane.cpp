@@ -11,6 +11,7 @@
 #include "desk/dmst.h"
 #include "sale/ui/fm_calculator.h"
 #include "ui/filters.h"
+#include "ui/formbase.h"
 
 namespace sale {
 
@@ -52,6 +53,7 @@ PaymentPane::PaymentPane(ui::FormBase& form, SaleFlow& flow, TicketIssue& issue,
   BtNo = new QPushButton(QStringLiteral("НЕТ"), this);
   BtNo->setObjectName("BtNo");
   for (QPushButton* b : {BtYes, BtNo}) b->setAutoDefault(false);
+  ui::keepRoomWhenHidden(BtYes);
   grid->addWidget(LInf, row, 0);
   grid->addWidget(BtYes, row, 1);
   grid->addWidget(BtNo, row++, 2);

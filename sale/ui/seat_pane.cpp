@@ -13,6 +13,8 @@
 
 #include "base/messages.h"
 #include "ui/filters.h"
+#include "ui/float_below.h"
+#include "ui/formbase.h"
 
 namespace sale {
 
@@ -48,8 +50,6 @@ SeatPane::SeatPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
   // Digits, never a leading 0.
   EdKod_Prev->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,8}")), this));
-  grid->addWidget(sbPrev, row, 0);
-  grid->addWidget(EdKod_Prev, row++, 1);
 
   EdPlace = new QLineEdit(this);
   EdPlace->setObjectName("EdPlace");
@@ -80,17 +80,27 @@ SeatPane::SeatPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
   sgSeat->horizontalHeader()->hide();
   sgSeat->verticalHeader()->hide();
   sgSeat->horizontalHeader()->setDefaultSectionSize(kSeatCellWidth);
+  sgSeat->setFixedHeight(ui::listHeight(sgSeat, kSeatRows));
   sl->addWidget(CbAllInfo);
   sl->addWidget(sgSeat);
-  grid->addWidget(GbSeat, row++, 0, 1, 4);
 
   EdBg = new QLineEdit(this);
   EdBg->setObjectName("EdBg");
   ui::setDigitField(EdBg);
   grid->addWidget(paneLabel(this, QStringLiteral("Багаж")), row, 0);
-  grid->addWidget(EdBg, row++, 1);
+  grid->addWidget(EdBg, row, 1);
+  // The booking code of a buy-out shares the baggage row: it is asked only for a buy-out, and a
+  // row of its own would stand empty for every other sale.
+  auto* code = new QHBoxLayout;
+  code->addWidget(sbPrev);
+  code->addWidget(EdKod_Prev);
+  grid->addLayout(code, row++, 2, 1, 2);
 
   EdPlace->installEventFilter(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{sbPrev, EdKod_Prev, LDopKol, LDopKolCaption})
+    ui::keepRoomWhenHidden(w);
+  // The map opens over the baggage field: while it is open the cashier is choosing the seat.
+  ui::floatBelow(GbSeat, EdPlace, this, this);
 }
 
 void SeatPane::declare() {

@@ -5,6 +5,8 @@
 #include <QTableView>
 
 #include "base/money.h"
+#include "ui/float_below.h"
+#include "ui/formbase.h"
 
 namespace sale {
 
@@ -36,7 +38,6 @@ TripsPane::TripsPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
       },
       this);
   DBGRet_Cruise_St = ui::listView(trips_, QStringLiteral("DBGRet_Cruise_St"), this);
-  grid->addWidget(DBGRet_Cruise_St, 0, 0, 1, 6);
 
   LRoute = paneLabel(this);
   LRoute->setToolTip(QStringLiteral("Маршрут"));
@@ -61,6 +62,8 @@ TripsPane::TripsPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
     QLabel* c = paneLabel(this, caption);
     c->setBuddy(value);
     captions_.push_back({c, value});
+    ui::keepRoomWhenHidden(c);
+    ui::keepRoomWhenHidden(value);
     grid->addWidget(c, row, column);
     grid->addWidget(value, row, column + 1);
   };
@@ -74,8 +77,18 @@ TripsPane::TripsPane(ui::FormBase& form, SaleFlow& flow, QWidget* parent)
   captioned(LBron, QStringLiteral("Бронь"), 3, 0);
   captioned(LBronFrom, QStringLiteral("с"), 3, 2);
   captioned(LBronTo, QStringLiteral("по"), 3, 4);
+  // Columns as wide as their longest value, whatever the trip under the cursor, so that no
+  // value pushes its neighbours aside when it appears or changes.
+  grid->setColumnMinimumWidth(0, kCaptionWidth);
+  grid->setColumnMinimumWidth(1, 330);
+  grid->setColumnMinimumWidth(2, 60);
+  grid->setColumnMinimumWidth(3, 130);
+  grid->setColumnMinimumWidth(4, 80);
   grid->setColumnStretch(5, 1);
   syncCaptions();
+  // The list opens under the chosen trip's values, so that the route and arrival of the trip
+  // under the cursor stay in sight above it.
+  ui::floatBelow(DBGRet_Cruise_St, this, this, this, ui::listHeight(DBGRet_Cruise_St, 8));
 
   connect(DBGRet_Cruise_St->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { showTripInfo(current.row()); });

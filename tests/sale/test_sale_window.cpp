@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "app/fm_cashier_place.h"
@@ -1190,4 +1191,89 @@ TEST_F(SaleWindowTest, EveryKeyOfTheFieldTableDoesWhatItSays) {
   // which has no such driver, and is told so.
   press(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(msgs.shown, QStringList{QStringLiteral(" Ошибка при инициализации кассы  ")});
+}
+
+// The cashier's eye finds each field in one place: on a 1024×768 screen no field or caption
+// moves while the station, trip, benefit and seat lists open and close or the chosen trip's
+// values appear, and nothing shown along the way is cut.
+TEST_F(SaleWindowTest, FieldsStayInPlaceWhileListsOpenAndClose) {
+  open(2);
+  w->setGeometry(QRect(QPoint(0, 0), QSize(1024, 768)));
+  QApplication::processEvents();
+  using Places = std::map<QWidget*, QRect>;
+  auto places = [&] {
+    QApplication::processEvents();
+    Places out;
+    QList<QWidget*> watched = w->form().fields();
+    for (QLabel* l : w->findChildren<QLabel*>()) watched << l;
+    for (QWidget* f : watched)
+      if (f->isVisibleTo(w.get()) && f->window() == w.get())
+        out[f] = QRect(f->mapTo(w.get(), QPoint(0, 0)), f->size());
+    return out;
+  };
+  const Places start = places();
+  auto same = [&](const char* step) {
+    auto text = [](const QRect& r) {
+      return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QStringList moved;
+    for (const auto& [f, r] : places()) {
+      const auto was = start.find(f);
+      if (was != start.end() && was->second != r)
+        moved << uitest::describe(f) + ": " + text(was->second) + " → " + text(r);
+    }
+    EXPECT_TRUE(moved.isEmpty()) << step << ":\n  " << moved.join("\n  ").toStdString();
+    const QStringList cut = uitest::whatIsCut(w.get());
+    EXPECT_TRUE(cut.isEmpty()) << step << ":\n  " << cut.join("\n  ").toStdString();
+  };
+
+  w->form().focus(w->EdFStation);
+  press(Qt::Key_Escape);
+  typeText(QStringLiteral("Жито"));
+  ASSERT_TRUE(w->DBGStation->isVisible());
+  same("station list open");
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->DtSelTicket);
+  same("station chosen");
+  listTrips(1);
+  ASSERT_TRUE(w->DBGRet_Cruise_St->isVisible());
+  same("trip list open");
+  chooseTrip("405");
+  same("trip chosen");
+  w->cbDiscount->setCurrentIndex(1);
+  enter();
+  ASSERT_TRUE(w->GbBenefit->isVisible());
+  same("benefit list open");
+  typeText(QStringLiteral("учас"));
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->EdInf);
+  same("benefit chosen");
+  enter();
+  ASSERT_EQ(current(), w->EdPlace);
+  press(Qt::Key_F2);
+  ASSERT_TRUE(w->GbSeat->isVisible());
+  same("seat map open");
+  press(Qt::Key_Escape);
+  enter();
+  enter();
+  ASSERT_EQ(current(), w->BtYes) << shown();
+  same("amount due");
+
+  // A group held: its count and its seats with the question appear in the room kept for them.
+  press(Qt::Key_F8);
+  press(Qt::Key_F8);
+  ASSERT_EQ(current(), w->EdPlace) << shown();
+  press(Qt::Key_F6);
+  ASSERT_EQ(current(), w->EdKolSeat) << shown();
+  same("group count asked");
+  typeText("2");
+  enter();
+  ASSERT_EQ(current(), w->EdYes) << shown();
+  ASSERT_TRUE(w->GbReserve->isVisible());
+  same("group held");
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(w->GbReserve->isVisible());
+  same("group cancelled");
 }
