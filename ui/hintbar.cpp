@@ -8,6 +8,9 @@ HintBar::HintBar(QWidget* parent) : QStatusBar(parent) {
   setSizeGripEnabled(false);
   setFixedHeight(fontMetrics().lineSpacing() * kLines + 6);
   setProperty("wrapsMessage", true);
+  // The base class repaints only its own idea of the message's place, which starts to the right
+  // of ours: the first letter of the previous hint was left on the bar.
+  connect(this, &QStatusBar::messageChanged, this, [this] { update(); });
 }
 
 QRect HintBar::messageRect() const {
