@@ -347,6 +347,13 @@ TEST_F(TripDirectoryWindowTest, CashierWithoutTheRightChangesNothing) {
   EXPECT_TRUE(msgs.asked.isEmpty());
   EXPECT_EQ(
       scalar("SELECT COUNT(*) FROM STAY_TIME WHERE CRUISE = ? AND OUT_TIME = '09:00'", {toFar}), 1);
+
+  // A digit typed in the distance column opens no dialog for the cashier.
+  msgs.shown.clear();
+  w.DBGTime->setCurrentIndex(w.DBGTime->model()->index(1, 3));
+  typeText(QStringLiteral("7"));
+  EXPECT_TRUE(msgs.contains(desk::noRightMessage()));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(TripDirectoryWindowTest, SeatsForSaleAndTripsWithoutStatements) {
