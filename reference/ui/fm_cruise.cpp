@@ -26,6 +26,7 @@
 #include "reference/ui/fm_cruise_cells.h"
 #include "reference/ui/fm_distance.h"
 #include "reference/ui/fm_route.h"
+#include "reference/ui/fm_station.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "trips/instances.h"
 #include "trips/trip_info.h"
@@ -177,6 +178,14 @@ void TFmCruise::declareForm() {
           [this] {
             readStationList(false);
             form().focus(DBGStationList);
+          },
+          EdStation)
+      .key(
+          Qt::Key_F2,
+          [this] {
+            // The station directory, to find or add the station; the list is read again after.
+            ChooseStation(dm_, EdStation->text(), this);
+            readStationList(false);
           },
           EdStation)
       .key(

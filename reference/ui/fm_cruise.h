@@ -17,6 +17,9 @@
 // once, and a date taken away from a statement with tickets is refused with the statement
 // named (reference/trip_directory.h). Database errors are shown and leave the window open.
 //
+// A double click on a stop shows its station in the station directory; F2 in the station
+// search opens the directory to find or add one.
+//
 // "Проверка" on the stops page shows the trip's line as STAY links it: where it begins and
 // ends ("Все": every stop), with the counts named when the line does not have exactly one
 // first and one last stop.

@@ -27,6 +27,7 @@
 #include "reference/ui/fm_cruise.h"
 #include "reference/ui/fm_cruise_cells.h"
 #include "reference/ui/fm_route.h"
+#include "reference/ui/fm_station.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "trips/instances.h"
 #include "trips/trip_info.h"
@@ -517,6 +518,10 @@ void TFmCruise::buildPages() {
   tl->setColumnStretch(1, 1);
   PgCruise->addTab(timePage, QStringLiteral("Время"));
   connect(EdStation, &QLineEdit::textEdited, this, [this] { stationTyped(); });
+  // A stop's station opened in the station directory.
+  connect(DBGTime, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
+    if (const StopRow* s = stopsModel_->row(at.row())) ShowStation(dm_, s->station, this);
+  });
 
   // "Список ведомостей".
   auto* workPage = new QWidget(PgCruise);

@@ -27,6 +27,7 @@
 #include "export/report.h"
 #include "reference/ui/fm_cruise.h"
 #include "reference/ui/fm_distance.h"
+#include "reference/ui/fm_station.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 #include "tests/trips/trip_fixture.h"
@@ -627,6 +628,28 @@ TEST_F(TripDirectoryWindowTest, TypingInTheStopGridSearchesStationsAndStoresDist
   EXPECT_EQ(w.EdStation->text(), QStringLiteral("сел"));
   ASSERT_EQ(w.DBGStationList->model()->rowCount(), 1);
   EXPECT_EQ(w.DBGStationList->model()->index(0, 0).data().toString(), QStringLiteral("Село Г"));
+
+  // F2 there opens the station directory on the text; the list is read again afterwards.
+  QString seeded;
+  uitest::whenModal([&](QWidget* m) {
+    if (auto* d = qobject_cast<TFmStation*>(m)) seeded = d->EdFind->text();
+    m->close();
+  });
+  uitest::press(Qt::Key_F2);
+  uitest::showActive(&w);
+  EXPECT_EQ(seeded, QStringLiteral("сел"));
+  EXPECT_EQ(w.DBGStationList->model()->rowCount(), 1);
+
+  // A double click on a stop shows its station alone in the station directory.
+  QList<int> shown;
+  uitest::whenModal([&](QWidget* m) {
+    if (auto* d = qobject_cast<TFmStation*>(m))
+      for (const auto& st : d->stations()) shown << st.key;
+    m->close();
+  });
+  emit w.DBGTime->doubleClicked(stops->index(1, 4));
+  uitest::showActive(&w);
+  EXPECT_EQ(shown, QList<int>{mid});
 
   // A digit in the distance column opens the distance dialog starting with it; the total
   // from the first station stores the road from the previous stop, and the next stop is
