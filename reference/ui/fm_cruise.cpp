@@ -58,6 +58,7 @@ TFmCruise::TFmCruise(desk::TDmSt& dm, int trip, QWidget* parent, const QDate& to
   setInitialField(only_ > 0 ? static_cast<QWidget*>(DBGCruise) : EdFind);
   // After the form's own filter, so that typing in the stop grid is seen here first.
   DBGTime->installEventFilter(this);
+  EdChildren->installEventFilter(this);
 }
 
 void TFmCruise::declareForm() {
@@ -136,6 +137,12 @@ void TFmCruise::declareForm() {
              })
       .field(DBGNoWork, QStringLiteral("F2-Удалить рейс"), [] { return false; })
       .field(DBGCheck, QStringLiteral("Ctrl+E - В Excel"), [] { return false; })
+      .field(DBGCruiseOne, QStringLiteral("F5-Следующий рейс F6-Предыдущий рейс"),
+             [] { return false; })
+      .key(
+          Qt::Key_F5, [this] { stepTrip(1); }, DBGCruiseOne)
+      .key(
+          Qt::Key_F6, [this] { stepTrip(-1); }, DBGCruiseOne)
       .key(
           Qt::CTRL | Qt::Key_E,
           [this] {
@@ -363,6 +370,7 @@ void TFmCruise::readDetails() {
     bronModel_->clear();
     procModel_->clear();
     seatModel_->clear();
+    oneModel_->clear();
     tarifLenModel_->clear();
     stopsModel_->clear();
     LbDates->clear();
@@ -377,6 +385,7 @@ void TFmCruise::readDetails() {
     seatModel_->setRows(rules_.seatRanges(trip));
     tarifLenModel_->setRows(rules_.tariffPerLength(trip));
   });
+  oneModel_->setRows({*current()});
   for (QTableView* v : {DBGDateOff, DBGDateAdd, DBGBron, DBGProc, DBGSeat}) ui::selectFirstRow(v);
   readStops();
   readListedDates();
@@ -524,7 +533,16 @@ void TFmCruise::readCheck() {
   LbCheck->setText(lineRows().empty() || c.ok() ? QString() : c.message());
 }
 
+void TFmCruise::stepTrip(int by) {
+  const int to = ui::currentRow(DBGCruise) + by;
+  if (to >= 0 && to < static_cast<int>(trips().size())) DBGCruise->selectRow(to);
+}
+
 bool TFmCruise::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EdChildren && event->type() == QEvent::MouseButtonDblClick) {
+    if (auto* last = PmTime->findChild<QAction*>(QStringLiteral("AcMakeLast"))) last->trigger();
+    return true;
+  }
   if (watched == DBGTime && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     const QString text = k->text();

@@ -134,13 +134,15 @@ class TFmCruise : public ui::FormDialog {
   QTableView* DBGBron;
   QTableView* DBGProc;
   QTableView* DBGSeat;
-  QPushButton* BtSeats;  // "Выполнить"
+  QTableView* DBGCruiseOne;  // the current trip's own row: F5 and F6 move the list on and back
+  QPushButton* BtSeats;      // "Выполнить"
   QListWidget* LbSeats;
   QLabel* LbSeatCount;
   QListWidget* LbDates;  // listed dates of a dates-kind trip
   QDateEdit* DtListed;
-  QTableView* DBGTime;   // stops
-  QLineEdit* EdStation;  // the station search of the stops page
+  QTableView* DBGTime;    // stops
+  QLineEdit* EdStation;   // the station search of the stops page
+  QLineEdit* EdChildren;  // the next station of the current stop; a double click makes it last
   QTableView* DBGStationList;
   QCheckBox* ChOnlyStations;  // "Добавлять только станции"
   QPushButton* BtReserves;    // "Получить" of "Резервы"
@@ -211,6 +213,8 @@ class TFmCruise : public ui::FormDialog {
   // A rate typed in place in the rate rows: stored (blank clears it) by the administrator.
   void editRate(int row, Rate rate, const QString& text);
   void groupExport(QCheckBox* grouping, QTableView* view);
+  // F5/F6 of the trip's own row: the list's next or previous trip becomes current.
+  void stepTrip(int by);
   template <class F>
   void guarded(F&& f);
 
@@ -219,6 +223,7 @@ class TFmCruise : public ui::FormDialog {
   int only_ = 0;
   QDate today_;
   TripRowsModel* tripsModel_;
+  TripRowsModel* oneModel_;
   ui::RowsModelOf<CarrierGroup>* carrierModel_;
   ui::RowsModelOf<StationGroup>* stationModel_;
   ui::RowsModelOf<DopRow>* offModel_;

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,6 +60,64 @@ class CommitOnEnter : public QStyledItemDelegate {
     return QStyledItemDelegate::eventFilter(watched, event);
   }
 };
+
+QStringList tripCaptions() {
+  return {QStringLiteral("Прибытие"),
+          QStringLiteral("Отправление"),
+          QStringLiteral("Приб к пункт"),
+          QStringLiteral("Номер"),
+          QStringLiteral("Маршрут"),
+          QStringLiteral("Перевозчик"),
+          QStringLiteral("Марка авто"),
+          QStringLiteral("Вместимость"),
+          QStringLiteral("Тип рейса"),
+          QStringLiteral("Периодичность"),
+          QStringLiteral("Тариф за 1 км"),
+          QStringLiteral("Продажа с места"),
+          QStringLiteral("Продажа по место"),
+          QStringLiteral("Бронь с"),
+          QStringLiteral("Бронь по"),
+          QStringLiteral("Код брони"),
+          QStringLiteral("Платформа"),
+          QStringLiteral("Перрон"),
+          QStringLiteral("Продажа на обратный рейс"),
+          QStringLiteral("Период"),
+          QStringLiteral("Автобус"),
+          QStringLiteral("Ст. сбор"),
+          QStringLiteral("Усл. п/п"),
+          QStringLiteral("Багаж"),
+          QStringLiteral("изм"),
+          QStringLiteral("Удерж с пер")};
+}
+
+QStringList tripCells(const TripDirRow& t) {
+  return QStringList{timeCell(t.timeIn),
+                     timeCell(t.timeDep),
+                     timeCell(t.timeArr),
+                     t.nomer,
+                     t.routeName,
+                     t.carrierName,
+                     t.modelName,
+                     numberCell(t.seat),
+                     t.vid,
+                     t.periodText,
+                     QString::number(t.tarifLen, 'f', 2),
+                     numberCell(t.inSeat),
+                     numberCell(t.outSeat),
+                     numberCell(t.inBron),
+                     numberCell(t.outBron),
+                     numberCell(t.kodBron),
+                     t.pl,
+                     t.pr,
+                     t.reverse ? QStringLiteral("T") : QString(),
+                     t.period,
+                     t.busNomer,
+                     rateText(t.rates.stTake),
+                     rateText(t.rates.komission),
+                     rateText(t.rates.baggage),
+                     unitText(t.rates.baggageFix),
+                     rateText(t.rates.retPrice)};
+}
 
 }  // namespace
 
@@ -192,62 +251,7 @@ void TFmCruise::buildUi() {
   PgGroup->addTab(stationPage, QStringLiteral("Ст назначения"));
   PgGroup->setVisible(false);
 
-  tripsModel_ = new TripRowsModel(
-      {QStringLiteral("Прибытие"),
-       QStringLiteral("Отправление"),
-       QStringLiteral("Приб к пункт"),
-       QStringLiteral("Номер"),
-       QStringLiteral("Маршрут"),
-       QStringLiteral("Перевозчик"),
-       QStringLiteral("Марка авто"),
-       QStringLiteral("Вместимость"),
-       QStringLiteral("Тип рейса"),
-       QStringLiteral("Периодичность"),
-       QStringLiteral("Тариф за 1 км"),
-       QStringLiteral("Продажа с места"),
-       QStringLiteral("Продажа по место"),
-       QStringLiteral("Бронь с"),
-       QStringLiteral("Бронь по"),
-       QStringLiteral("Код брони"),
-       QStringLiteral("Платформа"),
-       QStringLiteral("Перрон"),
-       QStringLiteral("Продажа на обратный рейс"),
-       QStringLiteral("Период"),
-       QStringLiteral("Автобус"),
-       QStringLiteral("Ст. сбор"),
-       QStringLiteral("Усл. п/п"),
-       QStringLiteral("Багаж"),
-       QStringLiteral("изм"),
-       QStringLiteral("Удерж с пер")},
-      [](const TripDirRow& t) {
-        return QStringList{timeCell(t.timeIn),
-                           timeCell(t.timeDep),
-                           timeCell(t.timeArr),
-                           t.nomer,
-                           t.routeName,
-                           t.carrierName,
-                           t.modelName,
-                           numberCell(t.seat),
-                           t.vid,
-                           t.periodText,
-                           QString::number(t.tarifLen, 'f', 2),
-                           numberCell(t.inSeat),
-                           numberCell(t.outSeat),
-                           numberCell(t.inBron),
-                           numberCell(t.outBron),
-                           numberCell(t.kodBron),
-                           t.pl,
-                           t.pr,
-                           t.reverse ? QStringLiteral("T") : QString(),
-                           t.period,
-                           t.busNomer,
-                           rateText(t.rates.stTake),
-                           rateText(t.rates.komission),
-                           rateText(t.rates.baggage),
-                           unitText(t.rates.baggageFix),
-                           rateText(t.rates.retPrice)};
-      },
-      this);
+  tripsModel_ = new TripRowsModel(tripCaptions(), tripCells, this);
   DBGCruise = ui::listView(tripsModel_, QStringLiteral("DBGCruise"), this);
   // Beside the list: the current trip's dates, bus, period kind and season.
   auto* side = new QVBoxLayout;
@@ -414,6 +418,10 @@ void TFmCruise::buildPages() {
   grid->addWidget(gbBron, 0, 3);
   grid->addWidget(gbProc, 1, 0, 1, 2);
   grid->addWidget(gbSeat, 1, 2, 1, 2);
+  oneModel_ = new TripRowsModel(tripCaptions(), tripCells, this);
+  DBGCruiseOne = ui::listView(oneModel_, QStringLiteral("DBGCruiseOne"), tripPage);
+  DBGCruiseOne->setMaximumHeight(DBGCruiseOne->horizontalHeader()->sizeHint().height() * 3);
+  grid->addWidget(DBGCruiseOne, 2, 0, 1, 4);
   PgCruise->addTab(tripPage, QStringLiteral("Рейс"));
 
   // "Время": the stops.
@@ -439,6 +447,16 @@ void TFmCruise::buildPages() {
   auto* timePage = new QWidget(PgCruise);
   auto* tl = new QGridLayout(timePage);
   DBGTime = ui::listView(stopsModel_, QStringLiteral("DBGTime"), timePage);
+  EdChildren = new QLineEdit(timePage);
+  EdChildren->setObjectName(QStringLiteral("EdChildren"));
+  EdChildren->setReadOnly(true);
+  EdChildren->setToolTip(QStringLiteral("Children DblClick - сделать последней"));
+  auto showChildren = [this] {
+    const StopRow* s = stopsModel_->row(ui::currentRow(DBGTime));
+    EdChildren->setText(s ? QString::number(s->children) : QString());
+  };
+  connect(DBGTime->selectionModel(), &QItemSelectionModel::currentRowChanged, this, showChildren);
+  connect(stopsModel_, &QAbstractItemModel::modelReset, this, showChildren);
   EdStation = new QLineEdit(timePage);
   EdStation->setObjectName(QStringLiteral("EdStation"));
   ChOnlyStations = new QCheckBox(QStringLiteral("Добавлять только станции"), timePage);
@@ -495,6 +513,7 @@ void TFmCruise::buildPages() {
   tl->addWidget(DBGStationList, 2, 1);
   tl->addWidget(DBGTarifLen, 3, 1);
   tl->addWidget(gbReserves, 0, 2, 4, 1);
+  tl->addWidget(EdChildren, 4, 1);
   tl->addWidget(BtCheck, 4, 0);
   tl->addWidget(GbCheck, 5, 0, 1, 3);
   connect(BtCheck, &QPushButton::clicked, this, [this] { toggleCheck(); });

@@ -836,3 +836,44 @@ TEST_F(TripDirectoryWindowTest, WindowOnOneTripWidensForGroupingsAndActive) {
   w.ChActive->setChecked(true);
   EXPECT_EQ(w.trips().size(), 2u);
 }
+
+TEST_F(TripDirectoryWindowTest, TheTripsOwnRowStepsThroughTheListAndChildrenMakesALastStop) {
+  // The other trip's line lost its end: its last stop points on.
+  net.db().exec("UPDATE STAY SET CHILDREN = ? WHERE CRUISE = ? AND CHILDREN = 0",
+                {net.here, toWest});
+  open();
+  auto& w = *window;
+  ASSERT_EQ(w.trips().size(), 2u);
+  w.DBGCruise->selectRow(0);
+  auto* one = w.DBGCruiseOne->model();
+  ASSERT_EQ(one->rowCount(), 1);
+  EXPECT_EQ(one->index(0, 3).data().toString(), w.trips()[0].nomer);
+  // F5 and F6 in the trip's own row move the list on and back.
+  w.form().focus(w.DBGCruiseOne);
+  uitest::press(Qt::Key_F5);
+  EXPECT_EQ(w.current()->key, w.trips()[1].key);
+  EXPECT_EQ(one->index(0, 3).data().toString(), w.trips()[1].nomer);
+  uitest::press(Qt::Key_F5);
+  EXPECT_EQ(w.current()->key, w.trips()[1].key);
+  uitest::press(Qt::Key_F6);
+  EXPECT_EQ(w.current()->key, w.trips()[0].key);
+
+  // A double click on the stop's next station makes the stop the last one, once.
+  select(toWest);
+  w.PgCruise->setCurrentIndex(1);
+  int westRow = -1;
+  for (size_t i = 0; i < w.stops().size(); ++i)
+    if (w.stops()[i].station == west) westRow = static_cast<int>(i);
+  ASSERT_GE(westRow, 0);
+  w.DBGTime->selectRow(westRow);
+  EXPECT_EQ(w.EdChildren->text(), QString::number(net.here));
+  QTest::mouseDClick(w.EdChildren, Qt::LeftButton);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Готово ")));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ? AND STATION = ? AND CHILDREN = 0",
+                   {toWest, west}),
+            1);
+  w.DBGTime->selectRow(0);
+  QTest::mouseDClick(w.EdChildren, Qt::LeftButton);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Последняя станция присутствует ")));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ? AND CHILDREN = 0", {toWest}), 1);
+}
