@@ -488,7 +488,15 @@ void TFmCruise::editStopCell() {
     if (!mayEdit(QStringLiteral("время остановки"))) return;
     QTime time = column == kColArrival ? stop.in : column == kColParking ? stop.parking : stop.out;
     if (!time.isValid()) time = QTime(0, 0);
-    if (!base::messages().askTime(time)) return;
+    if (column == kColParking && ChShortStay->isChecked()) {
+      // A short stay is typed as its minutes alone.
+      int minutes = time.hour() == 0 ? time.minute() : 0;
+      if (!base::messages().askInteger(minutes, QStringLiteral("Стоянка, мин"))) return;
+      if (minutes < 0 || minutes > 59) return;
+      time = QTime(0, minutes);
+    } else if (!base::messages().askTime(time)) {
+      return;
+    }
     const StopTime which = column == kColArrival   ? StopTime::Arrival
                            : column == kColParking ? StopTime::Parking
                                                    : StopTime::Departure;

@@ -145,6 +145,7 @@ class TFmCruise : public ui::FormDialog {
   QLineEdit* EdChildren;  // the next station of the current stop; a double click makes it last
   QTableView* DBGStationList;
   QCheckBox* ChOnlyStations;  // "Добавлять только станции"
+  QCheckBox* ChShortStay;     // "Стоянка < 60 мин": the stay is typed as minutes
   QPushButton* BtReserves;    // "Получить" of "Резервы"
   QCheckBox* ChToStation;     // "До станции"
   QListWidget* LbReserves;

@@ -462,6 +462,8 @@ void TFmCruise::buildPages() {
   ChOnlyStations = new QCheckBox(QStringLiteral("Добавлять только станции"), timePage);
   ChOnlyStations->setObjectName(QStringLiteral("ChOnlyStations"));
   ChOnlyStations->setChecked(true);
+  ChShortStay = new QCheckBox(QStringLiteral("Стоянка < 60 мин"), timePage);
+  ChShortStay->setObjectName(QStringLiteral("ChShortStay"));
   stationListModel_ = new ui::RowsModelOf<StationGroup>(
       {QStringLiteral("Станция")}, [](const StationGroup& s) { return QStringList{s.name}; }, this);
   DBGStationList = ui::listView(stationListModel_, QStringLiteral("DBGStationList"), timePage);
@@ -514,6 +516,7 @@ void TFmCruise::buildPages() {
   tl->addWidget(DBGTarifLen, 3, 1);
   tl->addWidget(gbReserves, 0, 2, 4, 1);
   tl->addWidget(EdChildren, 4, 1);
+  tl->addWidget(ChShortStay, 4, 2);
   tl->addWidget(BtCheck, 4, 0);
   tl->addWidget(GbCheck, 5, 0, 1, 3);
   connect(BtCheck, &QPushButton::clicked, this, [this] { toggleCheck(); });

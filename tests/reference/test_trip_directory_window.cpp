@@ -303,6 +303,14 @@ TEST_F(TripDirectoryWindowTest, StopTimeChangedShowsInTheTimetable) {
   EXPECT_EQ(w.stops()[static_cast<size_t>(midRow)].out, QTime(9, 20));
   EXPECT_EQ(w.DBGTime->model()->index(midRow, 2).data().toString(), QStringLiteral("09:20"));
 
+  // With "Стоянка < 60 мин" the stay is typed as minutes.
+  w.ChShortStay->setChecked(true);
+  w.DBGTime->setCurrentIndex(w.DBGTime->model()->index(midRow, 1));
+  msgs.answer(15);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(w.stops()[static_cast<size_t>(midRow)].parking, QTime(0, 15));
+  EXPECT_EQ(msgs.asked.last(), QStringLiteral("Стоянка, мин"));
+
   const trips::Timetable t = trips::TripTimetable(net.db(), toFar, today, net.here, "ПРГ");
   bool seen = false;
   for (const auto& s : t.stops)
