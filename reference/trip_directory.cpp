@@ -5,6 +5,7 @@
 #include <set>
 
 #include "trips/instances.h"
+#include "trips/tariffs.h"
 #include "trips/trip_info.h"
 
 namespace reference {
@@ -18,7 +19,8 @@ std::optional<int> optionalInt(const db::Row& r, const QString& column) {
   return r.toInt(column);
 }
 
-TripDirRow readTrip(db::Database& db, const db::Row& r, const QDate& today) {
+TripDirRow readTrip(db::Database& db, const db::Row& r, const QDate& today,
+                    const QDate& tariffDate) {
   TripDirRow t;
   t.key = r.toInt(QStringLiteral("RCRUISE"));
   t.nomer = r.toString(QStringLiteral("RNOMER")).trimmed();
@@ -72,6 +74,7 @@ TripDirRow readTrip(db::Database& db, const db::Row& r, const QDate& today) {
   t.periodText = trips::PeriodText(p, today, trips::PeriodStyle::TripList);
   if (!t.season.isEmpty())
     t.periodText += QStringLiteral("(сезон ") + t.season + QStringLiteral(")");
+  t.tarifLen = trips::TariffPerLength(db, t.key, tariffDate);
   return t;
 }
 
@@ -80,6 +83,15 @@ TripDirRow readTrip(db::Database& db, const db::Row& r, const QDate& today) {
 QString StopCheck::message() const {
   return QStringLiteral("Станция отправления к-во = ") + QString::number(firsts) +
          QStringLiteral("  Станция прибытия к-во = ") + QString::number(lasts);
+}
+
+StopCheck checkLine(const std::vector<LineRow>& rows) {
+  StopCheck c;
+  for (const LineRow& s : rows) {
+    if (s.parent == 0) ++c.firsts;
+    if (s.children == 0) ++c.lasts;
+  }
+  return c;
 }
 
 StopCheck checkStops(const std::vector<StopRow>& stops) {
@@ -139,13 +151,20 @@ std::vector<TripDirRow> TripDirectory::list(const TripDirSearch& s, const QDate&
       (where.isEmpty() ? QString()
                        : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "))) +
       (s.customs ? QString() : QStringLiteral(" ORDER BY RTIME_SORT, RNOMER"));
+  const QDate tariffDate = s.tariffDate.isValid() ? s.tariffDate : today;
   std::vector<TripDirRow> out;
-  for (const db::Row& r : db_.query(sql, p)) out.push_back(readTrip(db_, r, today));
+  for (const db::Row& r : db_.query(sql, p)) out.push_back(readTrip(db_, r, today, tariffDate));
   return out;
 }
 
 int TripDirectory::clearMarks() {
   return db_.exec("UPDATE CRUISE SET CH = 0 WHERE CH = 1");
+}
+
+void TripDirectory::clearInf() {
+  db::Database::Transaction tr(db_);
+  db_.exec("EXECUTE PROCEDURE CLEAR_INF");
+  tr.commit();
 }
 
 std::pair<double, double> TripDirectory::stationRates(const QString& vid) {
@@ -379,6 +398,42 @@ std::vector<StopRow> TripDirectory::stops(int trip, const QDate& tariffDate) {
     s.outBron = optionalInt(r, QStringLiteral("ROUT_BRON"));
     s.nextDay = r.toInt(QStringLiteral("RNEXT_DAY"));
     out.push_back(s);
+  }
+  // The distance along the line: each stop adds the road from the station before it.
+  double along = 0;
+  for (StopRow& s : out) {
+    if (s.parent != 0)
+      along += db_.scalar(
+                      "SELECT FIRST 1 LEN FROM DISTANCE WHERE (ST1 IN (?, ?)) AND "
+                      "(ST2 IN (?, ?))",
+                      {s.parent, s.station, s.parent, s.station})
+                   .toDouble();
+    s.lenAll = along;
+  }
+  return out;
+}
+
+std::vector<LineRow> TripDirectory::line(int trip, bool all) {
+  QString sql = QStringLiteral(
+      "SELECT S.STAY, S.ORD, S.PARENT, S.STATION, S.CHILDREN, P.NAME AS PNAME, "
+      "C.NAME AS CNAME, N.NAME AS NNAME FROM STAY S "
+      "LEFT JOIN STATION P ON P.STATION = S.PARENT "
+      "LEFT JOIN STATION C ON C.STATION = S.STATION "
+      "LEFT JOIN STATION N ON N.STATION = S.CHILDREN WHERE (S.CRUISE = ?)");
+  if (!all) sql += QStringLiteral(" AND ((S.CHILDREN = 0) OR (S.PARENT = 0))");
+  sql += QStringLiteral(" ORDER BY S.ORD, S.STAY");
+  std::vector<LineRow> out;
+  for (const db::Row& r : db_.query(sql, {trip})) {
+    LineRow l;
+    l.stay = r.toInt(QStringLiteral("STAY"));
+    l.ord = r.toInt(QStringLiteral("ORD"));
+    l.parent = r.toInt(QStringLiteral("PARENT"));
+    l.station = r.toInt(QStringLiteral("STATION"));
+    l.children = r.toInt(QStringLiteral("CHILDREN"));
+    l.parentName = r.toString(QStringLiteral("PNAME")).trimmed();
+    l.name = r.toString(QStringLiteral("CNAME")).trimmed();
+    l.childName = r.toString(QStringLiteral("NNAME")).trimmed();
+    out.push_back(l);
   }
   return out;
 }

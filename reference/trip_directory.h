@@ -49,6 +49,7 @@ struct TripDirRow {
   bool marked = false;      // CH = 1
   QString periodText;       // the period as the list shows it (with the season)
   QString season;           // "dd.mm-dd.mm" for a seasonal trip
+  double tarifLen = 0;      // fare per kilometre on the tariff date
 };
 
 struct TripDirSearch {
@@ -58,6 +59,7 @@ struct TripDirSearch {
   std::optional<int> lastStop;  // "Станции назначения" grouping
   bool active = false;          // "Активные": trips with a period kind
   bool customs = false;  // "Отчет для таможни": international trips starting here, unordered
+  QDate tariffDate;  // the date of the fare per kilometre; invalid: today
 };
 
 struct CarrierGroup {
@@ -97,6 +99,7 @@ struct StopRow {
   double tarif = 0;
   std::optional<int> inBron, outBron;
   int nextDay = 0;
+  double lenAll = 0;  // distance along the line from the first stop
 };
 // The stops must form one line: exactly one first (PARENT 0) and one last (CHILDREN 0).
 struct StopCheck {
@@ -105,6 +108,15 @@ struct StopCheck {
   QString message() const;  // "Станция отправления к-во = ..."
 };
 StopCheck checkStops(const std::vector<StopRow>& stops);
+
+// A stop of the trip as STAY links it: the station before, itself and the station after
+// (0 and an empty name where the line begins or ends).
+struct LineRow {
+  int stay = 0, ord = 0;
+  int parent = 0, station = 0, children = 0;
+  QString parentName, name, childName;
+};
+StopCheck checkLine(const std::vector<LineRow>& rows);
 
 enum class StopTime { Arrival, Parking, Departure };
 
@@ -130,6 +142,8 @@ class TripDirectory {
   std::vector<TripDirRow> list(const TripDirSearch& s, const QDate& today);
   // "UPDATE CRUISE SET CH = 0 WHERE CH = 1"; the number of marks cleared.
   int clearMarks();
+  // The database's own clearing of the directory's working state (CLEAR_INF), committed.
+  void clearInf();
   // The station fee and baggage rates of a trip type at this station (TAKE_PROC), as
   // fractions (the rates divided by 100).
   std::pair<double, double> stationRates(const QString& vid);
@@ -163,6 +177,9 @@ class TripDirectory {
   void deleteTrip(int trip);
 
   std::vector<StopRow> stops(int trip, const QDate& tariffDate);
+  // The trip's stops straight from STAY in line order: only where the line begins or ends
+  // (PARENT or CHILDREN 0), or every stop with `all`. A sound line gives two rows.
+  std::vector<LineRow> line(int trip, bool all);
   void setStopTime(int stayTime, StopTime which, const QTime& t);
   void setNextDay(int stayTime, std::optional<int> days);
   // False when the stop holds no reservation.

@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 
 #include "base/messages.h"
 #include "desk/rights.h"
@@ -21,10 +24,13 @@
 #include "export/report.h"
 #include "reference/ui/fm_bus.h"
 #include "reference/ui/fm_cruise_cells.h"
+#include "reference/ui/fm_distance.h"
 #include "reference/ui/fm_route.h"
+#include "reference/ui/fm_station.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "trips/instances.h"
 #include "trips/trip_info.h"
+#include "ui/filters.h"
 
 namespace reference {
 
@@ -50,6 +56,9 @@ TFmCruise::TFmCruise(desk::TDmSt& dm, int trip, QWidget* parent, const QDate& to
   }
   reload();
   setInitialField(only_ > 0 ? static_cast<QWidget*>(DBGCruise) : EdFind);
+  // After the form's own filter, so that typing in the stop grid is seen here first.
+  DBGTime->installEventFilter(this);
+  EdChildren->installEventFilter(this);
 }
 
 void TFmCruise::declareForm() {
@@ -61,12 +70,35 @@ void TFmCruise::declareForm() {
                form().focus(DBGCruise);
                return true;
              })
-      .field(DtTariff, QStringLiteral("Укажите дату и нажмите Enter F1-Сезон"),
+      .field(CbTariff, QStringLiteral("Выберите дату тарифа и нажмите Enter"),
              [this] {
+               if (CbTariff->currentIndex() == 1) {
+                 form().focus(DtTariff);
+                 return true;
+               }
                reload();
+               readStops();
                form().focus(DBGCruise);
                return true;
              })
+      .field(DtTariff, QStringLiteral("Укажите дату и нажмите Enter F1-Сезон"),
+             [this] {
+               // A date confirmed here is the tariff date from now on.
+               CbTariff->setCurrentIndex(1);
+               reload();
+               readStops();
+               form().focus(DBGCruise);
+               return true;
+             })
+      .field(EdCarrier, QStringLiteral("Укажите информацию для поиска и нажмите Enter"),
+             [this] {
+               if (carrierModel_->rows().empty()) return false;
+               form().focus(DBGCarrier);
+               return true;
+             })
+      .field(DBGCarrier, QStringLiteral("Ctrl+E - В Excel"), [] { return false; })
+      .field(DBGStation, QStringLiteral("F5-Сортировать по наименованию Ctrl+E - В Excel"),
+             [] { return false; })
       .field(DBGCruise,
              QStringLiteral("F1-Информация F2-Марка автомобиля  F3-Перевозчика  F4-Удалить рейс "
                             "F5-Ведомости  F7-Время  F9-Номер F11-Отметка F12-Снять все отметки"),
@@ -104,6 +136,36 @@ void TFmCruise::declareForm() {
                return false;
              })
       .field(DBGNoWork, QStringLiteral("F2-Удалить рейс"), [] { return false; })
+      .field(DBGCheck, QStringLiteral("Ctrl+E - В Excel"), [] { return false; })
+      .field(DBGCruiseOne, QStringLiteral("F5-Следующий рейс F6-Предыдущий рейс"),
+             [] { return false; })
+      .key(
+          Qt::Key_F5, [this] { stepTrip(1); }, DBGCruiseOne)
+      .key(
+          Qt::Key_F6, [this] { stepTrip(-1); }, DBGCruiseOne)
+      .key(
+          Qt::CTRL | Qt::Key_E,
+          [this] {
+            if (!lineRows().empty()) exporting::GridToExcel(DBGCheck);
+          },
+          DBGCheck)
+      .key(
+          Qt::CTRL | Qt::Key_E, [this] { groupExport(ChCarrier, DBGCarrier); }, DBGCarrier)
+      .key(
+          Qt::CTRL | Qt::Key_E, [this] { groupExport(ChStation, DBGStation); }, DBGStation)
+      .key(
+          Qt::Key_F5,
+          [this] {
+            std::vector<StationGroup> rows = stationModel_->rows();
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const StationGroup& a, const StationGroup& b) {
+                               return QString::localeAwareCompare(a.name, b.name) < 0;
+                             });
+            stationModel_->setRows(std::move(rows));
+            ui::selectFirstRow(DBGStation);
+          },
+          DBGStation)
+      .key(Qt::CTRL | Qt::Key_D, [this] { clearBase(); })
       .key(
           Qt::Key_F1,
           [this] {
@@ -123,6 +185,14 @@ void TFmCruise::declareForm() {
           [this] {
             readStationList(false);
             form().focus(DBGStationList);
+          },
+          EdStation)
+      .key(
+          Qt::Key_F2,
+          [this] {
+            // The station directory, to find or add the station; the list is read again after.
+            ChooseStation(dm_, EdStation->text(), this);
+            readStationList(false);
           },
           EdStation)
       .key(
@@ -223,11 +293,16 @@ const TripDirRow* TFmCruise::current() const {
   return tripsModel_->row(ui::currentRow(DBGCruise));
 }
 
-void TFmCruise::reload() {
+QDate TFmCruise::tariffDate() const {
+  return CbTariff->currentIndex() == 1 ? DtTariff->date() : today_;
+}
+
+void TFmCruise::reload(bool whole) {
   TripDirSearch s;
   s.text = EdFind->text();
-  s.only = only_;
+  s.only = whole ? 0 : only_;
   s.active = ChActive->isChecked();
+  s.tariffDate = tariffDate();
   if (ChCarrier->isChecked())
     if (const CarrierGroup* c = carrierModel_->row(ui::currentRow(DBGCarrier)))
       s.carrier = c->carrier;
@@ -248,6 +323,7 @@ void TFmCruise::reloadKeeping(int trip) {
   try {
     TripDirSearch one;
     one.only = trip;
+    one.tariffDate = tariffDate();
     const auto fresh = rules_.list(one, today_);
     std::vector<TripDirRow> rows = trips();
     for (TripDirRow& r : rows)
@@ -270,10 +346,17 @@ void TFmCruise::findByTime(const QTime& t) {
 
 void TFmCruise::currentChanged() {
   const TripDirRow* t = current();
+  tripsModel_->setCurrent(ui::currentRow(DBGCruise));
   LbRoute->setText(t ? t->routeName + QStringLiteral("  ") + QString::number(t->key) +
                            QStringLiteral("  ") + t->periodText
                      : QString());
+  LbBegin->setText(t ? dateCell(t->indat) : QString());
+  LbEnd->setText(t ? dateCell(t->outdat) : QString());
+  LbBus->setText(t ? t->busNomer : QString());
+  LbVidPeriod->setText(t && t->vidPeriod ? QString::number(*t->vidPeriod) : QString());
+  LbSeason->setText(t ? t->season : QString());
   if (ChInfo->isChecked()) readDetails();
+  if (!GbCheck->isHidden()) readCheck();
 }
 
 void TFmCruise::readDetails() {
@@ -287,6 +370,7 @@ void TFmCruise::readDetails() {
     bronModel_->clear();
     procModel_->clear();
     seatModel_->clear();
+    oneModel_->clear();
     tarifLenModel_->clear();
     stopsModel_->clear();
     LbDates->clear();
@@ -301,6 +385,7 @@ void TFmCruise::readDetails() {
     seatModel_->setRows(rules_.seatRanges(trip));
     tarifLenModel_->setRows(rules_.tariffPerLength(trip));
   });
+  oneModel_->setRows({*current()});
   for (QTableView* v : {DBGDateOff, DBGDateAdd, DBGBron, DBGProc, DBGSeat}) ui::selectFirstRow(v);
   readStops();
   readListedDates();
@@ -311,7 +396,7 @@ void TFmCruise::readStops() {
   if (!t) return;
   const int trip = t->key;
   guarded([this, trip] {
-    stopsModel_->setRows(rules_.stops(trip, DtTariff->date()));
+    stopsModel_->setRows(rules_.stops(trip, tariffDate()));
     const StopCheck c = checkStops(stops());
     if (!stops().empty() && !c.ok()) base::messages().showMessage(c.message());
   });
@@ -403,7 +488,15 @@ void TFmCruise::editStopCell() {
     if (!mayEdit(QStringLiteral("время остановки"))) return;
     QTime time = column == kColArrival ? stop.in : column == kColParking ? stop.parking : stop.out;
     if (!time.isValid()) time = QTime(0, 0);
-    if (!base::messages().askTime(time)) return;
+    if (column == kColParking && ChShortStay->isChecked()) {
+      // A short stay is typed as its minutes alone.
+      int minutes = time.hour() == 0 ? time.minute() : 0;
+      if (!base::messages().askInteger(minutes, QStringLiteral("Стоянка, мин"))) return;
+      if (minutes < 0 || minutes > 59) return;
+      time = QTime(0, minutes);
+    } else if (!base::messages().askTime(time)) {
+      return;
+    }
     const StopTime which = column == kColArrival   ? StopTime::Arrival
                            : column == kColParking ? StopTime::Parking
                                                    : StopTime::Departure;
@@ -418,6 +511,129 @@ void TFmCruise::editStopCell() {
   if (row >= 0 && row < static_cast<int>(stops().size()))
     DBGTime->setCurrentIndex(stopsModel_->index(row, column));
   form().focus(DBGTime);
+}
+
+void TFmCruise::clearBase() {
+  if (!mayEdit(QStringLiteral("очистка отметок рейсов"))) return;
+  if (!base::messages().askYesNo(QStringLiteral(" Очистить базу "), false)) return;
+  guarded([this] { rules_.clearInf(); });
+  reload();
+}
+
+void TFmCruise::toggleCheck() {
+  const bool show = GbCheck->isHidden();
+  GbCheck->setVisible(show);
+  if (show) readCheck();
+}
+
+void TFmCruise::readCheck() {
+  const TripDirRow* t = current();
+  if (!t) {
+    lineModel_->clear();
+    LbCheck->clear();
+    return;
+  }
+  const int trip = t->key;
+  const bool all = ChAll->isChecked();
+  guarded([this, trip, all] { lineModel_->setRows(rules_.line(trip, all)); });
+  // Whether listed alone or among all stops, the ends of the line are in the rows.
+  const StopCheck c = checkLine(lineRows());
+  LbCheck->setText(lineRows().empty() || c.ok() ? QString() : c.message());
+}
+
+void TFmCruise::stepTrip(int by) {
+  const int to = ui::currentRow(DBGCruise) + by;
+  if (to >= 0 && to < static_cast<int>(trips().size())) DBGCruise->selectRow(to);
+}
+
+bool TFmCruise::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EdChildren && event->type() == QEvent::MouseButtonDblClick) {
+    if (auto* last = PmTime->findChild<QAction*>(QStringLiteral("AcMakeLast"))) last->trigger();
+    return true;
+  }
+  if (watched == DBGTime && event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    const QString text = k->text();
+    if (!text.isEmpty() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      const int column = DBGTime->currentIndex().column();
+      // A letter in the station column goes on in the station search of the page.
+      if (column == kColStation && text.at(0).unicode() >= 97) {
+        EdStation->setText(text);
+        form().focus(EdStation);
+        EdStation->deselect();
+        EdStation->end(false);
+        stationTyped();
+        return true;
+      }
+      if (column == kColDistance && text.at(0).isDigit()) {
+        typeDistance(text.left(1));
+        return true;
+      }
+    }
+  }
+  return ui::FormDialog::eventFilter(watched, event);
+}
+
+void TFmCruise::stationTyped() {
+  if (dm_.QSetting.isNull(QStringLiteral("FFIRST")) || dm_.QSetting.flag(QStringLiteral("FFIRST")))
+    readStationList(true);
+}
+
+void TFmCruise::typeDistance(const QString& digit) {
+  const int row = ui::currentRow(DBGTime);
+  const StopRow* s = stopsModel_->row(row);
+  const TripDirRow* t = current();
+  // The first station has no road before it.
+  if (!s || !t || s->parent == 0) return;
+  if (!mayEdit(QStringLiteral("расстояние"))) return;
+  DistanceStop d;
+  d.route = t->routeName;
+  d.previous = s->parent;
+  d.station = s->station;
+  d.name = s->name;
+  for (const StopRow& o : stops()) {
+    if (o.station == s->parent) d.previousName = o.name;
+    if (o.parent == 0) d.firstName = o.name;
+  }
+  const int trip = t->key, ord = s->ord;
+  bool read = false;
+  guarded([&] {
+    d.before = rules_.distanceTo(trip, ord - 1);
+    read = true;
+  });
+  if (!read) return;
+  TFmDistance dialog(rules_, d, digit, this);
+  dialog.exec();
+  if (dialog.stored() <= 0) return;
+  // The next stop is the one whose distance comes next.
+  readStops();
+  const int next = std::min(row + 1, static_cast<int>(stops().size()) - 1);
+  if (next >= 0) DBGTime->setCurrentIndex(stopsModel_->index(next, kColDistance));
+  form().focus(DBGTime);
+}
+
+void TFmCruise::editRate(int row, Rate rate, const QString& text) {
+  const RateRow* r = procModel_->row(row);
+  const TripDirRow* t = current();
+  if (!r || !t) return;
+  const int trip = t->key, key = r->key;
+  if (mayEdit(QStringLiteral("ставки рейса"))) {
+    const QString typed = text.trimmed();
+    const std::optional<double> value = ui::readAmount(typed);
+    if (typed.isEmpty() || value)
+      guarded([this, key, rate, &typed, &value] {
+        setRate(dm_.DbStation, kTripRates, key, rate,
+                typed.isEmpty() ? std::nullopt : std::optional<double>(*value));
+      });
+  }
+  // The list is read again once the editor has closed, so that it shows what is stored.
+  QMetaObject::invokeMethod(
+      this, [this, trip] { reloadKeeping(trip); }, Qt::QueuedConnection);
+}
+
+void TFmCruise::groupExport(QCheckBox* grouping, QTableView* view) {
+  grouping->setChecked(false);
+  if (view->model()->rowCount() > 0) exporting::GridToExcel(view);
 }
 
 void TFmCruise::readStationList(bool prefix) {

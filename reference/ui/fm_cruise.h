@@ -8,13 +8,24 @@
 // ("Список ведомостей", with the trips that have none).
 //
 // The changes kept here: dates (F7 add, F8 delete, F9 delete all), a stop's times (Enter on
-// a time cell), next-day marks, stop reservations, a distance, the last stop, stations added
-// to the line (Enter in the station list: after the current stop; F1: as the first stop),
-// rate rows, the
-// bus and the baggage unit, and deleting trips without statements; each is the
-// administrator's, committed at once, and a date taken away from a statement with tickets is
-// refused with the statement named (reference/trip_directory.h). Database errors are shown
-// and leave the window open.
+// a time cell), next-day marks, stop reservations, a distance (Enter on its cell, or a digit
+// typed there opens "Расстояние между остановками"), the last stop, stations added to the
+// line (Enter in the station list: after the current stop; F1: as the first stop; a letter
+// typed in the stop grid's station column starts the station search), rate rows (from their
+// menu or typed in place), the bus and the baggage unit, the trip marks (Ctrl+D, "Снять все
+// отметки") and deleting trips without statements; each is the administrator's, committed at
+// once, and a date taken away from a statement with tickets is refused with the statement
+// named (reference/trip_directory.h). Database errors are shown and leave the window open.
+//
+// A double click on a stop shows its station in the station directory; F2 in the station
+// search opens the directory to find or add one.
+//
+// "Проверка" on the stops page shows the trip's line as STAY links it: where it begins and
+// ends ("Все": every stop), with the counts named when the line does not have exactly one
+// first and one last stop.
+//
+// A window opened on one trip keeps to it until "Активные" or a grouping is used: those read
+// the whole list by the search text, so that the trip can be compared with its neighbours.
 
 #include <QDate>
 #include <functional>
@@ -26,7 +37,9 @@
 #include "ui/rowsmodel.h"
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -40,6 +53,32 @@ namespace reference {
 struct ChosenCruise {
   int key = 0;
   QString nomer;
+};
+
+// The trip list with its look: a transit trip in bold, one with a tariff calculation kind in
+// green (kind 2 also in italics), a marked one in red, a seasonal one on yellow, the current
+// one underlined.
+class TripRowsModel : public ui::RowsModelOf<TripDirRow> {
+ public:
+  using RowsModelOf::RowsModelOf;
+  QVariant data(const QModelIndex& index, int role) const override;
+  void setCurrent(int row);
+
+ private:
+  int current_ = -1;
+};
+
+// A trip's dated rate rows: closed rows in green; the four rates typed in place, each handed
+// to `edit` (the row, the rate, the text typed).
+class RateRowsModel : public ui::RowsModelOf<RateRow> {
+ public:
+  using RowsModelOf::RowsModelOf;
+  std::function<void(int row, Rate rate, const QString& text)> edit;
+  // The rate of a column, none for the unit and date columns.
+  static std::optional<Rate> rateAt(int column);
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 };
 
 class TFmCruise : public ui::FormDialog {
@@ -64,6 +103,9 @@ class TFmCruise : public ui::FormDialog {
   const std::vector<StatementRow>& statements() const { return workModel_->rows(); }
   const std::vector<UnscheduledTrip>& unscheduled() const { return noWorkModel_->rows(); }
   const std::vector<SeatRange>& seatRanges() const { return seatModel_->rows(); }
+  const std::vector<LineRow>& lineRows() const { return lineModel_->rows(); }
+  // The tariff date T: today, or the date field when "Тариф на" shows its second item.
+  QDate tariffDate() const;
 
   QLineEdit* EdFind;
   QCheckBox* ChActive;  // "Активные"
@@ -77,44 +119,72 @@ class TFmCruise : public ui::FormDialog {
   QTableView* DBGStation;
   QTableView* DBGCruise;
   QLabel* LbRoute;
+  QLabel* LbBegin;            // the trip's first day
+  QLabel* LbEnd;              // its last day
+  QLabel* LbBus;              // the bus assigned to it
+  QLabel* LbVidPeriod;        // the period kind
+  QLabel* LbSeason;           // the season of a seasonal trip
+  QPushButton* BtClearMarks;  // "Снять все отметки"
+  QPushButton* BtExcel;       // "В Excel"
+  QComboBox* CbTariff;        // "Тариф на": "Текущую дату" or the date field
+  QPushButton* BtTariff;      // "Тариф на": the stops' fares read again
   QTabWidget* PgCruise;
   QTableView* DBGDateOff;  // cancelled dates
   QTableView* DBGDateAdd;  // additional dates
   QTableView* DBGBron;
   QTableView* DBGProc;
   QTableView* DBGSeat;
-  QPushButton* BtSeats;  // "Выполнить"
+  QTableView* DBGCruiseOne;  // the current trip's own row: F5 and F6 move the list on and back
+  QPushButton* BtSeats;      // "Выполнить"
   QListWidget* LbSeats;
   QLabel* LbSeatCount;
   QListWidget* LbDates;  // listed dates of a dates-kind trip
   QDateEdit* DtListed;
-  QTableView* DBGTime;   // stops
-  QLineEdit* EdStation;  // the station search of the stops page
+  QTableView* DBGTime;    // stops
+  QLineEdit* EdStation;   // the station search of the stops page
+  QLineEdit* EdChildren;  // the next station of the current stop; a double click makes it last
   QTableView* DBGStationList;
   QCheckBox* ChOnlyStations;  // "Добавлять только станции"
+  QCheckBox* ChShortStay;     // "Стоянка < 60 мин": the stay is typed as minutes
   QPushButton* BtReserves;    // "Получить" of "Резервы"
   QCheckBox* ChToStation;     // "До станции"
   QListWidget* LbReserves;
   QTableView* DBGTarifLen;  // tariff per kilometre by date
-  QPushButton* BtWork;      // "Получить информацию."
+  QPushButton* BtCheck;     // "Проверка": shows or hides the panel below
+  QGroupBox* GbCheck;       // "Дополнительно"
+  QCheckBox* ChAll;         // "Все"
+  QTableView* DBGCheck;
+  QLabel* LbCheck;      // the counts of a broken line, empty on a sound one
+  QPushButton* BtWork;  // "Получить информацию."
   QTableView* DBGWork;
   QCheckBox* ChBefore;  // "До указанной даты"
   QDateEdit* DtBefore;
   QPushButton* BtNoWork;        // "Отбор рейсов без ведомостей"
   QPushButton* BtNoWorkDelete;  // "Удадить выбранные рейсы"
+  QPushButton* BtWorkExcel;     // "В Excel список ведомостей"
+  QPushButton* BtNoWorkExcel;   // "Список рейсов без ведомостей в Excel"
   QDateEdit* DtTariff;          // "Тариф на": the date of the stops' fares
   QTableView* DBGNoWork;
   QMenu* PmCruise;
   QMenu* PmProc;
   QMenu* PmTime;
 
-  // Reads the trip list (step by step as the search and groupings say).
-  void reload();
+  // Reads the trip list by the search text and groupings; a window opened on one trip reads
+  // that trip alone unless `whole` (the groupings and "Активные" read the whole list).
+  void reload(bool whole = false);
+  // Ctrl+D: the marks of every trip cleared by the database, after the question.
+  void clearBase();
+  // "Проверка": the panel shown (and read) or hidden.
+  void toggleCheck();
+  void readCheck();
   // F8 (or "Отчет для таможни"): the list printed with the station's rates of each trip type
   // for the tariff date.
   void print(bool customs = false);
   // F7 of the trip list with a time.
   void findByTime(const QTime& t);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildUi();
@@ -138,6 +208,14 @@ class TFmCruise : public ui::FormDialog {
   void readUnscheduled();
   void readStationList(bool prefix);
   void addStop(bool first);
+  void stationTyped();
+  // A digit typed in the distance column: the distance dialog starting with it.
+  void typeDistance(const QString& digit);
+  // A rate typed in place in the rate rows: stored (blank clears it) by the administrator.
+  void editRate(int row, Rate rate, const QString& text);
+  void groupExport(QCheckBox* grouping, QTableView* view);
+  // F5/F6 of the trip's own row: the list's next or previous trip becomes current.
+  void stepTrip(int by);
   template <class F>
   void guarded(F&& f);
 
@@ -145,19 +223,21 @@ class TFmCruise : public ui::FormDialog {
   TripDirectory rules_;
   int only_ = 0;
   QDate today_;
-  ui::RowsModelOf<TripDirRow>* tripsModel_;
+  TripRowsModel* tripsModel_;
+  TripRowsModel* oneModel_;
   ui::RowsModelOf<CarrierGroup>* carrierModel_;
   ui::RowsModelOf<StationGroup>* stationModel_;
   ui::RowsModelOf<DopRow>* offModel_;
   ui::RowsModelOf<DopRow>* addModel_;
   ui::RowsModelOf<DopRow>* bronModel_;
-  ui::RowsModelOf<RateRow>* procModel_;
+  RateRowsModel* procModel_;
   ui::RowsModelOf<SeatRange>* seatModel_;
   ui::RowsModelOf<StopRow>* stopsModel_;
   ui::RowsModelOf<StationGroup>* stationListModel_;
   ui::RowsModelOf<std::pair<QDate, double>>* tarifLenModel_;
   ui::RowsModelOf<StatementRow>* workModel_;
   ui::RowsModelOf<UnscheduledTrip>* noWorkModel_;
+  ui::RowsModelOf<LineRow>* lineModel_;
 };
 
 // Opens the directory for choosing: the chosen trip, or key 0.

@@ -29,7 +29,8 @@ inline QString optionalCell(const std::optional<int>& n) {
 }
 
 // The stop grid's columns that Enter edits.
-constexpr int kColArrival = 0, kColParking = 1, kColDeparture = 2, kColDistance = 3;
+constexpr int kColArrival = 0, kColParking = 1, kColDeparture = 2, kColDistance = 3,
+              kColStation = 4;
 constexpr int kTimePage = 1;
 
 }  // namespace reference::cruise_cells

@@ -2,16 +2,21 @@
 // are in fm_cruise.cpp.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -23,6 +28,7 @@
 #include "reference/ui/fm_cruise.h"
 #include "reference/ui/fm_cruise_cells.h"
 #include "reference/ui/fm_route.h"
+#include "reference/ui/fm_station.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "trips/instances.h"
 #include "trips/trip_info.h"
@@ -30,6 +36,151 @@
 namespace reference {
 
 using namespace cruise_cells;
+
+namespace {
+
+// A rate typed in place is stored when Enter is pressed in it, and the key goes no further
+// (it would confirm the window's field instead).
+class CommitOnEnter : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (auto* editor = qobject_cast<QWidget*>(watched)) {
+          emit commitData(editor);
+          emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+  }
+};
+
+QStringList tripCaptions() {
+  return {QStringLiteral("Прибытие"),
+          QStringLiteral("Отправление"),
+          QStringLiteral("Приб к пункт"),
+          QStringLiteral("Номер"),
+          QStringLiteral("Маршрут"),
+          QStringLiteral("Перевозчик"),
+          QStringLiteral("Марка авто"),
+          QStringLiteral("Вместимость"),
+          QStringLiteral("Тип рейса"),
+          QStringLiteral("Периодичность"),
+          QStringLiteral("Тариф за 1 км"),
+          QStringLiteral("Продажа с места"),
+          QStringLiteral("Продажа по место"),
+          QStringLiteral("Бронь с"),
+          QStringLiteral("Бронь по"),
+          QStringLiteral("Код брони"),
+          QStringLiteral("Платформа"),
+          QStringLiteral("Перрон"),
+          QStringLiteral("Продажа на обратный рейс"),
+          QStringLiteral("Период"),
+          QStringLiteral("Автобус"),
+          QStringLiteral("Ст. сбор"),
+          QStringLiteral("Усл. п/п"),
+          QStringLiteral("Багаж"),
+          QStringLiteral("изм"),
+          QStringLiteral("Удерж с пер")};
+}
+
+QStringList tripCells(const TripDirRow& t) {
+  return QStringList{timeCell(t.timeIn),
+                     timeCell(t.timeDep),
+                     timeCell(t.timeArr),
+                     t.nomer,
+                     t.routeName,
+                     t.carrierName,
+                     t.modelName,
+                     numberCell(t.seat),
+                     t.vid,
+                     t.periodText,
+                     QString::number(t.tarifLen, 'f', 2),
+                     numberCell(t.inSeat),
+                     numberCell(t.outSeat),
+                     numberCell(t.inBron),
+                     numberCell(t.outBron),
+                     numberCell(t.kodBron),
+                     t.pl,
+                     t.pr,
+                     t.reverse ? QStringLiteral("T") : QString(),
+                     t.period,
+                     t.busNomer,
+                     rateText(t.rates.stTake),
+                     rateText(t.rates.komission),
+                     rateText(t.rates.baggage),
+                     unitText(t.rates.baggageFix),
+                     rateText(t.rates.retPrice)};
+}
+
+}  // namespace
+
+QVariant TripRowsModel::data(const QModelIndex& index, int role) const {
+  const TripDirRow* t = row(index.row());
+  if (t) {
+    if (role == Qt::FontRole && (t->transit || t->calcTarif == 2 || index.row() == current_)) {
+      QFont f;
+      f.setBold(t->transit);
+      f.setItalic(t->calcTarif == 2);
+      f.setUnderline(index.row() == current_);
+      return f;
+    }
+    if (role == Qt::ForegroundRole) {
+      if (t->marked) return QColor(255, 0, 0);
+      if (t->calcTarif > 0) return QColor(0, 128, 0);
+    }
+    if (role == Qt::BackgroundRole && t->annually) return QColor(255, 255, 0);
+  }
+  return RowsModelOf::data(index, role);
+}
+
+void TripRowsModel::setCurrent(int row) {
+  current_ = row;
+  if (rowCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
+}
+
+std::optional<Rate> RateRowsModel::rateAt(int column) {
+  switch (column) {
+    case 0:
+      return Rate::StTake;
+    case 2:
+      return Rate::Komission;
+    case 4:
+      return Rate::Baggage;
+    case 6:
+      return Rate::RetPrice;
+  }
+  return std::nullopt;
+}
+
+QVariant RateRowsModel::data(const QModelIndex& index, int role) const {
+  if (role == Qt::ForegroundRole) {
+    if (const RateRow* r = row(index.row()); r && r->closed()) return QColor(0, 128, 0);
+  }
+  if (role == Qt::EditRole) return cell(index.row(), index.column());
+  return RowsModelOf::data(index, role);
+}
+
+Qt::ItemFlags RateRowsModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = RowsModelOf::flags(index);
+  if (index.isValid() && rateAt(index.column())) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool RateRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const std::optional<Rate> rate = rateAt(index.column());
+  if (role != Qt::EditRole || !rate || !row(index.row()) || !edit) return false;
+  if (value.toString().trimmed() == cell(index.row(), index.column()).trimmed()) return false;
+  edit(index.row(), *rate, value.toString());
+  return true;
+}
 
 void TFmCruise::buildUi() {
   auto* top = new QHBoxLayout;
@@ -47,11 +198,24 @@ void TFmCruise::buildUi() {
   top->addWidget(ChActive);
   top->addWidget(ChGroup);
   top->addWidget(ChInfo);
+  CbTariff = new QComboBox(this);
+  CbTariff->setObjectName(QStringLiteral("CbTariff"));
+  CbTariff->addItems({QStringLiteral("Текущую дату"), QStringLiteral("Указанную дату")});
   DtTariff = new QDateEdit(today_, this);
   DtTariff->setObjectName(QStringLiteral("DtTariff"));
   DtTariff->setDisplayFormat(kDateForm);
+  BtTariff = new QPushButton(QStringLiteral("Тариф на"), this);
+  BtTariff->setObjectName(QStringLiteral("BtTariff"));
   top->addWidget(new QLabel(QStringLiteral("Тариф на"), this));
+  top->addWidget(CbTariff);
   top->addWidget(DtTariff);
+  top->addWidget(BtTariff);
+  BtClearMarks = new QPushButton(QStringLiteral("Снять все отметки"), this);
+  BtClearMarks->setObjectName(QStringLiteral("BtClearMarks"));
+  BtExcel = new QPushButton(QStringLiteral("В Excel"), this);
+  BtExcel->setObjectName(QStringLiteral("BtExcel"));
+  top->addWidget(BtClearMarks);
+  top->addWidget(BtExcel);
   body()->addLayout(top);
   LbRoute = new QLabel(this);
   LbRoute->setObjectName(QStringLiteral("LbRoute"));
@@ -87,52 +251,26 @@ void TFmCruise::buildUi() {
   PgGroup->addTab(stationPage, QStringLiteral("Ст назначения"));
   PgGroup->setVisible(false);
 
-  tripsModel_ = new ui::RowsModelOf<TripDirRow>(
-      {QStringLiteral("Прибытие"),        QStringLiteral("Отправление"),
-       QStringLiteral("Приб к пункт"),    QStringLiteral("Номер"),
-       QStringLiteral("Маршрут"),         QStringLiteral("Перевозчик"),
-       QStringLiteral("Марка авто"),      QStringLiteral("Вместимость"),
-       QStringLiteral("Тип рейса"),       QStringLiteral("Периодичность"),
-       QStringLiteral("Продажа с места"), QStringLiteral("Продажа по место"),
-       QStringLiteral("Бронь с"),         QStringLiteral("Бронь по"),
-       QStringLiteral("Код брони"),       QStringLiteral("Платформа"),
-       QStringLiteral("Перрон"),          QStringLiteral("Продажа на обратный рейс"),
-       QStringLiteral("Период"),          QStringLiteral("Автобус"),
-       QStringLiteral("Ст. сбор"),        QStringLiteral("Усл. п/п"),
-       QStringLiteral("Багаж"),           QStringLiteral("изм"),
-       QStringLiteral("Удерж с пер")},
-      [](const TripDirRow& t) {
-        return QStringList{timeCell(t.timeIn),
-                           timeCell(t.timeDep),
-                           timeCell(t.timeArr),
-                           t.nomer,
-                           t.routeName,
-                           t.carrierName,
-                           t.modelName,
-                           numberCell(t.seat),
-                           t.vid,
-                           t.periodText,
-                           numberCell(t.inSeat),
-                           numberCell(t.outSeat),
-                           numberCell(t.inBron),
-                           numberCell(t.outBron),
-                           numberCell(t.kodBron),
-                           t.pl,
-                           t.pr,
-                           t.reverse ? QStringLiteral("T") : QString(),
-                           t.period,
-                           t.busNomer,
-                           rateText(t.rates.stTake),
-                           rateText(t.rates.komission),
-                           rateText(t.rates.baggage),
-                           unitText(t.rates.baggageFix),
-                           rateText(t.rates.retPrice)};
-      },
-      this);
+  tripsModel_ = new TripRowsModel(tripCaptions(), tripCells, this);
   DBGCruise = ui::listView(tripsModel_, QStringLiteral("DBGCruise"), this);
+  // Beside the list: the current trip's dates, bus, period kind and season.
+  auto* side = new QVBoxLayout;
+  auto sideLabel = [this, side](const QString& name) {
+    auto* l = new QLabel(this);
+    l->setObjectName(name);
+    side->addWidget(l);
+    return l;
+  };
+  LbBegin = sideLabel(QStringLiteral("LbBegin"));
+  LbEnd = sideLabel(QStringLiteral("LbEnd"));
+  LbBus = sideLabel(QStringLiteral("LbBus"));
+  LbVidPeriod = sideLabel(QStringLiteral("LbVidPeriod"));
+  LbSeason = sideLabel(QStringLiteral("LbSeason"));
+  side->addStretch(1);
   auto* lists = new QHBoxLayout;
   lists->addWidget(PgGroup, 1);
   lists->addWidget(DBGCruise, 4);
+  lists->addLayout(side);
   body()->addLayout(lists, 3);
 
   buildPages();
@@ -143,7 +281,16 @@ void TFmCruise::buildUi() {
           [this] { currentChanged(); });
   connect(tripsModel_, &QAbstractItemModel::modelReset, this, [this] { currentChanged(); });
   connect(DBGCruise, &QTableView::doubleClicked, this, [this] { choose(); });
-  connect(ChActive, &QCheckBox::toggled, this, [this] { reload(); });
+  connect(ChActive, &QCheckBox::toggled, this, [this] { reload(true); });
+  connect(BtClearMarks, &QPushButton::clicked, this, [this] {
+    if (!mayEdit(QStringLiteral("отметки рейсов"))) return;
+    guarded([this] { rules_.clearMarks(); });
+    reload();
+  });
+  connect(BtExcel, &QPushButton::clicked, this, [this] {
+    if (!trips().empty()) exporting::GridToExcel(DBGCruise);
+  });
+  connect(BtTariff, &QPushButton::clicked, this, [this] { readStops(); });
   connect(ChInfo, &QCheckBox::toggled, this, [this](bool on) {
     if (on) readDetails();
   });
@@ -162,14 +309,20 @@ void TFmCruise::buildUi() {
   connect(EdCarrier, &QLineEdit::textEdited, this, [this] {
     guarded([this] { carrierModel_->setRows(rules_.carriers(EdCarrier->text())); });
   });
-  connect(ChCarrier, &QCheckBox::toggled, this, [this] { reload(); });
-  connect(ChStation, &QCheckBox::toggled, this, [this] { reload(); });
+  connect(ChCarrier, &QCheckBox::toggled, this, [this] { reload(true); });
+  connect(ChStation, &QCheckBox::toggled, this, [this] { reload(true); });
   connect(DBGCarrier->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    if (ChCarrier->isChecked()) reload();
+    if (ChCarrier->isChecked()) reload(true);
   });
   connect(DBGStation->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    if (ChStation->isChecked()) reload();
+    if (ChStation->isChecked()) reload(true);
   });
+  // A double click reads the group list again.
+  connect(DBGCarrier, &QTableView::doubleClicked, this, [this] {
+    guarded([this] { carrierModel_->setRows(rules_.carriers(EdCarrier->text())); });
+  });
+  connect(DBGStation, &QTableView::doubleClicked, this,
+          [this] { guarded([this] { stationModel_->setRows(rules_.lastStops()); }); });
 }
 
 void TFmCruise::buildPages() {
@@ -204,7 +357,7 @@ void TFmCruise::buildPages() {
   auto* gbBron = new QGroupBox(QStringLiteral("Бронирование"), tripPage);
   (new QVBoxLayout(gbBron))
       ->addWidget(DBGBron = ui::listView(bronModel_, QStringLiteral("DBGBron"), gbBron));
-  procModel_ = new ui::RowsModelOf<RateRow>(
+  procModel_ = new RateRowsModel(
       {QStringLiteral("Усл перевозчика"), QStringLiteral("изм"), QStringLiteral("Услуги п/п"),
        QStringLiteral("изм"), QStringLiteral("Багаж"), QStringLiteral("изм"),
        QStringLiteral("% Удержания"), QStringLiteral("Дата начала"),
@@ -224,6 +377,10 @@ void TFmCruise::buildPages() {
   auto* gbProc = new QGroupBox(QStringLiteral("Ставки"), tripPage);
   (new QVBoxLayout(gbProc))
       ->addWidget(DBGProc = ui::listView(procModel_, QStringLiteral("DBGProc"), gbProc));
+  DBGProc->setItemDelegate(new CommitOnEnter(DBGProc));
+  DBGProc->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::DoubleClicked);
+  procModel_->edit = [this](int row, Rate rate, const QString& text) { editRate(row, rate, text); };
   seatModel_ = new ui::RowsModelOf<SeatRange>(
       {QStringLiteral("Продажа с"), QStringLiteral("Продажа по")},
       [](const SeatRange& s) {
@@ -261,6 +418,10 @@ void TFmCruise::buildPages() {
   grid->addWidget(gbBron, 0, 3);
   grid->addWidget(gbProc, 1, 0, 1, 2);
   grid->addWidget(gbSeat, 1, 2, 1, 2);
+  oneModel_ = new TripRowsModel(tripCaptions(), tripCells, this);
+  DBGCruiseOne = ui::listView(oneModel_, QStringLiteral("DBGCruiseOne"), tripPage);
+  DBGCruiseOne->setMaximumHeight(DBGCruiseOne->horizontalHeader()->sizeHint().height() * 3);
+  grid->addWidget(DBGCruiseOne, 2, 0, 1, 4);
   PgCruise->addTab(tripPage, QStringLiteral("Рейс"));
 
   // "Время": the stops.
@@ -274,7 +435,7 @@ void TFmCruise::buildPages() {
             s.parent == 0 ? QString() : s.in.toString(QStringLiteral("HH:mm")),
             s.parking.isValid() ? s.parking.toString(QStringLiteral("HH:mm")) : QString(),
             s.children == 0 ? QString() : s.out.toString(QStringLiteral("HH:mm")),
-            QString(),
+            QString::number(s.lenAll, 'f', 2),
             s.name,
             QString::number(s.tarif, 'f', 2),
             optionalCell(s.inBron),
@@ -286,11 +447,23 @@ void TFmCruise::buildPages() {
   auto* timePage = new QWidget(PgCruise);
   auto* tl = new QGridLayout(timePage);
   DBGTime = ui::listView(stopsModel_, QStringLiteral("DBGTime"), timePage);
+  EdChildren = new QLineEdit(timePage);
+  EdChildren->setObjectName(QStringLiteral("EdChildren"));
+  EdChildren->setReadOnly(true);
+  EdChildren->setToolTip(QStringLiteral("Children DblClick - сделать последней"));
+  auto showChildren = [this] {
+    const StopRow* s = stopsModel_->row(ui::currentRow(DBGTime));
+    EdChildren->setText(s ? QString::number(s->children) : QString());
+  };
+  connect(DBGTime->selectionModel(), &QItemSelectionModel::currentRowChanged, this, showChildren);
+  connect(stopsModel_, &QAbstractItemModel::modelReset, this, showChildren);
   EdStation = new QLineEdit(timePage);
   EdStation->setObjectName(QStringLiteral("EdStation"));
   ChOnlyStations = new QCheckBox(QStringLiteral("Добавлять только станции"), timePage);
   ChOnlyStations->setObjectName(QStringLiteral("ChOnlyStations"));
   ChOnlyStations->setChecked(true);
+  ChShortStay = new QCheckBox(QStringLiteral("Стоянка < 60 мин"), timePage);
+  ChShortStay->setObjectName(QStringLiteral("ChShortStay"));
   stationListModel_ = new ui::RowsModelOf<StationGroup>(
       {QStringLiteral("Станция")}, [](const StationGroup& s) { return QStringList{s.name}; }, this);
   DBGStationList = ui::listView(stationListModel_, QStringLiteral("DBGStationList"), timePage);
@@ -314,12 +487,42 @@ void TFmCruise::buildPages() {
       },
       this);
   DBGTarifLen = ui::listView(tarifLenModel_, QStringLiteral("DBGTarifLen"), timePage);
+  // "Проверка": the line as STAY links it, shown below the stops on request.
+  BtCheck = new QPushButton(QStringLiteral("Проверка"), timePage);
+  BtCheck->setObjectName(QStringLiteral("BtCheck"));
+  GbCheck = new QGroupBox(QStringLiteral("Дополнительно"), timePage);
+  GbCheck->setObjectName(QStringLiteral("GbCheck"));
+  auto* checkBox = new QVBoxLayout(GbCheck);
+  ChAll = new QCheckBox(QStringLiteral("Все"), GbCheck);
+  ChAll->setObjectName(QStringLiteral("ChAll"));
+  lineModel_ = new ui::RowsModelOf<LineRow>(
+      {QStringLiteral("№ пп"), QStringLiteral("Предыдущая"), QStringLiteral("Текущая"),
+       QStringLiteral("Следующая")},
+      [](const LineRow& l) {
+        return QStringList{QString::number(l.ord), l.parentName, l.name, l.childName};
+      },
+      this);
+  DBGCheck = ui::listView(lineModel_, QStringLiteral("DBGCheck"), GbCheck);
+  LbCheck = new QLabel(GbCheck);
+  LbCheck->setObjectName(QStringLiteral("LbCheck"));
+  checkBox->addWidget(ChAll);
+  checkBox->addWidget(DBGCheck);
+  checkBox->addWidget(LbCheck);
+  GbCheck->setVisible(false);
   tl->addWidget(DBGTime, 0, 0, 4, 1);
   tl->addWidget(EdStation, 0, 1);
   tl->addWidget(ChOnlyStations, 1, 1);
   tl->addWidget(DBGStationList, 2, 1);
   tl->addWidget(DBGTarifLen, 3, 1);
   tl->addWidget(gbReserves, 0, 2, 4, 1);
+  tl->addWidget(EdChildren, 4, 1);
+  tl->addWidget(ChShortStay, 4, 2);
+  tl->addWidget(BtCheck, 4, 0);
+  tl->addWidget(GbCheck, 5, 0, 1, 3);
+  connect(BtCheck, &QPushButton::clicked, this, [this] { toggleCheck(); });
+  connect(ChAll, &QCheckBox::toggled, this, [this] {
+    if (!GbCheck->isHidden()) readCheck();
+  });
   connect(btReservesClear, &QPushButton::clicked, LbReserves, &QListWidget::clear);
   connect(BtReserves, &QPushButton::clicked, this, [this] {
     const TripDirRow* t = current();
@@ -336,10 +539,10 @@ void TFmCruise::buildPages() {
   tl->setColumnStretch(0, 3);
   tl->setColumnStretch(1, 1);
   PgCruise->addTab(timePage, QStringLiteral("Время"));
-  connect(EdStation, &QLineEdit::textEdited, this, [this] {
-    if (dm_.QSetting.isNull(QStringLiteral("FFIRST")) ||
-        dm_.QSetting.flag(QStringLiteral("FFIRST")))
-      readStationList(true);
+  connect(EdStation, &QLineEdit::textEdited, this, [this] { stationTyped(); });
+  // A stop's station opened in the station directory.
+  connect(DBGTime, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
+    if (const StopRow* s = stopsModel_->row(at.row())) ShowStation(dm_, s->station, this);
   });
 
   // "Список ведомостей".
@@ -374,8 +577,20 @@ void TFmCruise::buildPages() {
   gbNoWork->setObjectName(QStringLiteral("GbNoWork"));
   (new QVBoxLayout(gbNoWork))
       ->addWidget(DBGNoWork = ui::listView(noWorkModel_, QStringLiteral("DBGNoWork"), gbNoWork));
+  BtWorkExcel = new QPushButton(QStringLiteral("В Excel список ведомостей"), workPage);
+  BtWorkExcel->setObjectName(QStringLiteral("BtWorkExcel"));
+  BtNoWorkExcel = new QPushButton(QStringLiteral("Список рейсов без ведомостей в Excel"), workPage);
+  BtNoWorkExcel->setObjectName(QStringLiteral("BtNoWorkExcel"));
+  connect(BtWorkExcel, &QPushButton::clicked, this, [this] {
+    if (!statements().empty()) exporting::GridToExcel(DBGWork);
+  });
+  connect(BtNoWorkExcel, &QPushButton::clicked, this, [this] {
+    if (!unscheduled().empty()) exporting::GridToExcel(DBGNoWork);
+  });
   wl->addWidget(BtWork, 0, 0);
-  wl->addWidget(DBGWork, 1, 0, 3, 1);
+  wl->addWidget(DBGWork, 1, 0, 2, 1);
+  wl->addWidget(BtWorkExcel, 3, 0);
+  wl->addWidget(BtNoWorkExcel, 4, 1, 1, 4);
   wl->addWidget(ChBefore, 0, 1);
   wl->addWidget(DtBefore, 0, 2);
   wl->addWidget(BtNoWork, 0, 3);

@@ -22,6 +22,7 @@
 #include "export/gridexport.h"
 #include "reference/site_export.h"
 #include "reference/ui/fm_station_cells.h"
+#include "reference/ui/fm_station_pages.h"
 #include "reference/ui/routes_rate_menu.h"
 #include "ui/filters.h"
 #include "ui/keyboard.h"
@@ -357,6 +358,7 @@ void TFmStation::currentChanged() {
   const StationRow* s = current();
   EdName->setText(s ? s->name : QString());
   readDistances();
+  if (pages) pages->stationChanged();
 }
 
 void TFmStation::readDistances() {

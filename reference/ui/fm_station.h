@@ -91,7 +91,7 @@ class TFmStation : public ui::FormDialog {
   QCheckBox* ChCorrect;       // "Коррект-ть": stations found by their code are corrected
   QMenu* PmStation;
   // The further pages, moved into PgStation; their controls are reached through it.
-  TStationPages* pages;
+  TStationPages* pages = nullptr;
 
   void reload(bool prefix);
   // "Выполнить" of the page "Корректировка".

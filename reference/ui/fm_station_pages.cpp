@@ -1,6 +1,7 @@
 #include "reference/ui/fm_station_pages.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
@@ -45,6 +46,17 @@ QLineEdit* edit(const QString& name, QWidget* parent) {
 bool isKey(QEvent* event, int key) {
   return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key;
 }
+
+// Rates no longer in force stand out in green (the selection keeps its own colours).
+class TypeRowsModel : public ui::RowsModelOf<TypeRateRow> {
+ public:
+  using RowsModelOf::RowsModelOf;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::ForegroundRole)
+      if (const TypeRateRow* r = row(index.row()); r && r->closed()) return QColor(0, 128, 0);
+    return RowsModelOf::data(index, role);
+  }
+};
 
 }  // namespace
 
@@ -100,7 +112,7 @@ QWidget* TStationPages::buildTypesPage() {
       button(QStringLiteral("Обновить информацию"), QStringLiteral("BtTypeRefresh"), page);
   BtTypeEdit = button(QStringLiteral("Редактировать"), QStringLiteral("BtTypeEdit"), page);
   auto* btExcel = button(QStringLiteral("Вывод в Excel"), QStringLiteral("BtTypeExcel"), page);
-  typeModel_ = new ui::RowsModelOf<TypeRateRow>(
+  typeModel_ = new TypeRowsModel(
       {QStringLiteral("Тип"), QStringLiteral("Ст.сбор"), QStringLiteral("изм."),
        QStringLiteral("Усл. п/п"), QStringLiteral("изм."), QStringLiteral("Багаж"),
        QStringLiteral("изм."), QStringLiteral("% Удерж"), QStringLiteral("Начало"),
@@ -225,6 +237,10 @@ void TStationPages::readTypes() {
   }
   guarded([this, station] { typeModel_->setRows(rules_.typeRows(station)); });
   ui::selectFirstRow(DBGType);
+}
+
+void TStationPages::stationChanged() {
+  if (ChView->isChecked()) readTypes();
 }
 
 void TStationPages::saveRates() {

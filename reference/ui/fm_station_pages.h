@@ -96,6 +96,9 @@ class TStationPages : public QTabWidget {
   QLineEdit* EdFees;
 
   void readTypes();
+  // The directory's cursor moved to another station: its rates are read while "Просмотр" is
+  // ticked.
+  void stationChanged();
   void saveRates();
   void readGroups();
   void readRemote();

@@ -324,3 +324,34 @@ TEST_F(StationWindowsTest, EscInTheGroupsLeavesTheDirectoryWithNoChoice) {
   EXPECT_EQ(s.key, 0);
   EXPECT_FALSE(s.group);
 }
+
+TEST_F(StationWindowsTest, TheRatesPageFollowsTheDirectorysCursor) {
+  net.db().exec("INSERT INTO TYPE_CRUISE (STATION, SHORT, ST_TAKE, DAT_BEGIN) VALUES (?, ?, 5, ?)",
+                {keep, QStringLiteral("ПРГ"), QDate(2026, 1, 1)});
+  net.db().exec(
+      "INSERT INTO TYPE_CRUISE (STATION, SHORT, ST_TAKE, DAT_BEGIN, DAT_END) VALUES (?, ?, 7, ?, "
+      "?)",
+      {gone, QStringLiteral("МЖД"), QDate(2026, 1, 1), QDate(2026, 2, 1)});
+  TFmStation w(dm);
+  uitest::showActive(&w);
+  for (int i = 0; i < w.PgStation->count(); ++i)
+    if (w.PgStation->tabText(i) == QStringLiteral("Типы рейсов")) w.PgStation->setCurrentIndex(i);
+  auto& p = *w.pages;
+  select(w, QStringLiteral("Вінниця"));
+  p.ChView->setChecked(true);
+  ASSERT_EQ(p.typeRows().size(), 1u);
+  EXPECT_EQ(p.typeRows()[0].shortName, QStringLiteral("ПРГ"));
+  EXPECT_FALSE(p.DBGType->model()->index(0, 0).data(Qt::ForegroundRole).isValid());
+
+  // The cursor on another station: its rates, the closed row in green.
+  select(w, QStringLiteral("Винница"));
+  ASSERT_EQ(p.typeRows().size(), 1u);
+  EXPECT_EQ(p.typeRows()[0].shortName, QStringLiteral("МЖД"));
+  EXPECT_EQ(p.DBGType->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(0, 128, 0));
+
+  // Unticked, the list stays closed whatever the cursor does.
+  p.ChView->setChecked(false);
+  select(w, QStringLiteral("Вінниця"));
+  EXPECT_TRUE(p.typeRows().empty());
+}

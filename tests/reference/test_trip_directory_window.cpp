@@ -2,13 +2,20 @@
 // data module: trips found by number and by destination, a cancelled date that the sale's
 // trip list then no longer offers, a date whose statement holds a sold ticket refused with the
 // statement named, a stop's time changed and seen in the timetable, and a cashier without the
-// administrator's right refused.
+// administrator's right refused; Ctrl+D clearing the marks, the line check of the stops page,
+// typing in the stop grid and in the rate rows, the list's look and tariff date, and a window
+// opened on one trip widening for its groupings.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,6 +26,8 @@
 #include "desk/rights.h"
 #include "export/report.h"
 #include "reference/ui/fm_cruise.h"
+#include "reference/ui/fm_distance.h"
+#include "reference/ui/fm_station.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 #include "tests/trips/trip_fixture.h"
@@ -294,6 +303,14 @@ TEST_F(TripDirectoryWindowTest, StopTimeChangedShowsInTheTimetable) {
   EXPECT_EQ(w.stops()[static_cast<size_t>(midRow)].out, QTime(9, 20));
   EXPECT_EQ(w.DBGTime->model()->index(midRow, 2).data().toString(), QStringLiteral("09:20"));
 
+  // With "Стоянка < 60 мин" the stay is typed as minutes.
+  w.ChShortStay->setChecked(true);
+  w.DBGTime->setCurrentIndex(w.DBGTime->model()->index(midRow, 1));
+  msgs.answer(15);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(w.stops()[static_cast<size_t>(midRow)].parking, QTime(0, 15));
+  EXPECT_EQ(msgs.asked.last(), QStringLiteral("Стоянка, мин"));
+
   const trips::Timetable t = trips::TripTimetable(net.db(), toFar, today, net.here, "ПРГ");
   bool seen = false;
   for (const auto& s : t.stops)
@@ -339,6 +356,13 @@ TEST_F(TripDirectoryWindowTest, CashierWithoutTheRightChangesNothing) {
   EXPECT_TRUE(msgs.asked.isEmpty());
   EXPECT_EQ(
       scalar("SELECT COUNT(*) FROM STAY_TIME WHERE CRUISE = ? AND OUT_TIME = '09:00'", {toFar}), 1);
+
+  // A digit typed in the distance column opens no dialog for the cashier.
+  msgs.shown.clear();
+  w.DBGTime->setCurrentIndex(w.DBGTime->model()->index(1, 3));
+  typeText(QStringLiteral("7"));
+  EXPECT_TRUE(msgs.contains(desk::noRightMessage()));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(TripDirectoryWindowTest, SeatsForSaleAndTripsWithoutStatements) {
@@ -519,4 +543,345 @@ TEST_F(TripDirectoryWindowTest, RateRowsOfATrip) {
   act("AcProcReopen");
   EXPECT_EQ(msgs.shown, QStringList{QStringLiteral("Данная информация не закрыта ")});
   EXPECT_TRUE(msgs.unexpected.isEmpty()) << msgs.unexpected.join('|').toStdString();
+}
+
+TEST_F(TripDirectoryWindowTest, CtrlDClearsEveryMarkAfterTheQuestion) {
+  auto marks = [&] { return scalar("SELECT COUNT(*) FROM CRUISE WHERE CH = 1"); };
+  struct Case {
+    int cashier;
+    QVariant answer;  // null: no question may be asked
+    int marksAfter;
+  };
+  const Case cases[] = {{kCashier, {}, 2}, {kAdmin, false, 2}, {kAdmin, true, 0}};
+  for (const Case& c : cases) {
+    dm.CurCashier = c.cashier;
+    open();
+    // Marks set by desks after the window opened.
+    net.db().exec("UPDATE CRUISE SET CH = 1");
+    window->reload();
+    window->form().focus(window->DBGCruise);
+    msgs.asked.clear();
+    if (!c.answer.isNull()) msgs.answer(c.answer);
+    uitest::press(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(marks(), c.marksAfter) << c.cashier << " " << c.answer.toString().toStdString();
+    if (c.answer.isNull()) {
+      EXPECT_TRUE(msgs.contains(desk::noRightMessage()));
+      EXPECT_TRUE(msgs.asked.isEmpty());
+    } else {
+      EXPECT_EQ(msgs.asked, QStringList{QStringLiteral(" Очистить базу ")});
+    }
+    // The list shows what the database holds.
+    for (const auto& t : window->trips()) EXPECT_EQ(t.marked, c.marksAfter > 0);
+  }
+  EXPECT_TRUE(msgs.unexpected.isEmpty()) << msgs.unexpected.join('|').toStdString();
+}
+
+TEST_F(TripDirectoryWindowTest, CheckPanelReportsABrokenLineAndIsQuietOnASoundOne) {
+  open();
+  auto& w = *window;
+  select(toFar);
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_F1);
+  ASSERT_TRUE(w.GbCheck->isHidden());
+  w.BtCheck->click();
+  ASSERT_FALSE(w.GbCheck->isHidden());
+  auto names = [&] {
+    QStringList out;
+    for (const LineRow& l : w.lineRows()) out << l.parentName + ">" + l.name + ">" + l.childName;
+    return out;
+  };
+  // A sound line: where it begins and where it ends, nothing to report.
+  const QString here = dm.GetStationName(net.here).trimmed();
+  EXPECT_EQ(names(), (QStringList{">" + here + ">Пункт А", "Пункт А>Пункт Б>"}));
+  EXPECT_TRUE(w.LbCheck->text().isEmpty());
+  w.ChAll->setChecked(true);
+  EXPECT_EQ(w.lineRows().size(), 3u);
+  EXPECT_TRUE(w.LbCheck->text().isEmpty());
+
+  // A second first stop planted on the line: listed, and the counts named.
+  net.db().exec("INSERT INTO STAY (CRUISE, STATION, PARENT, CHILDREN, ORD) VALUES (?, ?, 0, ?, 9)",
+                {toFar, west, far});
+  w.ChAll->setChecked(false);
+  EXPECT_EQ(w.lineRows().size(), 3u);
+  EXPECT_TRUE(names().contains(">Пункт В>Пункт Б"));
+  EXPECT_EQ(w.LbCheck->text(),
+            QStringLiteral("Станция отправления к-во = 2  Станция прибытия к-во = 1"));
+  // The other trip's line is sound.
+  select(toWest);
+  EXPECT_EQ(w.lineRows().size(), 2u);
+  EXPECT_TRUE(w.LbCheck->text().isEmpty());
+
+  w.BtCheck->click();
+  EXPECT_TRUE(w.GbCheck->isHidden());
+}
+
+TEST_F(TripDirectoryWindowTest, TypingInTheStopGridSearchesStationsAndStoresDistances) {
+  net.station(QStringLiteral("Село Г"));
+  open();
+  auto& w = *window;
+  select(toFar);
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_F1);
+  ASSERT_EQ(uitest::focused(), w.DBGTime);
+  ASSERT_EQ(w.stops().size(), 3u);
+  auto* stops = w.DBGTime->model();
+  EXPECT_EQ(stops->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Расстояние"));
+  EXPECT_EQ(stops->index(2, 3).data().toString(), QStringLiteral("100.00"));
+
+  // A letter in the station column goes on in the station search, which finds as it grows.
+  w.DBGTime->setCurrentIndex(stops->index(1, 4));
+  typeText(QStringLiteral("с"));
+  ASSERT_EQ(uitest::focused(), w.EdStation);
+  typeText(QStringLiteral("ел"));
+  EXPECT_EQ(w.EdStation->text(), QStringLiteral("сел"));
+  ASSERT_EQ(w.DBGStationList->model()->rowCount(), 1);
+  EXPECT_EQ(w.DBGStationList->model()->index(0, 0).data().toString(), QStringLiteral("Село Г"));
+
+  // F2 there opens the station directory on the text; the list is read again afterwards.
+  QString seeded;
+  uitest::whenModal([&](QWidget* m) {
+    if (auto* d = qobject_cast<TFmStation*>(m)) seeded = d->EdFind->text();
+    m->close();
+  });
+  uitest::press(Qt::Key_F2);
+  uitest::showActive(&w);
+  EXPECT_EQ(seeded, QStringLiteral("сел"));
+  EXPECT_EQ(w.DBGStationList->model()->rowCount(), 1);
+
+  // A double click on a stop shows its station alone in the station directory.
+  QList<int> shown;
+  uitest::whenModal([&](QWidget* m) {
+    if (auto* d = qobject_cast<TFmStation*>(m))
+      for (const auto& st : d->stations()) shown << st.key;
+    m->close();
+  });
+  emit w.DBGTime->doubleClicked(stops->index(1, 4));
+  uitest::showActive(&w);
+  EXPECT_EQ(shown, QList<int>{mid});
+
+  // A digit in the distance column opens the distance dialog starting with it; the total
+  // from the first station stores the road from the previous stop, and the next stop is
+  // current afterwards.
+  w.form().focus(w.DBGTime);
+  w.DBGTime->setCurrentIndex(stops->index(1, 3));
+  QString started, caption;
+  uitest::whenModal([&](QWidget* m) {
+    auto* d = qobject_cast<TFmDistance*>(m);
+    if (!d) {
+      m->close();
+      return;
+    }
+    caption = d->windowTitle();
+    started = d->EdDistance->text();
+    uitest::type(QStringLiteral("5.5"));
+    uitest::press(Qt::Key_Return);
+    if (d->isVisible()) d->reject();
+  });
+  typeText(QStringLiteral("4"));
+  // Back in the directory once the dialog has gone.
+  uitest::showActive(&w);
+  EXPECT_EQ(caption, QStringLiteral("Расстояние между остановками"));
+  EXPECT_EQ(started, QStringLiteral("4"));
+  EXPECT_DOUBLE_EQ(net.db()
+                       .scalar("SELECT LEN FROM DISTANCE WHERE (ST1 IN (?, ?)) AND (ST2 IN (?, ?))",
+                               {net.here, mid, net.here, mid})
+                       .toDouble(),
+                   45.5);
+  EXPECT_EQ(uitest::focused(), w.DBGTime);
+  EXPECT_EQ(w.DBGTime->currentIndex().row(), 2);
+  EXPECT_EQ(stops->index(1, 3).data().toString(), QStringLiteral("45.50"));
+
+  // On the last stop a total not beyond the previous stop is refused, Esc leaves unchanged.
+  bool refused = false;
+  uitest::whenModal([&](QWidget* m) {
+    auto* d = qobject_cast<TFmDistance*>(m);
+    if (!d) {
+      m->close();
+      return;
+    }
+    uitest::press(Qt::Key_Return);  // "9": not beyond 45.5
+    refused = d->isVisible() && msgs.contains(QStringLiteral("Не верно указано расстояние "));
+    uitest::press(Qt::Key_Escape);
+    if (d->isVisible()) d->reject();
+  });
+  typeText(QStringLiteral("9"));
+  uitest::showActive(&w);
+  EXPECT_TRUE(refused);
+  EXPECT_DOUBLE_EQ(net.db()
+                       .scalar("SELECT LEN FROM DISTANCE WHERE (ST1 IN (?, ?)) AND (ST2 IN (?, ?))",
+                               {mid, far, mid, far})
+                       .toDouble(),
+                   60.0);
+}
+
+TEST_F(TripDirectoryWindowTest, RateTypedInPlaceIsStoredForTheAdministratorOnly) {
+  net.db().exec("INSERT INTO CRUISE_PROC (CRUISE, DAT_BEGIN, ST_TAKE, BAGGAGE) VALUES (?, ?, 1, 2)",
+                {toFar, QDate(2026, 1, 10)});
+  struct Case {
+    int cashier;
+    int column;
+    QString typed;
+    const char* column_name;
+    double stored;
+  };
+  const Case cases[] = {{kCashier, 0, QStringLiteral("7"), "ST_TAKE", 1.0},
+                        {kAdmin, 0, QStringLiteral("3.5"), "ST_TAKE", 3.5},
+                        {kAdmin, 4, QStringLiteral("12,25"), "BAGGAGE", 12.25}};
+  for (const Case& c : cases) {
+    dm.CurCashier = c.cashier;
+    open();
+    auto& w = *window;
+    select(toFar);
+    ASSERT_EQ(w.rateRows().size(), 1u);
+    w.DBGProc->setCurrentIndex(w.DBGProc->model()->index(0, c.column));
+    w.DBGProc->setFocus();
+    typeText(c.typed);
+    uitest::press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(net.db()
+                         .scalar(QStringLiteral("SELECT %1 FROM CRUISE_PROC WHERE CRUISE = ?")
+                                     .arg(QString::fromLatin1(c.column_name)),
+                                 {toFar})
+                         .toDouble(),
+                     c.stored)
+        << c.cashier << " " << c.typed.toStdString();
+    EXPECT_EQ(msgs.contains(desk::noRightMessage()), c.cashier == kCashier);
+    // The grid shows what is stored, and the window is still open.
+    EXPECT_EQ(w.DBGProc->model()->index(0, c.column).data().toString(),
+              QString::number(c.stored, 'f', 2));
+    EXPECT_TRUE(w.isVisible());
+  }
+}
+
+TEST_F(TripDirectoryWindowTest, ListShowsTheTripsLookTariffPerKilometreAndDetails) {
+  net.db().exec("UPDATE CRUISE SET TRANSIT = 'T', CALC_TARIF = 2, INDAT = ? WHERE CRUISE = ?",
+                {QDate(2026, 3, 1), toFar});
+  net.db().exec("UPDATE CRUISE SET ANNUALLY = 'T' WHERE CRUISE = ?", {toWest});
+  net.db().exec("INSERT INTO CRUISE_TARIF_LEN (CRUISE, DAT, TARIF) VALUES (?, ?, 0.5)",
+                {toFar, today.addDays(-10)});
+  net.db().exec("INSERT INTO CRUISE_TARIF_LEN (CRUISE, DAT, TARIF) VALUES (?, ?, 0.7)",
+                {toFar, today.addDays(5)});
+  net.db().exec("INSERT INTO CRUISE_PROC (CRUISE, DAT_BEGIN, DAT_END, ST_TAKE) VALUES (?, ?, ?, 1)",
+                {toFar, QDate(2026, 1, 10), QDate(2026, 1, 20)});
+  open();
+  auto& w = *window;
+  net.db().exec("UPDATE CRUISE SET CH = 1 WHERE CRUISE = ?", {toWest});
+  w.reload();
+  auto* m = w.DBGCruise->model();
+  int farRow = -1, westRow = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    (w.trips()[static_cast<size_t>(r)].key == toFar ? farRow : westRow) = r;
+  ASSERT_GE(farRow, 0);
+  ASSERT_GE(westRow, 0);
+  const int tarifColumn = 10;
+  EXPECT_EQ(m->headerData(tarifColumn, Qt::Horizontal).toString(), QStringLiteral("Тариф за 1 км"));
+  EXPECT_EQ(m->index(farRow, tarifColumn).data().toString(), QStringLiteral("0.50"));
+
+  // Transit in bold, calculation kind 2 green and italic; marked red on yellow (seasonal).
+  select(toWest);
+  const QFont farFont = m->index(farRow, 3).data(Qt::FontRole).value<QFont>();
+  EXPECT_TRUE(farFont.bold());
+  EXPECT_TRUE(farFont.italic());
+  EXPECT_FALSE(farFont.underline());
+  EXPECT_EQ(m->index(farRow, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
+  EXPECT_EQ(m->index(westRow, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+  EXPECT_EQ(m->index(westRow, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 0));
+  EXPECT_FALSE(m->index(farRow, 3).data(Qt::BackgroundRole).isValid());
+  EXPECT_TRUE(m->index(westRow, 3).data(Qt::FontRole).value<QFont>().underline());
+
+  // Beside the list: the current trip's first day; its closed rate row in green.
+  select(toFar);
+  EXPECT_EQ(w.LbBegin->text(), QStringLiteral("01.03.2026"));
+  ASSERT_EQ(w.rateRows().size(), 1u);
+  EXPECT_EQ(w.DBGProc->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(0, 128, 0));
+
+  // "Тариф на" a date of its own: Enter on the second item moves to the date, Enter there
+  // reads the list with that date.
+  w.form().focus(w.CbTariff);
+  w.CbTariff->setCurrentIndex(1);
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(w.form().current(), w.DtTariff);
+  w.DtTariff->setDate(today.addDays(6));
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(w.tariffDate(), today.addDays(6));
+  farRow = w.trips()[0].key == toFar ? 0 : 1;
+  EXPECT_EQ(m->index(farRow, tarifColumn).data().toString(), QStringLiteral("0.70"));
+}
+
+TEST_F(TripDirectoryWindowTest, WindowOnOneTripWidensForGroupingsAndActive) {
+  open(toFar);
+  auto& w = *window;
+  ASSERT_EQ(w.trips().size(), 1u);
+  // A last stop chosen in the group panel narrows the whole list, not the one trip.
+  w.ChGroup->setChecked(true);
+  w.ChStation->setChecked(true);
+  auto* stations = w.DBGStation->model();
+  int westRow = -1;
+  for (int r = 0; r < stations->rowCount(); ++r)
+    if (stations->index(r, 0).data().toString() == QStringLiteral("Пункт В")) westRow = r;
+  ASSERT_GE(westRow, 0);
+  w.DBGStation->selectRow(westRow);
+  ASSERT_EQ(w.trips().size(), 1u);
+  EXPECT_EQ(w.trips()[0].key, toWest);
+  // F5 sorts the last stops by name; Ctrl+E there unticks the grouping (and exports).
+  w.PgGroup->setCurrentIndex(1);
+  w.form().focus(w.DBGStation);
+  ASSERT_EQ(uitest::focused(), w.DBGStation);
+  uitest::press(Qt::Key_F5);
+  QStringList names;
+  for (int r = 0; r < stations->rowCount(); ++r) names << stations->index(r, 0).data().toString();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Пункт Б"), QStringLiteral("Пункт В")}));
+  qputenv("ST_EXPORT_DIR", testsupport::tempDir().toUtf8());
+  uitest::press(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_FALSE(w.ChStation->isChecked());
+  EXPECT_EQ(w.trips().size(), 2u);
+
+  // "Активные" too reads the whole list by the search text.
+  w.ChGroup->setChecked(false);
+  w.reload();
+  ASSERT_EQ(w.trips().size(), 1u);
+  w.ChActive->setChecked(true);
+  EXPECT_EQ(w.trips().size(), 2u);
+}
+
+TEST_F(TripDirectoryWindowTest, TheTripsOwnRowStepsThroughTheListAndChildrenMakesALastStop) {
+  // The other trip's line lost its end: its last stop points on.
+  net.db().exec("UPDATE STAY SET CHILDREN = ? WHERE CRUISE = ? AND CHILDREN = 0",
+                {net.here, toWest});
+  open();
+  auto& w = *window;
+  ASSERT_EQ(w.trips().size(), 2u);
+  w.DBGCruise->selectRow(0);
+  auto* one = w.DBGCruiseOne->model();
+  ASSERT_EQ(one->rowCount(), 1);
+  EXPECT_EQ(one->index(0, 3).data().toString(), w.trips()[0].nomer);
+  // F5 and F6 in the trip's own row move the list on and back.
+  w.form().focus(w.DBGCruiseOne);
+  uitest::press(Qt::Key_F5);
+  EXPECT_EQ(w.current()->key, w.trips()[1].key);
+  EXPECT_EQ(one->index(0, 3).data().toString(), w.trips()[1].nomer);
+  uitest::press(Qt::Key_F5);
+  EXPECT_EQ(w.current()->key, w.trips()[1].key);
+  uitest::press(Qt::Key_F6);
+  EXPECT_EQ(w.current()->key, w.trips()[0].key);
+
+  // A double click on the stop's next station makes the stop the last one, once.
+  select(toWest);
+  w.PgCruise->setCurrentIndex(1);
+  int westRow = -1;
+  for (size_t i = 0; i < w.stops().size(); ++i)
+    if (w.stops()[i].station == west) westRow = static_cast<int>(i);
+  ASSERT_GE(westRow, 0);
+  w.DBGTime->selectRow(westRow);
+  EXPECT_EQ(w.EdChildren->text(), QString::number(net.here));
+  QTest::mouseDClick(w.EdChildren, Qt::LeftButton);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Готово ")));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ? AND STATION = ? AND CHILDREN = 0",
+                   {toWest, west}),
+            1);
+  w.DBGTime->selectRow(0);
+  QTest::mouseDClick(w.EdChildren, Qt::LeftButton);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Последняя станция присутствует ")));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ? AND CHILDREN = 0", {toWest}), 1);
 }
