@@ -263,9 +263,9 @@ class StatementBook {
   // instance holds a sale or registered money; needs the administrator's right; does nothing
   // while the register is in use. Asks first; journalled.
   bool deleteInstance(int cruiseWork);
-  // "Удалить ведомости": the instances of the date condition, as the dispatcher deletes them
-  // (refused when one of them holds registered money). Administrator's right; asks first;
-  // journalled. The number deleted, -1 when refused or failed.
+  // "Удалить ведомости": the instances of the date condition, as the dispatcher deletes them;
+  // refused (named) when one of them holds a sale or registered money. Administrator's right;
+  // asks first; journalled. The number deleted, -1 when refused or failed.
   int deleteInstances(const InstanceDates& d);
 
   // Whether the logged-in cashier may correct money or registered tickets (the accountant's

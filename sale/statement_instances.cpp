@@ -4,7 +4,9 @@
 //
 // Deleting an instance deletes its tickets with it, so it is kept to instances whose tickets
 // stand for no money: a seat hold or a booking nobody paid for. A sale without a register
-// (no receipt number) is money taken all the same.
+// (no receipt number) is money taken all the same, and one with the number still 0 may be
+// printing at that moment. This holds for one instance (Ctrl+F8) and for the page
+// "Ведомости" alike.
 #include <QRegularExpression>
 
 #include "base/messages.h"
@@ -259,6 +261,20 @@ bool StatementBook::deleteInstance(int cruiseWork) {
 int StatementBook::deleteInstances(const InstanceDates& d) {
   auto& msg = base::messages();
   if (!mayAdminister(QStringLiteral("удаление ведомостей %1").arg(datesText(d)))) return -1;
+  // A sale on any of them refuses the lot, as it refuses Ctrl+F8 (registered money is
+  // refused by the deletion itself).
+  try {
+    for (const StatementInstance& i : instancesBy(d))
+      if (const int sale = firstSale(i.cruiseWork); sale > 0) {
+        const QString refusal = saleRefusal(i.cruiseWork, sale);
+        dm_.WriteLog(refusal.trimmed(), dm_.CurCheckOut);
+        msg.showMessage(refusal);
+        return -1;
+      }
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral(" Ошибка при удалении ведомости "), e);
+    return -1;
+  }
   if (!msg.askYesNo(QStringLiteral("Ведомости будут удалены "), false)) return -1;
   const int n = trips::DelCruise_Works(db(), rangeOf(d));
   if (n < 0) return -1;

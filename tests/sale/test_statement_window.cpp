@@ -661,8 +661,20 @@ TEST_F(StatementWindowTest, InstancePagesListByDateAndTheJournalNeedsAListedDate
   EXPECT_EQ(window->PcMain->currentWidget(), window->TsCurrent);
   EXPECT_EQ(window->cruiseWork(), old);
 
-  // "Удалить ведомости" before today deletes the old instance, after the question.
+  // "Удалить ведомости" after today is refused, naming the instance that holds a sale.
   window->PcMain->setCurrentWidget(window->TsCruise_Works);
+  const int laterSale = sold(later, 2, 0);
+  window->CbDat->setCurrentIndex(sale::InstanceDates::After);
+  window->DtFDat->setDate(today);
+  messages.asked.clear();
+  window->BtDelCruise_Works->click();
+  EXPECT_TRUE(messages.asked.isEmpty());
+  EXPECT_TRUE(messages.shown.last().contains(QString::number(laterSale)))
+      << messages.shown.last().toStdString();
+  EXPECT_TRUE(instanceExists(later));
+  EXPECT_TRUE(exists(laterSale));
+
+  // "Удалить ведомости" before today deletes the old instance, after the question.
   window->CbDat->setCurrentIndex(sale::InstanceDates::Before);
   window->DtFDat->setDate(today);
   messages.answer(true);  // "Ведомости будут удалены "
