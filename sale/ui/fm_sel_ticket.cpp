@@ -211,10 +211,15 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   ChTerminal->setObjectName(QStringLiteral("ChTerminal"));
   BtPrintSold = button(QStringLiteral("BtPrintSold"),
                        QStringLiteral("Информация о проданных билетах"), soldPage);
-  for (QWidget* w : std::initializer_list<QWidget*>{DtIn, DtOut, EdCheck, ChCashier, ChManual,
-                                                    ChTerminal, BtPrintSold})
-    sbar->addWidget(w);
+  // Two lines: the period and the receipt, then the filters; one would not fit the screen.
+  auto* sfilters = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{DtIn, DtOut, EdCheck}) sbar->addWidget(w);
+  sbar->addStretch();
+  for (QWidget* w : std::initializer_list<QWidget*>{ChCashier, ChManual, ChTerminal, BtPrintSold})
+    sfilters->addWidget(w);
+  sfilters->addStretch();
   sv->addLayout(sbar);
+  sv->addLayout(sfilters);
   soldModel_ = new ui::RowsModelOf<SoldTicket>(
       {QStringLiteral("Продано"), QStringLiteral("Рейс"), QStringLiteral("Отправление"),
        QStringLiteral("Место"), QStringLiteral("Чек"), QStringLiteral("Станция назначения"),

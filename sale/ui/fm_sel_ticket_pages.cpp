@@ -57,13 +57,16 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
   EdCheck_Inf->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
   search->addWidget(EdCheck_Inf);
+  // The period goes on a line of its own: the page is as wide as the desk's screen already.
+  auto* period = new QHBoxLayout;
   ChInterval = new QCheckBox(QStringLiteral("В интервале дат"), TsCurrent);
   ChInterval->setObjectName(QStringLiteral("ChInterval"));
-  search->addWidget(ChInterval);
+  period->addWidget(ChInterval);
   DtCheckIn = dateField(QStringLiteral("DtCheckIn"), TsCurrent);
   DtCheckOut = dateField(QStringLiteral("DtCheckOut"), TsCurrent);
-  search->addWidget(DtCheckIn);
-  search->addWidget(DtCheckOut);
+  period->addWidget(DtCheckIn);
+  period->addWidget(DtCheckOut);
+  period->addStretch();
   search->addWidget(new QLabel(QStringLiteral("Список касс"), TsCurrent));
   EdCheckOuts = new QLineEdit(TsCurrent);
   EdCheckOuts->setObjectName(QStringLiteral("EdCheckOuts"));
@@ -73,6 +76,7 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
   BtFindCheck = pushButton(QStringLiteral("BtFindCheck"), QStringLiteral("Найти"), TsCurrent);
   search->addWidget(BtFindCheck);
   current->insertLayout(1, search);
+  current->insertLayout(2, period);
 
   // "Дополнительный багаж", under the totals, hidden until F7.
   GbDopBg = new QGroupBox(QStringLiteral("Дополнительный багаж"), TsCurrent);
