@@ -267,6 +267,14 @@ class StatementBook {
   // refused (named) when one of them holds a sale or registered money. Administrator's right;
   // asks first; journalled. The number deleted, -1 when refused or failed.
   int deleteInstances(const InstanceDates& d);
+  // The archive database on its own connection; false (nothing shown) when it cannot be opened
+  // or its server is not allowed. An empty path closes it. Never throws.
+  bool connectArchive(const QString& path);
+  void closeArchive();
+  // Copies the instances into the connected archive, each with its trip number, carrier and
+  // route (one already there is left as it is). Asks first. The number copied, -1 when
+  // refused or failed.
+  int archiveInstances(const std::vector<int>& cruiseWorks);
 
   // Whether the logged-in cashier may correct money or registered tickets (the accountant's
   // or the administrator's right); shows the refusal and logs it when not.

@@ -288,4 +288,100 @@ int StatementBook::deleteInstances(const InstanceDates& d) {
   return n;
 }
 
+bool StatementBook::connectArchive(const QString& path) {
+  db::Database& arc = dm_.DbArc;
+  const QString location = path.trimmed();
+  if (location.isEmpty()) {
+    closeArchive();
+    return false;
+  }
+  if (arc.isOpen() && arc.location() == location) return true;
+  closeArchive();
+  if (!dm_.MayConnect(location)) return false;
+  try {
+    arc.open(location, dm_.credentials);
+  } catch (const db::Error& e) {
+    dm_.WriteLog(QStringLiteral("База архива не подключена: ") + e.text(), dm_.CurCheckOut);
+    return false;
+  }
+  return true;
+}
+
+void StatementBook::closeArchive() {
+  if (dm_.DbArc.isOpen()) dm_.DbArc.close();
+}
+
+int StatementBook::archiveInstances(const std::vector<int>& cruiseWorks) {
+  auto& msg = base::messages();
+  db::Database& arc = dm_.DbArc;
+  if (!arc.isOpen()) {
+    msg.showMessage(QStringLiteral("База архива не подключена "));
+    return -1;
+  }
+  if (cruiseWorks.empty()) {
+    msg.showMessage(QStringLiteral("Отсутствует информация о ведомостях "));
+    return -1;
+  }
+  if (!msg.askYesNo(QStringLiteral("Производить перенос информации в архив "), false)) return -1;
+  int n = 0;
+  try {
+    db::Database::Transaction tx(arc);
+    for (int cw : cruiseWorks) {
+      // An instance keeps its key in the archive: it goes there once.
+      if (arc.first("SELECT 1 FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw})) continue;
+      const auto r = db().first(
+          "SELECT W.CRUISE_WORK, W.CRUISE, W.BUS, W.DAT, W.SEAT, W.TIME_DEP, W.TIME_ARR, "
+          "W.SEAT_ST, W.CLOSED, W.CARRIER, W.MARK_BUS, W.NOMER_BUS, W.FIO_DRIVER, "
+          "W.TIME_DEP_FACT, W.STATUS, W.TRANSIT, W.DOP_SEAT, W.TICKET_SEL, W.TICKET_BRON, "
+          "C.NOMER, K.NAME AS NCARRIER, K.KOD_REP, C.ROUTE, R.NAME AS NROUTE "
+          "FROM CRUISE_WORK W LEFT JOIN CRUISE C ON C.CRUISE = W.CRUISE "
+          "LEFT JOIN CARRIER K ON K.CARRIER = COALESCE(W.CARRIER, C.CARRIER) "
+          "LEFT JOIN ROUTE R ON R.ROUTE = C.ROUTE WHERE W.CRUISE_WORK = ?",
+          {cw});
+      if (!r) continue;
+      // The archive keeps no DATE or TIME: a time of day goes with the instance's date.
+      const QDate date = r->toDate("DAT");
+      auto at = [&](const char* column) {
+        return r->isNull(column) ? db::nullDate() : QVariant(QDateTime(date, r->toTime(column)));
+      };
+      arc.exec(
+          "INSERT INTO CRUISE_WORK (CRUISE_WORK, CRUISE, BUS, DAT, SEAT, TIME_DEP, TIME_ARR, "
+          "SEAT_ST, CLOSED, CARRIER, MARK_BUS, NOMER_BUS, FIO_DRIVER, TIME_DEP_FACT, STATUS, "
+          "TRANSIT, DOP_SEAT, TICKET_SEL, TICKET_BRON, NOMER, NCARRIER, KOD_CARRIER, ROUTE, "
+          "NROUTE) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          {cw,
+           r->value("CRUISE"),
+           r->value("BUS"),
+           QDateTime(date, QTime(0, 0)),
+           r->value("SEAT"),
+           at("TIME_DEP"),
+           at("TIME_ARR"),
+           r->value("SEAT_ST"),
+           r->value("CLOSED"),
+           r->value("CARRIER"),
+           r->value("MARK_BUS"),
+           r->value("NOMER_BUS"),
+           r->value("FIO_DRIVER"),
+           at("TIME_DEP_FACT"),
+           r->value("STATUS"),
+           r->value("TRANSIT"),
+           r->value("DOP_SEAT"),
+           r->value("TICKET_SEL"),
+           r->value("TICKET_BRON"),
+           r->value("NOMER"),
+           r->value("NCARRIER"),
+           r->value("KOD_REP"),
+           r->value("ROUTE"),
+           r->value("NROUTE")});
+      ++n;
+    }
+    tx.commit();
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка при переносе информации в архив "), e);
+    return -1;
+  }
+  msg.showMessage(QStringLiteral(" Готово "));
+  return n;
+}
+
 }  // namespace sale

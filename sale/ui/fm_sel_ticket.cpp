@@ -333,8 +333,9 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
 TFmSelTicket::~TFmSelTicket() = default;
 
 void TFmSelTicket::done(int r) {
-  // The link to another station ends with the window.
+  // The link to another station and the archive end with the window.
   if (remote_ != 0) unlinkRemoteStation();
+  book_.closeArchive();
   ui::FormDialog::done(r);
 }
 

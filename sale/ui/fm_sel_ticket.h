@@ -124,6 +124,8 @@ class TFmSelTicket : public ui::FormDialog {
   QGroupBox* GbFCruise_Work = nullptr;  // caption "К-во ведомостей = n"
   QTableView* DBGFCruise_Work = nullptr;
   QPushButton* BtDelCruise_Works = nullptr;
+  QLineEdit* EdArc = nullptr;    // the archive database (Esc clears)
+  QPushButton* BtArc = nullptr;  // copies the listed instances into it
   // The pages, by name.
   QWidget* TsCurrent = nullptr;
   QWidget* TsSold = nullptr;
@@ -156,6 +158,7 @@ class TFmSelTicket : public ui::FormDialog {
   void listInstances();    // page "Ведомости"
   void deleteInstances();  // "Удалить ведомости"
   void openListedInstance();
+  void archiveListed();
   // Ctrl+E: the list to a spreadsheet; its file, empty when none was written.
   QString exportList(QTableView* view);
   bool dateListed() const { return dateListed_; }

@@ -147,6 +147,14 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
     wbar->addWidget(w);
   wbar->addStretch();
   wv->addLayout(wbar);
+  auto* abar = new QHBoxLayout;
+  abar->addWidget(new QLabel(QStringLiteral("База архива"), TsCruise_Works));
+  EdArc = new QLineEdit(TsCruise_Works);
+  EdArc->setObjectName(QStringLiteral("EdArc"));
+  abar->addWidget(EdArc, 1);
+  BtArc = pushButton(QStringLiteral("BtArc"), QStringLiteral("Перенос в архив"), TsCruise_Works);
+  abar->addWidget(BtArc);
+  wv->addLayout(abar);
   GbFCruise_Work = new QGroupBox(instancesCaption(0), TsCruise_Works);
   GbFCruise_Work->setObjectName(QStringLiteral("GbFCruise_Work"));
   auto* gl = new QVBoxLayout(GbFCruise_Work);
@@ -193,6 +201,7 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
       .field(CbDat)
       .field(DtFDat, QStringLiteral("Укажите дату"))
       .field(DtFDat2, QStringLiteral("Укажите вторую дату"))
+      .field(EdArc, QStringLiteral("Укажите базу архива Esc-Очистить"))
       .field(DBGFCruise_Work,
              QStringLiteral("Enter-Открыть ведомость Ctrl+F8-Удалить ведомость") + excel, [this] {
                openListedInstance();
@@ -202,6 +211,8 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
     form().key(
         Qt::CTRL | Qt::Key_E, [this, v] { exportList(v); }, v);
   form().escape([this] { hideBaggage(); }, DBGDopBg);
+  form().escape([this] { EdArc->clear(); }, EdArc);
+  connect(BtArc, &QPushButton::clicked, this, [this] { archiveListed(); });
 
   connect(BtFindCheck, &QPushButton::clicked, this, [this] { searchReceipt(); });
   connect(closeDopBg, &QPushButton::clicked, this, [this] { hideBaggage(); });
@@ -279,6 +290,13 @@ void TFmSelTicket::deleteInstances() {
       base::messages().showMessage(e.text());
     }
   }
+}
+
+void TFmSelTicket::archiveListed() {
+  book_.connectArchive(EdArc->text());
+  std::vector<int> keys;
+  for (const StatementInstance& i : instancesModel_->rows()) keys.push_back(i.cruiseWork);
+  book_.archiveInstances(keys);
 }
 
 void TFmSelTicket::openListedInstance() {

@@ -686,6 +686,34 @@ TEST_F(StatementWindowTest, InstancePagesListByDateAndTheJournalNeedsAListedDate
   EXPECT_EQ(instances->rowCount(), 0);
   EXPECT_EQ(journalled(QStringLiteral("Удалены ведомости%"), kAdmin), 1);
   EXPECT_EQ(window->cruiseWork(), 0);
+
+  // The listed instances go into the archive once, with their trip number and route.
+  window->CbDat->setCurrentIndex(sale::InstanceDates::Between);
+  window->DtFDat->setDate(today);
+  window->DtFDat2->setDate(today.addDays(10));
+  window->BtFList->click();
+  ASSERT_EQ(instances->rowCount(), 3);
+  window->BtArc->click();
+  EXPECT_EQ(messages.shown.last(), QStringLiteral("База архива не подключена "));
+  const QString archivePath = testsupport::freshDatabase(db::DbKind::Archive);
+  window->EdArc->setText(archivePath);
+  for (int round = 0; round < 2; ++round) {
+    messages.answer(true);  // "Производить перенос информации в архив "
+    window->BtArc->click();
+    EXPECT_EQ(messages.shown.last(), QStringLiteral(" Готово "));
+  }
+  window->reject();  // closes the archive
+  EXPECT_FALSE(dm->DbArc.isOpen());
+  db::Database archive{"stmt-archive"};
+  archive.open(archivePath, testsupport::testCredentials());
+  const db::Rows archived = archive.query(
+      "SELECT CRUISE_WORK, NOMER, NROUTE, DAT, TIME_DEP FROM CRUISE_WORK ORDER BY CRUISE_WORK");
+  ASSERT_EQ(archived.size(), 3u);
+  EXPECT_EQ(archived[0].toInt("CRUISE_WORK"), cwA);
+  EXPECT_EQ(archived[0].toString("NOMER").trimmed(), QStringLiteral("501"));
+  EXPECT_EQ(archived[0].toDate("DAT"), today);
+  EXPECT_EQ(archived[2].toInt("CRUISE_WORK"), later);
+  EXPECT_EQ(archived[2].toString("NOMER").trimmed(), QStringLiteral("502"));
 }
 
 // F5 counts the registered live seated tickets per cashier; F6 shows the journal of a
