@@ -1,6 +1,7 @@
-// A sale statement's reads and corrections. Each correction re-reads and locks the rows the
-// reads describe and journals itself, so both stay in one file (about 600 lines); the printed
-// reports are in sale/ui/statement_reports.cpp.
+// A sale statement's ticket reads and corrections. Each correction re-reads and locks the rows
+// the reads describe and journals itself, so both stay in one file (under 800 lines, the
+// ticket entered by hand while linked to another station the largest piece); the instance-level
+// pieces are in statement_instances.cpp, the printed reports in sale/ui/statement_reports.cpp.
 #include "sale/statement.h"
 
 #include <algorithm>

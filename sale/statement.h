@@ -2,7 +2,8 @@
 // The statement of a trip instance ("ведомость"): its tickets with their money, the rows the
 // printed statement lists, the seat grid, and the corrections a statement takes — a ticket
 // entered by hand, a deletion, a missing receipt number, a move to another instance, a sum
-// added or taken off, a released hold, a recount.
+// added or taken off, a released hold, a recount — and the instances themselves: listed by
+// date, their journal, their counts per cashier, deleted, copied into the archive.
 //
 // Rules kept here:
 //  - a seat is only ever taken through the instance's locked seat procedure (INS_TICKET for a
@@ -12,6 +13,10 @@
 //    never deleted;
 //  - corrections that change money or registered tickets need the accountant's or the
 //    administrator's right and are journalled (REPORT_ER) in the same transaction;
+//  - an instance is deleted (administrator's right, journalled) only when its tickets stand
+//    for no money: seat holds and bookings nobody paid for;
+//  - a ticket entered by hand while linked to another station is that station's row, and this
+//    station keeps its copy (sale/ticket_home_copy.h) as for a sale made while linked;
 //  - money is kopecks from the moment it is read.
 //
 // Reads throw db::Error. Corrections show their refusals and database errors through
