@@ -1,6 +1,7 @@
-// A sale statement's reads and corrections. Each correction re-reads and locks the rows the
-// reads describe and journals itself, so both stay in one file (about 600 lines); the printed
-// reports are in sale/ui/statement_reports.cpp.
+// A sale statement's ticket reads and corrections. Each correction re-reads and locks the rows
+// the reads describe and journals itself, so both stay in one file (under 800 lines, the
+// ticket entered by hand while linked to another station the largest piece); the instance-level
+// pieces are in statement_instances.cpp, the printed reports in sale/ui/statement_reports.cpp.
 #include "sale/statement.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "desk/dmst.h"
 #include "desk/rights.h"
 #include "money/journal.h"
+#include "sale/ticket_home_copy.h"
 #include "trips/instances.h"
 #include "trips/seats.h"
 
@@ -240,6 +242,25 @@ std::vector<SoldTicket> StatementBook::soldInPeriod(const SoldFilter& f) {
   return out;
 }
 
+std::vector<StatementTicket> StatementBook::findByReceipt(const ReceiptSearch& f) {
+  QString sql = kTicketSelect + QStringLiteral("WHERE T.CHECK_INF = ? ");
+  db::Params params{f.checkInf};
+  if (f.interval) {
+    // Whole days at both ends: DAT is a timestamp.
+    sql += QStringLiteral("AND T.DAT >= ? AND T.DAT < ? ");
+    params << QDateTime(f.from, QTime(0, 0)) << QDateTime(f.to.addDays(1), QTime(0, 0));
+  }
+  if (!f.desks.isEmpty()) {
+    QStringList marks;
+    for (int d : f.desks) {
+      marks << QStringLiteral("?");
+      params << d;
+    }
+    sql += QStringLiteral("AND T.CHECKOUT IN (%1) ").arg(marks.join(','));
+  }
+  return ticketsOf(db().query(sql + QStringLiteral("ORDER BY T.DAT, T.TICKET"), params));
+}
+
 std::optional<StatementTicket> StatementBook::ticket(int ticket) {
   auto r = db().first(kTicketSelect + "WHERE T.TICKET = ?", {ticket});
   if (!r) return std::nullopt;
@@ -247,17 +268,28 @@ std::optional<StatementTicket> StatementBook::ticket(int ticket) {
 }
 
 bool StatementBook::mayCorrect(const QString& operation) {
+  return hasAnyRight(operation, {desk::Right::Buh, desk::Right::Adm});
+}
+
+bool StatementBook::mayAdminister(const QString& operation) {
+  return hasAnyRight(operation, {desk::Right::Adm});
+}
+
+bool StatementBook::hasAnyRight(const QString& operation,
+                                std::initializer_list<desk::Right> rights) {
   QString why;
+  QStringList columns;
+  for (desk::Right r : rights) columns << desk::rightColumn(r);
   try {
+    // While linked, the cashier is this station's: the rights are read at home.
     db::Database& home = dm_.HomeBase();
-    if (desk::hasRight(home, dm_.CurCashier, desk::Right::Buh) ||
-        desk::hasRight(home, dm_.CurCashier, desk::Right::Adm))
-      return true;
+    for (desk::Right r : rights)
+      if (desk::hasRight(home, dm_.CurCashier, r)) return true;
   } catch (const db::Error& e) {
     why = QStringLiteral(" (") + e.text() + ')';
   }
-  dm_.WriteLog(QStringLiteral("Отказано: %1, кассир %2 без права BUH или ADM%3")
-                   .arg(operation, dm_.CashierNomer, why),
+  dm_.WriteLog(QStringLiteral("Отказано: %1, кассир %2 без права %3%4")
+                   .arg(operation, dm_.CashierNomer, columns.join(QStringLiteral(" или ")), why),
                dm_.CurCheckOut);
   base::messages().showMessage(desk::noRightMessage());
   return false;
@@ -509,6 +541,7 @@ int StatementBook::addManualTicket(const ManualTicket& t) {
     return 0;
   }
   if (!mayCorrect(QStringLiteral("билет в ручном режиме"))) return 0;
+  if (dm_.LinkedToRemote()) return addManualTicketLinked(t);
   int key = 0;
   try {
     if (!db().query("SELECT TICKET FROM TICKET WHERE CHECKOUT = ? AND CHECK_INF = ?",
@@ -568,6 +601,137 @@ int StatementBook::addManualTicket(const ManualTicket& t) {
     return 0;
   }
   if (!trips::RecountSeatsRetried(db(), t.cruiseWork))
+    msg.showMessage(QStringLiteral("Ошибка при пересчете проданных билетов "));
+  return key;
+}
+
+int StatementBook::addManualTicketLinked(const ManualTicket& t) {
+  auto& msg = base::messages();
+  db::Database& remote = db();
+  db::Database& home = dm_.DbCousin;
+  int key = 0;
+  int copy = 0;
+  try {
+    // The receipt numbers are this station's desk's: they are looked up at home.
+    if (!home.query("SELECT TICKET FROM TICKET WHERE CHECKOUT = ? AND CHECK_INF = ?",
+                    {t.checkout, t.checkInf})
+             .empty() &&
+        !msg.askYesNo(QStringLiteral("Билет %1 на кассе %2 присутствует . Продолжить")
+                          .arg(t.checkInf)
+                          .arg(t.checkout),
+                      false))
+      return 0;
+    const auto instanceRow = remote.first(
+        "SELECT W.CRUISE, W.DAT, C.NOMER, R.NAME AS NROUTE, K.KOD_REP FROM CRUISE_WORK W "
+        "LEFT JOIN CRUISE C ON C.CRUISE = W.CRUISE LEFT JOIN ROUTE R ON R.ROUTE = C.ROUTE "
+        "LEFT JOIN CARRIER K ON K.CARRIER = W.CARRIER WHERE W.CRUISE_WORK = ?",
+        {t.cruiseWork});
+    if (!instanceRow) {
+      msg.showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
+      return 0;
+    }
+    const QVariant period =
+        home.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)", {t.cashier, t.checkout});
+    const QDateTime sold = t.sold.isValid() ? t.sold : QDateTime::currentDateTime();
+    const QVariant departure =
+        t.departure.isValid() ? QVariant(t.departure) : QVariant(QMetaType(QMetaType::QTime));
+
+    // The other station's row: none of its desks or cashiers, our code in STATION; the seat
+    // is taken under that instance's lock.
+    db::Database::Transaction remoteTx(remote);
+    auto row = remote.first(
+        "EXECUTE PROCEDURE INS_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {t.cruiseWork, t.seat, money(t.price), money(t.stTake), money(t.komission), t.baggage,
+         money(t.priceBag), t.discount, t.docDiscount, 0.0, money(t.total()), t.to, 0, 0, departure,
+         QVariant(QMetaType(QMetaType::QTime)), t.checkInf, t.from});
+    key = row ? row->toInt("RTICKET") : 0;
+    if (key == 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
+    remote.exec(
+        "UPDATE TICKET SET DAT = ?, CUR_DAT = ?, STATION = ?, PREV_TICKET = ?, "
+        "PREV_TICKET_KOD = ?, PREV_TICKET_FIO = ?, INF_TICKET = 1, TERMINAL = ?, NDS = ?, "
+        "NDS_BAG = ? WHERE TICKET = ?",
+        {sold, sold.date(), dm_.ReportCode,
+         t.prevTicket > 0 ? QVariant(t.prevTicket) : db::nullInt(),
+         t.prevTicketKod > 0 ? QVariant(t.prevTicketKod) : db::nullInt(),
+         t.prevTicketFio.trimmed().isEmpty() ? db::nullString()
+                                             : QVariant(t.prevTicketFio.trimmed()),
+         t.terminal > 0 ? QVariant(t.terminal) : db::nullInt(), money(t.nds), money(t.ndsBag),
+         key});
+
+    // This station's copy, with the cashier, the desk and the register period, as a sale made
+    // while linked leaves it.
+    HomeCopy c;
+    c.remoteStation = remote.scalar("SELECT KOD_REPORT FROM SETTING").toInt();
+    c.remoteTicket = key;
+    c.departure = t.from;
+    c.destination = t.to;
+    c.trip = instanceRow->toInt("CRUISE");
+    c.tripNomer = instanceRow->toString("NOMER");
+    c.routeName = instanceRow->toString("NROUTE");
+    c.departureName = dm_.GetStationName(t.from).trimmed();
+    c.destinationText = dm_.GetStationName(t.to);
+    c.seatText = QString::number(t.seat);
+    c.seat = t.seat;
+    c.date = instanceRow->toDate("DAT");
+    c.timeDept = t.departure;
+    c.fare.fare = money(t.price);
+    c.fare.stTake = money(t.stTake);
+    c.fare.komission = money(t.komission);
+    c.fare.baggage = t.baggage;
+    c.fare.priceBag = money(t.priceBag);
+    c.fare.nds = money(t.nds);
+    c.fare.ndsBag = money(t.ndsBag);
+    c.fare.category = t.discount;
+    c.total = money(t.total());
+    c.cashier = t.cashier;
+    c.desk = t.checkout;
+    c.checkInf = t.checkInf;
+    c.carrierKodRep = instanceRow->toInt("KOD_REP");
+    c.terminalReceipt = t.terminal;
+    c.information = t.docDiscount;
+    db::Database::Transaction homeTx(home);
+    copy = WriteHomeCopy(dm_, c);
+    home.exec("UPDATE TICKET SET DAT = ?, CUR_DAT = ?, Z_OTCH = ?, INF_TICKET = 1 WHERE TICKET = ?",
+              {sold, sold.date(), period.isNull() ? db::nullInt() : period, copy});
+    money::journal(home, dm_.CurCashier, dm_.CurCheckOut,
+                   {t.checkInf, copy,
+                    QStringLiteral("Билет в ручном режиме %1 станции %2 ведомость %3 место %4 "
+                                   "касса %5 сумма %6")
+                        .arg(copy)
+                        .arg(c.remoteStation)
+                        .arg(t.cruiseWork)
+                        .arg(t.seat)
+                        .arg(t.checkout)
+                        .arg(base::kopecksText(t.total())),
+                    0});
+    homeTx.commit();
+    try {
+      remoteTx.commit();
+    } catch (const db::Error&) {
+      // The copy must not stand for a ticket the other station does not have.
+      const bool removed = money::retried(home, [&] {
+        home.exec("DELETE FROM TICKET WHERE TICKET = ? AND TICKET_ST = ?", {copy, key});
+      });
+      if (!removed)
+        dm_.WriteLog(QStringLiteral("Копия %1 билета в ручном режиме не удалена").arg(copy),
+                     dm_.CurCheckOut);
+      throw;
+    }
+  } catch (const db::Error& e) {
+    if (isException(e, "SEAT_TAKEN")) {
+      msg.showMessage(QStringLiteral("Дублирование места "));
+    } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
+      msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
+    } else if (isException(e, "INSTANCE_CLOSED")) {
+      msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
+    } else if (isException(e, "DOP_SEAT_FULL")) {
+      msg.showMessage(QStringLiteral("Все билеты проданы "));
+    } else {
+      showDbError(QStringLiteral("Ошибка при добавлении билета "), e);
+    }
+    return 0;
+  }
+  if (!trips::RecountSeatsRetried(remote, t.cruiseWork))
     msg.showMessage(QStringLiteral("Ошибка при пересчете проданных билетов "));
   return key;
 }

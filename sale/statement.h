@@ -2,7 +2,8 @@
 // The statement of a trip instance ("ведомость"): its tickets with their money, the rows the
 // printed statement lists, the seat grid, and the corrections a statement takes — a ticket
 // entered by hand, a deletion, a missing receipt number, a move to another instance, a sum
-// added or taken off, a released hold, a recount.
+// added or taken off, a released hold, a recount — and the instances themselves: listed by
+// date, their journal, their counts per cashier, deleted, copied into the archive.
 //
 // Rules kept here:
 //  - a seat is only ever taken through the instance's locked seat procedure (INS_TICKET for a
@@ -12,6 +13,10 @@
 //    never deleted;
 //  - corrections that change money or registered tickets need the accountant's or the
 //    administrator's right and are journalled (REPORT_ER) in the same transaction;
+//  - an instance is deleted (administrator's right, journalled) only when its tickets stand
+//    for no money: seat holds and bookings nobody paid for;
+//  - a ticket entered by hand while linked to another station is that station's row, and this
+//    station keeps its copy (sale/ticket_home_copy.h) as for a sale made while linked;
 //  - money is kopecks from the moment it is read.
 //
 // Reads throw db::Error. Corrections show their refusals and database errors through
@@ -19,14 +24,18 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/money.h"
 #include "db/database.h"
+#include "desk/rights.h"
 
 namespace desk {
 class TDmSt;
@@ -141,6 +150,54 @@ struct ManualTicket {
   base::Kopecks total() const { return price + stTake + komission + priceBag + nds + ndsBag; }
 };
 
+// Which instances the page "Ведомости" lists and "Удалить ведомости" deletes.
+struct InstanceDates {
+  enum Kind { Before, After, Between };
+  Kind kind = Before;
+  QDate date;
+  QDate date2;  // Between only
+};
+
+// A cashier's count of registered, live, seated tickets of an instance (F5, "По кассирам").
+struct CashierCount {
+  int cashier = 0;
+  QString name;
+  int count = 0;
+};
+
+// A line of an instance's journal (CRUISE_WORK_BOOK).
+struct InstanceJournalLine {
+  QDateTime dat;
+  int cashier = 0;
+  QString cashierName;
+  QString inf;
+};
+
+// A baggage extra of a ticket (TICKET_DOP with KOD 1), F7.
+struct BaggageExtra {
+  int ticketDop = 0;
+  int ticket = 0;
+  int kol = 0;
+  int checkInf = 0;
+  QDateTime dat;
+  base::Kopecks summa = 0;
+  int checkout = 0;
+  int station = 0;  // 0: sold here
+  QString stationName;
+  bool elsewhere() const { return station != 0; }
+};
+
+// The receipt search of the page "Текущая ведомость".
+struct ReceiptSearch {
+  int checkInf = 0;
+  bool interval = false;  // "В интервале дат"
+  QDate from, to;
+  QList<int> desks;  // "Список касс"; empty: any desk
+};
+// "1,2, 5" as desk numbers; nullopt when the text holds anything but digits and commas or an
+// empty item.
+std::optional<QList<int>> ParseDeskList(const QString& text);
+
 // The statement of one instance on the desk's station connection.
 class StatementBook {
  public:
@@ -176,7 +233,9 @@ class StatementBook {
               base::Kopecks baggageSum, const QString& note);
   // Releases a seat hold (BLK set). Asks first.
   bool releaseHold(int ticket);
-  // Records a ticket entered by hand; its key, or 0 when refused or failed.
+  // Records a ticket entered by hand; its key, or 0 when refused or failed. While linked to
+  // another station the ticket is written there (no cashier or desk of its own, our code in
+  // STATION) and its copy, with the cashier and desk, into this station's database.
   int addManualTicket(const ManualTicket& t);
   // A smaller bus: the passengers seated above seats are given holds on free seats, then on
   // seats of bookings given up. Returns how many could not be placed, -1 on an error (both
@@ -185,11 +244,52 @@ class StatementBook {
   // Counts the sold and booked seats again and stores them.
   bool recount(int cruiseWork);
 
+  // Stations whose name starts with text (fragment: holds it), any case, by name: the
+  // pickers of the manual ticket.
+  std::vector<std::pair<int, QString>> stationsNamed(const QString& text, bool fragment);
+  QString stationName(int station);
+  // Instances of a date in departure order (F9 in the date field).
+  std::vector<StatementInstance> instancesOfDate(const QDate& date);
+  // Instances by a date condition, by date (page "Ведомости").
+  std::vector<StatementInstance> instancesBy(const InstanceDates& d);
+  // F5: the registered, live, seated tickets of the instance per cashier.
+  std::vector<CashierCount> cashierCounts(int cruiseWork);
+  // The instance's journal, oldest first.
+  std::vector<InstanceJournalLine> instanceJournal(int cruiseWork);
+  // F7: a ticket's baggage extras, oldest first.
+  std::vector<BaggageExtra> baggageExtras(int ticket);
+  // Tickets with a receipt number, by sale time.
+  std::vector<StatementTicket> findByReceipt(const ReceiptSearch& s);
+  // The first ticket of the instance that stands for a sale: anything but a seat hold and a
+  // booking not paid (kinds 3 and 7 count as paid); 0 when there is none.
+  int firstSale(int cruiseWork);
+
+  // Ctrl+F8: deletes an instance with its holds and bookings. Refused (named) when the
+  // instance holds a sale or registered money; needs the administrator's right; does nothing
+  // while the register is in use. Asks first; journalled.
+  bool deleteInstance(int cruiseWork);
+  // "Удалить ведомости": the instances of the date condition, as the dispatcher deletes them;
+  // refused (named) when one of them holds a sale or registered money. Administrator's right;
+  // asks first; journalled. The number deleted, -1 when refused or failed.
+  int deleteInstances(const InstanceDates& d);
+  // The archive database on its own connection; false (nothing shown) when it cannot be opened
+  // or its server is not allowed. An empty path closes it. Never throws.
+  bool connectArchive(const QString& path);
+  void closeArchive();
+  // Copies the instances into the connected archive, each with its trip number, carrier and
+  // route (one already there is left as it is). Asks first. The number copied, -1 when
+  // refused or failed.
+  int archiveInstances(const std::vector<int>& cruiseWorks);
+
   // Whether the logged-in cashier may correct money or registered tickets (the accountant's
   // or the administrator's right); shows the refusal and logs it when not.
   bool mayCorrect(const QString& operation);
 
  private:
+  int addManualTicketLinked(const ManualTicket& t);
+  // The administrator's right (deleting instances), read from this station's database.
+  bool mayAdminister(const QString& operation);
+  bool hasAnyRight(const QString& operation, std::initializer_list<desk::Right> rights);
   void journal(int ticket, int checkInf, const QString& text);
   void recountAfter(int cruiseWork);
   void showDbError(const QString& message, const db::Error& e);

@@ -4,11 +4,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimeEdit>
 
+#include "base/messages.h"
 #include "desk/dmst.h"
+#include "money/ui/fm_cashier.h"
+#include "money/ui/fm_checkout.h"
+#include "ui/name_chooser.h"
 
 namespace sale {
 
@@ -41,6 +48,9 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
   line(EdCheck, QStringLiteral("EdCheck"), QStringLiteral("Номер чека"), false);
   line(EdSeat, QStringLiteral("EdSeat"), QStringLiteral("Место"), false);
   line(EdStation, QStringLiteral("EdStation"), QStringLiteral("Станция назначения"), false);
+  LStation = new QLabel(this);
+  LStation->setObjectName(QStringLiteral("LStation"));
+  layout->addRow(QString(), LStation);
   DtCheck = new QDateEdit(QDate::currentDate(), this);
   DtCheck->setObjectName(QStringLiteral("DtCheck"));
   DtCheck->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -79,10 +89,54 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
   ChExit->setChecked(true);
   layout->addRow(ChExit);
 
+  auto* fromRow = new QHBoxLayout;
+  LFrom_St = new QLabel(this);
+  LFrom_St->setObjectName(QStringLiteral("LFrom_St"));
+  BtFrom_St = new QPushButton(QStringLiteral("Изменить"), this);
+  BtFrom_St->setObjectName(QStringLiteral("BtFrom_St"));
+  fromRow->addWidget(LFrom_St, 1);
+  fromRow->addWidget(BtFrom_St);
+  layout->addRow(QStringLiteral("Станция отправления"), fromRow);
+  from_ = dm_.QSetting.typed().station;
+  try {
+    LFrom_St->setText(book_.stationName(from_));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+
+  chooseDesk = [this]() -> Pick {
+    const auto [key, name] = money::ChooseDesk(dm_, this);
+    if (key <= 0) return std::nullopt;
+    return std::make_pair(key, name);
+  };
+  chooseCashier = [this]() -> Pick {
+    const auto [key, name] = money::ChooseEmployee(dm_, false, this);
+    if (key <= 0) return std::nullopt;
+    return std::make_pair(key, name);
+  };
+  chooseStation = [this](const QString& seed) -> Pick {
+    ui::NameChooser dlg(
+        {QStringLiteral("Станции"), QStringLiteral("DBGStation"),
+         QStringLiteral("Начало названия станции F5-Часть названия"),
+         QStringLiteral("Enter-Выбор F8-Поиск Esc-Отказ"), true},
+        [this](const QString& text, bool fragment) {
+          try {
+            return book_.stationsNamed(text, fragment);
+          } catch (const db::Error& e) {
+            base::messages().showMessage(e.text());
+            return std::vector<ui::NameChooser::Row>{};
+          }
+        },
+        seed, this);
+    dlg.exec();
+    return dlg.chosen;
+  };
+
   EdCheckOut->setText(QString::number(dm_.CurCheckOut));
   EdCashier->setText(QString::number(dm_.CurCashier));
 
   const QString hint = QStringLiteral("F5-Сохранить F10-ВЫХОД");
+  const QString pickHint = QStringLiteral("F2-Выбор F5-Сохранить F10-ВЫХОД");
   for (QWidget* w : std::initializer_list<QWidget*>{EdCheckOut,        EdCashier,
                                                     EdCheck,           EdSeat,
                                                     EdStation,         DtCheck,
@@ -94,8 +148,45 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
                                                     EdPrev_Ticket_Kod, EdPrev_Ticket_FIO,
                                                     EdTerminal,        EdNds,
                                                     EdNdsBag,          ChExit})
-    form().field(w, hint);
+    form().field(w, w == EdCheckOut || w == EdCashier || w == EdStation ? pickHint : hint);
   form().key(Qt::Key_F5, [this] { save(); }).key(Qt::Key_F10, [this] { reject(); });
+  form()
+      .key(
+          Qt::Key_F2,
+          [this] {
+            if (const Pick p = chooseDesk()) EdCheckOut->setText(QString::number(p->first));
+          },
+          EdCheckOut)
+      .key(
+          Qt::Key_F2,
+          [this] {
+            if (const Pick p = chooseCashier()) EdCashier->setText(QString::number(p->first));
+          },
+          EdCashier)
+      .key(
+          Qt::Key_F2, [this] { pickStation(EdStation); }, EdStation);
+  connect(BtFrom_St, &QPushButton::clicked, this, [this] { pickStation(nullptr); });
+  connect(EdStation, &QLineEdit::textChanged, this, [this] { showStationName(); });
+}
+
+void TfmAdd_Ticket::pickStation(QLineEdit* field) {
+  const Pick p = chooseStation(QString());
+  if (!p) return;
+  if (field) {
+    field->setText(QString::number(p->first));
+    return;
+  }
+  from_ = p->first;
+  LFrom_St->setText(p->second);
+}
+
+void TfmAdd_Ticket::showStationName() {
+  const int key = EdStation->text().toInt();
+  try {
+    LStation->setText(key > 0 ? book_.stationName(key) : QString());
+  } catch (const db::Error& e) {
+    LStation->setText(e.text());
+  }
 }
 
 bool TfmAdd_Ticket::save() {
@@ -105,7 +196,7 @@ bool TfmAdd_Ticket::save() {
   t.cashier = EdCashier->text().toInt();
   t.checkInf = EdCheck->text().toInt();
   t.seat = EdSeat->text().toInt();
-  t.from = dm_.QSetting.typed().station;
+  t.from = from_;
   t.to = EdStation->text().toInt();
   t.sold = QDateTime(DtCheck->date(), TmCheck->time());
   t.departure = TmDept->time();

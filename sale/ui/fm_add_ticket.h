@@ -2,12 +2,20 @@
 // "Новый билет": a ticket sold by hand or outside the register, entered into a statement.
 // F5 saves through sale::StatementBook::addManualTicket (the seat is taken under the
 // instance's lock, the entry is journalled and needs the accountant's or administrator's
-// right); Esc or F10 closes. The departure station is this station.
+// right); Esc or F10 closes. F2 picks the desk, the cashier or the destination from their
+// directories; the departure station is this station until "Изменить" picks another.
+// While the statement is linked to another station the ticket goes there and its copy home.
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "sale/statement.h"
 #include "ui/formdialog.h"
 
 class QCheckBox;
+class QLabel;
+class QPushButton;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -51,13 +59,27 @@ class TfmAdd_Ticket : public ui::FormDialog {
   QLineEdit* EdTerminal = nullptr;
   QLineEdit* EdNds = nullptr;
   QLineEdit* EdNdsBag = nullptr;
-  QCheckBox* ChExit = nullptr;  // "Выйти после сохранения"
+  QCheckBox* ChExit = nullptr;       // "Выйти после сохранения"
+  QLabel* LStation = nullptr;        // the destination's name
+  QLabel* LFrom_St = nullptr;        // "Станция отправления"
+  QPushButton* BtFrom_St = nullptr;  // "Изменить"
+  int departure() const { return from_; }
+
+  // F2 pickers: a key and a name, nothing when none was chosen. The desk and the cashier
+  // come from their directories, the stations from a search by name.
+  using Pick = std::optional<std::pair<int, QString>>;
+  std::function<Pick()> chooseDesk;
+  std::function<Pick()> chooseCashier;
+  std::function<Pick(const QString& seed)> chooseStation;
 
  private:
+  void pickStation(QLineEdit* field);
+  void showStationName();
   desk::TDmSt& dm_;
   StatementBook& book_;
   int cruiseWork_;
   int saved_ = 0;
+  int from_ = 0;
 };
 
 }  // namespace sale

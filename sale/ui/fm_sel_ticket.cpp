@@ -211,10 +211,15 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   ChTerminal->setObjectName(QStringLiteral("ChTerminal"));
   BtPrintSold = button(QStringLiteral("BtPrintSold"),
                        QStringLiteral("Информация о проданных билетах"), soldPage);
-  for (QWidget* w : std::initializer_list<QWidget*>{DtIn, DtOut, EdCheck, ChCashier, ChManual,
-                                                    ChTerminal, BtPrintSold})
-    sbar->addWidget(w);
+  // Two lines: the period and the receipt, then the filters; one would not fit the screen.
+  auto* sfilters = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{DtIn, DtOut, EdCheck}) sbar->addWidget(w);
+  sbar->addStretch();
+  for (QWidget* w : std::initializer_list<QWidget*>{ChCashier, ChManual, ChTerminal, BtPrintSold})
+    sfilters->addWidget(w);
+  sfilters->addStretch();
   sv->addLayout(sbar);
+  sv->addLayout(sfilters);
   soldModel_ = new ui::RowsModelOf<SoldTicket>(
       {QStringLiteral("Продано"), QStringLiteral("Рейс"), QStringLiteral("Отправление"),
        QStringLiteral("Место"), QStringLiteral("Чек"), QStringLiteral("Станция назначения"),
@@ -234,11 +239,14 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   DBGSelTicket = ui::listView(soldModel_, QStringLiteral("DBGSelTicket"), soldPage);
   sv->addWidget(DBGSelTicket, 1);
   PcMain->addTab(soldPage, QStringLiteral("Проданные"));
+  TsCurrent = page;
+  TsSold = soldPage;
+  buildPages(pv);
   body()->addWidget(PcMain, 1);
 
   const QString ticketHint = QStringLiteral(
-      "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F9-Снять блокировку "
-      "Ctrl+I-Информация");
+      "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F5-По кассирам "
+      "F6-Инф о снятии брони F7-Доп багаж F9-Снять блокировку Ctrl+I-Информация Ctrl+E-В Excel");
   form()
       .field(EdNomer, QStringLiteral("Укажите номер рейса F10-ВЫХОД"),
              [this] {
@@ -248,7 +256,8 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
                }
                return true;
              })
-      .field(DtSelTicket, QStringLiteral("Укажите необходимую дату и нажмите Enter F10-ВЫХОД"),
+      .field(DtSelTicket,
+             QStringLiteral("Укажите необходимую дату и нажмите Enter F9-Номер рейса F10-ВЫХОД"),
              [this] { return chooseByNomer(); })
       .field(EdFCruise_Work, QStringLiteral("Укажите номер ведомости и нажмите Enter"),
              [this] { return chooseByKey(); })
@@ -288,7 +297,16 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
       .key(
           Qt::Key_F9, [this] { releaseHold(); }, DBGTicket)
       .key(
-          Qt::CTRL | Qt::Key_I, [this] { showTicketInfo(); }, DBGTicket);
+          Qt::CTRL | Qt::Key_I, [this] { showTicketInfo(); }, DBGTicket)
+      .key(
+          Qt::Key_F5, [this] { countByCashier(); }, DBGTicket)
+      .key(
+          Qt::Key_F6, [this] { showCancelledBooking(); }, DBGTicket)
+      .key(
+          Qt::Key_F7, [this] { showBaggage(); }, DBGTicket)
+      .key(
+          Qt::Key_F9, [this] { listDate(); }, DtSelTicket)
+      .key(Qt::CTRL | Qt::Key_F8, [this] { deleteInstance(); });
   connect(DBGTicket, &QTableView::doubleClicked, this, [this] { showTicketInfo(); });
   connect(sgSeat, &QTableWidget::cellDoubleClicked, this, [this] { drawSeats(); });
   connect(BtMove, &QPushButton::clicked, this, [this] { moveCurrent(); });
@@ -301,6 +319,7 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   for (QCheckBox* c : {ChCashier, ChManual, ChTerminal})
     connect(c, &QCheckBox::toggled, this, [this] { listSold(); });
 
+  chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   enterTicket = [this](int cw) {
     TfmAdd_Ticket dialog(dm_, book_, cw, this);
     dialog.exec();
@@ -314,8 +333,9 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
 TFmSelTicket::~TFmSelTicket() = default;
 
 void TFmSelTicket::done(int r) {
-  // The link to another station ends with the window.
+  // The link to another station and the archive end with the window.
   if (remote_ != 0) unlinkRemoteStation();
+  book_.closeArchive();
   ui::FormDialog::done(r);
 }
 
@@ -391,6 +411,7 @@ void TFmSelTicket::reload(int keepTicket) {
     DBGTicket->selectRow(target);
   else
     ui::selectFirstRow(DBGTicket);
+  followBaggage();
 }
 
 void TFmSelTicket::drawSeats() {
@@ -526,7 +547,7 @@ void TFmSelTicket::printSold() {
 void TFmSelTicket::linkRemoteStation() {
   if (!base::messages().askYesNo(QStringLiteral("Подключиться к удаленной станции "), false))
     return;
-  const desk::RemoteStation c = desk::ChooseRemoteStation(dm_);
+  const desk::RemoteStation c = chooseRemoteStation();
   if (c.code == 0) return;
   remote_ = dm_.LinkRemoteStation(c.location) ? c.code : 0;
   if (remote_ != 0) {

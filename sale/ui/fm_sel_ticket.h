@@ -4,20 +4,26 @@
 // trip number and date, or by its key; the sale window opens it on its current instance.
 //
 // Keys of the ticket list: F2 deletes an unfinished sale, Ctrl+F2 any ticket without a
-// receipt; F3 enters a ticket sold by hand; F4 sets a missing receipt number; F9 releases a
-// seat hold; a double click (or Ctrl+I) shows everything about the ticket. F10 closes.
+// receipt; F3 enters a ticket sold by hand; F4 sets a missing receipt number; F5 counts the
+// tickets per cashier; F6 shows the journal of a cancelled booking; F7 the baggage extras;
+// F9 releases a seat hold; a double click (or Ctrl+I) shows everything about the ticket.
+// F9 in the date field lists every instance of the date; Ctrl+F8 deletes an instance (the
+// one chosen in "Ведомости", else the one shown); Ctrl+E exports any list. F10 closes.
 // The rules are sale::StatementBook; this window asks, shows and reads the lists again.
+// The pages beyond "Текущая ведомость" and "Проданные" are built in fm_sel_ticket_pages.cpp.
 
 #include <QDate>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "desk/dmst.h"
 #include "sale/statement.h"
 #include "ui/formdialog.h"
 #include "ui/rowsmodel.h"
 
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -26,6 +32,7 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace desk {
 class TDmSt;
@@ -58,6 +65,8 @@ class TFmSelTicket : public ui::FormDialog {
 
   // The manual ticket entry (F3); replaced in tests. Returns true when a ticket was saved.
   std::function<bool(int cruiseWork)> enterTicket;
+  // The station chooser of the remote link ("Удаленные автостанции"); replaced in tests.
+  std::function<desk::RemoteStation()> chooseRemoteStation;
 
   // Toolbar.
   QLineEdit* EdNomer = nullptr;
@@ -93,6 +102,36 @@ class TFmSelTicket : public ui::FormDialog {
   QCheckBox* ChTerminal = nullptr;  // "Продано через  терминал"
   QTableView* DBGSelTicket = nullptr;
   QPushButton* BtPrintSold = nullptr;
+  // Receipt search on the page "Текущая ведомость".
+  QLineEdit* EdCheck_Inf = nullptr;
+  QCheckBox* ChInterval = nullptr;  // "В интервале дат"
+  QDateEdit* DtCheckIn = nullptr;
+  QDateEdit* DtCheckOut = nullptr;
+  QLineEdit* EdCheckOuts = nullptr;  // "Список касс"
+  QPushButton* BtFindCheck = nullptr;
+  // The panel "Дополнительный багаж" (F7).
+  QGroupBox* GbDopBg = nullptr;
+  QTableView* DBGDopBg = nullptr;
+  // Page "По кассирам" (F5).
+  QTableView* DBGGrTicket = nullptr;
+  // Page "Журнал".
+  QTableView* DBGBook = nullptr;
+  // Page "Ведомости".
+  QComboBox* CbDat = nullptr;
+  QDateEdit* DtFDat = nullptr;
+  QDateEdit* DtFDat2 = nullptr;
+  QPushButton* BtFList = nullptr;
+  QGroupBox* GbFCruise_Work = nullptr;  // caption "К-во ведомостей = n"
+  QTableView* DBGFCruise_Work = nullptr;
+  QPushButton* BtDelCruise_Works = nullptr;
+  QLineEdit* EdArc = nullptr;    // the archive database (Esc clears)
+  QPushButton* BtArc = nullptr;  // copies the listed instances into it
+  // The pages, by name.
+  QWidget* TsCurrent = nullptr;
+  QWidget* TsSold = nullptr;
+  QWidget* TsCashier = nullptr;
+  QWidget* TsBook = nullptr;
+  QWidget* TsCruise_Works = nullptr;
 
   // Steps the keys and buttons run.
   void deleteCurrent(bool anyTicket);
@@ -109,11 +148,27 @@ class TFmSelTicket : public ui::FormDialog {
   void printSold();
   void linkRemoteStation();
   void unlinkRemoteStation();
+  void listDate();              // F9 in the date field
+  void deleteInstance();        // Ctrl+F8
+  void countByCashier();        // F5
+  void showCancelledBooking();  // F6
+  void showBaggage();           // F7
+  void hideBaggage();
+  void searchReceipt();
+  void listInstances();    // page "Ведомости"
+  void deleteInstances();  // "Удалить ведомости"
+  void openListedInstance();
+  void archiveListed();
+  // Ctrl+E: the list to a spreadsheet; its file, empty when none was written.
+  QString exportList(QTableView* view);
+  bool dateListed() const { return dateListed_; }
 
  protected:
   void done(int r) override;
 
  private:
+  void buildPages(QVBoxLayout* currentPage);
+  void followBaggage();
   bool chooseByNomer();
   bool chooseByKey();
   void reload(int keepTicket = 0);
@@ -127,6 +182,11 @@ class TFmSelTicket : public ui::FormDialog {
   ui::RowsModelOf<StatementTicket>* ticketsModel_ = nullptr;
   ui::RowsModelOf<SoldTicket>* soldModel_ = nullptr;
   int remote_ = 0;
+  bool dateListed_ = false;  // a whole date was listed: the journal page may open
+  ui::RowsModelOf<BaggageExtra>* dopBgModel_ = nullptr;
+  ui::RowsModelOf<CashierCount>* cashierModel_ = nullptr;
+  ui::RowsModelOf<InstanceJournalLine>* bookModel_ = nullptr;
+  ui::RowsModelOf<StatementInstance>* instancesModel_ = nullptr;
 };
 
 // "Вся информация о билете": one ticket with its instance, cashier and selling station.

@@ -37,9 +37,11 @@
 #include "reference/ui/fm_carrier.h"
 #include "reference/ui/fm_route.h"
 #include "returns/ui/fm_ret_ticket.h"
+#include "sale/ui/fm_add_ticket.h"
 #include "sale/ui/fm_calculator.h"
 #include "sale/ui/fm_mcashier.h"
 #include "sale/ui/fm_reconcile.h"
+#include "sale/ui/fm_sel_ticket.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 #include "tests/ui/fit_check.h"
@@ -104,6 +106,7 @@ TEST_F(ScreenFitTest, EveryWindowFitsTheDesksScreen) {
     std::function<QWidget*()> make;
   };
   desk::TDmSt& d = *dm;
+  sale::StatementBook book(d);
   const std::vector<Window> windows = {
       {"sale", [&] { return new sale::TFmMCashier(d, 0); }},
       {"return", [&] { return new returns::TFmRetTicket(d, 0); }},
@@ -128,6 +131,8 @@ TEST_F(ScreenFitTest, EveryWindowFitsTheDesksScreen) {
       {"transfers", [&] { return new dispatch::TFmTransPlant(d); }},
       {"transfer information", [&] { return new dispatch::TFmAllTrans(d); }},
       {"cash orders", [&] { return new payments::TFmCash_Order(d); }},
+      {"statements", [&] { return new sale::TFmSelTicket(d, 0); }},
+      {"manual ticket", [&] { return new sale::TfmAdd_Ticket(d, book, 0); }},
   };
   for (const Window& it : windows) {
     std::unique_ptr<QWidget> w(it.make());

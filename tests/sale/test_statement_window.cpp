@@ -10,20 +10,25 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "base/sumwords.h"
 #include "desk/dmst.h"
 #include "desk/rights.h"
 #include "export/report.h"
+#include "money/ui/fm_report_er.h"
 #include "sale/statement.h"
 #include "sale/ui/fm_add_ticket.h"
 #include "sale/ui/fm_mcashier.h"
@@ -39,6 +44,7 @@ namespace {
 
 constexpr int kCashier = 10;     // the desk's right only
 constexpr int kAccountant = 30;  // BUH
+constexpr int kAdmin = 40;       // ADM
 
 QString pdfText(const QString& path) {
   QProcess p;
@@ -77,6 +83,10 @@ class StatementWindowTest : public ::testing::Test {
         "INSERT INTO CASHIER (CASHIER, NAME, NOMER, KASSA, ADM, BUH, FIRED) "
         "VALUES (?, ?, '30', 'T', 'F', 'T', 'F')",
         {kAccountant, QStringLiteral("Бухгалтер Ольга")});
+    d.exec(
+        "INSERT INTO CASHIER (CASHIER, NAME, NOMER, KASSA, ADM, BUH, FIRED) "
+        "VALUES (?, ?, '40', 'T', 'T', 'F', 'F')",
+        {kAdmin, QStringLiteral("Адміністратор Петро")});
     far = net.station(QStringLiteral("Пункт Б"));
     const int bus = net.markBus(QStringLiteral("Богдан"), 40);
     auto plan = [&](const QString& nomer) {
@@ -123,11 +133,13 @@ class StatementWindowTest : public ::testing::Test {
   bool exists(int ticket) {
     return net.db().first("SELECT 1 FROM TICKET WHERE TICKET = ?", {ticket}).has_value();
   }
-  int journalled(const QString& like) {
+  int journalled(const QString& like, int cashier = kAccountant) {
     return net.db()
-        .scalar("SELECT COUNT(*) FROM REPORT_ER WHERE CASHIER = ? AND INF LIKE ?",
-                {kAccountant, like})
+        .scalar("SELECT COUNT(*) FROM REPORT_ER WHERE CASHIER = ? AND INF LIKE ?", {cashier, like})
         .toInt();
+  }
+  bool instanceExists(int cw) {
+    return net.db().first("SELECT 1 FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {cw}).has_value();
   }
 
   testsupport::ScriptedMessages messages;
@@ -499,4 +511,414 @@ TEST(StatementDeskRole, MovesATicketThroughTheSeatProcedure) {
   desk.exec("EXECUTE PROCEDURE MOVE_TICKET(?, ?)", {t, to});
   desk.commit();
   EXPECT_EQ(owner.scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {t}).toInt(), to);
+}
+
+// Ctrl+F8 deletes an instance whose tickets stand for no money (a hold, an unpaid booking) and
+// refuses, naming it, one that holds a sale, registered or not; the administrator's right is
+// needed; every refusal leaves the instance and its tickets in the database.
+TEST_F(StatementWindowTest, CtrlF8DeletesOnlyAnInstanceWithoutSales) {
+  struct Case {
+    const char* what;
+    int cashier;
+    std::function<void(int cw)> fill;
+    bool deleted;
+    QString shown;  // a piece of the last message
+  };
+  auto hold = [&](int cw) {
+    net.ticket(cw, {9, net.here, far, 0, 0, 0, QStringLiteral("T"), {}, 0, 0});
+  };
+  auto booking = [&](int cw) { net.ticket(cw, {10, net.here, far, 1, 555, 0, {}, {}, 0, 100}); };
+  const std::vector<Case> cases{
+      {"empty", kAdmin, [](int) {}, true, QStringLiteral("Информация удалена ")},
+      {"hold and unpaid booking", kAdmin,
+       [&](int cw) {
+         hold(cw);
+         booking(cw);
+       },
+       true, QStringLiteral("Информация удалена ")},
+      {"registered sale", kAdmin, [&](int cw) { sold(cw, 3, 71); }, false,
+       QStringLiteral("зарегистрированные продажи")},
+      {"sale without a receipt", kAdmin,
+       [&](int cw) {
+         hold(cw);
+         sold(cw, 4, 0);
+       },
+       false, QStringLiteral("содержит проданный билет")},
+      {"kind 3 booking counts as sold", kAdmin,
+       [&](int cw) {
+         net.ticket(cw, {11, net.here, far, 3, 556, 0, {}, {}, 0, 100});
+       },
+       false, QStringLiteral("содержит проданный билет")},
+      {"accountant without the administrator's right", kAccountant, [](int) {}, false,
+       desk::noRightMessage()},
+  };
+  int day = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int cw = net.instance(tripA, today.addDays(day++), 40);
+    c.fill(cw);
+    const int tickets =
+        net.db().scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ?", {cw}).toInt();
+    open(c.cashier);
+    ASSERT_TRUE(window->showInstance(cw));
+    window->form().focus(window->DBGTicket);
+    messages.shown.clear();
+    messages.asked.clear();
+    if (c.deleted) messages.answer(true);  // "Информация о ведомости будет удалена "
+    uitest::press(Qt::Key_F8, Qt::ControlModifier);
+    // A refusal comes before the question.
+    EXPECT_EQ(messages.asked.size(), c.deleted ? 1 : 0);
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.shown.last().contains(c.shown)) << messages.shown.last().toStdString();
+    EXPECT_EQ(instanceExists(cw), !c.deleted);
+    EXPECT_EQ(net.db().scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ?", {cw}).toInt(),
+              c.deleted ? 0 : tickets);
+    EXPECT_EQ(journalled(QStringLiteral("Удалена ведомость %1 %").arg(cw), c.cashier),
+              c.deleted ? 1 : 0);
+    EXPECT_EQ(window->cruiseWork(), c.deleted ? 0 : cw);
+    if (!c.deleted && c.cashier == kAdmin) {
+      // The refusal names the instance.
+      EXPECT_TRUE(messages.shown.last().contains(QString::number(cw)));
+    }
+    window.reset();
+  }
+
+  // While the register is in use, nothing happens at all.
+  net.setting(QStringLiteral("CHECK_INF"), QStringLiteral("T"));
+  const int cw = net.instance(tripA, today.addDays(day), 40);
+  open(kAdmin);
+  ASSERT_TRUE(window->showInstance(cw));
+  window->form().focus(window->DBGTicket);
+  messages.asked.clear();
+  uitest::press(Qt::Key_F8, Qt::ControlModifier);
+  EXPECT_TRUE(messages.asked.isEmpty());
+  EXPECT_TRUE(instanceExists(cw));
+}
+
+// F9 in the date field lists the date's instances on "Ведомости" and lets the journal page
+// open; the date conditions of "Ведомости" list and delete their instances.
+TEST_F(StatementWindowTest, InstancePagesListByDateAndTheJournalNeedsAListedDate) {
+  const int old = net.instance(tripA, today.addDays(-10), 40);
+  const int later = net.instance(tripB, today.addDays(10), 40);
+  net.db().exec("INSERT INTO CRUISE_WORK_BOOK (CRUISE_WORK, CASHIER, INF) VALUES (?, ?, ?)",
+                {cwA, kCashier, QStringLiteral("Изменен автобус")});
+  net.db().exec("INSERT INTO CRUISE_WORK_BOOK (CRUISE_WORK, CASHIER, INF) VALUES (?, ?, ?)",
+                {cwA, kCashier, QStringLiteral("Изменено время")});
+  open(kAdmin);
+  auto* instances = window->DBGFCruise_Work->model();
+
+  // The journal page opens only after a whole date was listed.
+  window->PcMain->setCurrentWidget(window->TsBook);
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsCurrent);
+
+  window->DtSelTicket->setDate(today);
+  window->form().focus(window->DtSelTicket);
+  uitest::press(Qt::Key_F9);
+  EXPECT_TRUE(window->dateListed());
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsCruise_Works);
+  ASSERT_EQ(instances->rowCount(), 2);
+  EXPECT_EQ(window->GbFCruise_Work->title(), QStringLiteral("К-во ведомостей = 2"));
+  QSet<QString> nomers{instances->index(0, 2).data().toString(),
+                       instances->index(1, 2).data().toString()};
+  EXPECT_EQ(nomers, (QSet<QString>{QStringLiteral("501"), QStringLiteral("502")}));
+
+  window->PcMain->setCurrentWidget(window->TsBook);
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsBook);
+  auto* journal = window->DBGBook->model();
+  ASSERT_EQ(journal->rowCount(), 2);
+  EXPECT_EQ(journal->index(0, 1).data().toString(), QStringLiteral("Касир Іван"));
+  EXPECT_EQ(journal->index(1, 2).data().toString(), QStringLiteral("Изменено время"));
+
+  // The date conditions of "Ведомости".
+  struct Case {
+    int kind;
+    QDate date, date2;
+    QList<int> listed;
+  };
+  const Case cases[] = {
+      {sale::InstanceDates::Before, today, today, {old}},
+      {sale::InstanceDates::After, today, today, {later}},
+      {sale::InstanceDates::Between, today.addDays(-10), today, {old, cwA, cwB}},
+  };
+  window->PcMain->setCurrentWidget(window->TsCruise_Works);
+  for (const Case& c : cases) {
+    window->CbDat->setCurrentIndex(c.kind);
+    EXPECT_EQ(window->DtFDat2->isEnabled(), c.kind == sale::InstanceDates::Between);
+    window->DtFDat->setDate(c.date);
+    window->DtFDat2->setDate(c.date2);
+    window->BtFList->click();
+    QSet<int> listed;
+    for (int r = 0; r < instances->rowCount(); ++r) listed << instances->index(r, 0).data().toInt();
+    EXPECT_EQ(listed, QSet<int>(c.listed.begin(), c.listed.end())) << c.kind;
+    EXPECT_EQ(window->GbFCruise_Work->title(),
+              QStringLiteral("К-во ведомостей = %1").arg(c.listed.size()));
+  }
+
+  // Enter on a listed instance opens it on the first page.
+  window->form().focus(window->DBGFCruise_Work);
+  window->DBGFCruise_Work->selectRow(0);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsCurrent);
+  EXPECT_EQ(window->cruiseWork(), old);
+
+  // "Удалить ведомости" after today is refused, naming the instance that holds a sale.
+  window->PcMain->setCurrentWidget(window->TsCruise_Works);
+  const int laterSale = sold(later, 2, 0);
+  window->CbDat->setCurrentIndex(sale::InstanceDates::After);
+  window->DtFDat->setDate(today);
+  messages.asked.clear();
+  window->BtDelCruise_Works->click();
+  EXPECT_TRUE(messages.asked.isEmpty());
+  EXPECT_TRUE(messages.shown.last().contains(QString::number(laterSale)))
+      << messages.shown.last().toStdString();
+  EXPECT_TRUE(instanceExists(later));
+  EXPECT_TRUE(exists(laterSale));
+
+  // "Удалить ведомости" before today deletes the old instance, after the question.
+  window->CbDat->setCurrentIndex(sale::InstanceDates::Before);
+  window->DtFDat->setDate(today);
+  messages.answer(true);  // "Ведомости будут удалены "
+  window->BtDelCruise_Works->click();
+  EXPECT_TRUE(messages.contains(QStringLiteral(" Готово ")));
+  EXPECT_FALSE(instanceExists(old));
+  EXPECT_TRUE(instanceExists(cwA));
+  EXPECT_TRUE(instanceExists(later));
+  EXPECT_EQ(instances->rowCount(), 0);
+  EXPECT_EQ(journalled(QStringLiteral("Удалены ведомости%"), kAdmin), 1);
+  EXPECT_EQ(window->cruiseWork(), 0);
+
+  // The listed instances go into the archive once, with their trip number and route.
+  window->CbDat->setCurrentIndex(sale::InstanceDates::Between);
+  window->DtFDat->setDate(today);
+  window->DtFDat2->setDate(today.addDays(10));
+  window->BtFList->click();
+  ASSERT_EQ(instances->rowCount(), 3);
+  window->BtArc->click();
+  EXPECT_EQ(messages.shown.last(), QStringLiteral("База архива не подключена "));
+  const QString archivePath = testsupport::freshDatabase(db::DbKind::Archive);
+  window->EdArc->setText(archivePath);
+  for (int round = 0; round < 2; ++round) {
+    messages.answer(true);  // "Производить перенос информации в архив "
+    window->BtArc->click();
+    EXPECT_EQ(messages.shown.last(), QStringLiteral(" Готово "));
+  }
+  window->reject();  // closes the archive
+  EXPECT_FALSE(dm->DbArc.isOpen());
+  db::Database archive{"stmt-archive"};
+  archive.open(archivePath, testsupport::testCredentials());
+  const db::Rows archived = archive.query(
+      "SELECT CRUISE_WORK, NOMER, NROUTE, DAT, TIME_DEP FROM CRUISE_WORK ORDER BY CRUISE_WORK");
+  ASSERT_EQ(archived.size(), 3u);
+  EXPECT_EQ(archived[0].toInt("CRUISE_WORK"), cwA);
+  EXPECT_EQ(archived[0].toString("NOMER").trimmed(), QStringLiteral("501"));
+  EXPECT_EQ(archived[0].toDate("DAT"), today);
+  EXPECT_EQ(archived[2].toInt("CRUISE_WORK"), later);
+  EXPECT_EQ(archived[2].toString("NOMER").trimmed(), QStringLiteral("502"));
+}
+
+// F5 counts the registered live seated tickets per cashier; F6 shows the journal of a
+// cancelled booking, and says so for any other ticket; F7 shows the baggage extras, follows
+// the current ticket and hides on Esc.
+TEST_F(StatementWindowTest, KeysF5F6F7) {
+  const int withBaggage = sold(cwA, 3, 81);
+  sold(cwA, 4, 82);
+  const int other = sold(cwA, 5, 83);
+  net.db().exec("UPDATE TICKET SET CASHIER = ? WHERE TICKET = ?", {kAccountant, other});
+  const int returned = sold(cwA, 6, 84);
+  net.db().exec("UPDATE TICKET SET RET_TICKET = 1 WHERE TICKET = ?", {returned});
+  sold(cwA, 7, 0);  // not registered
+  const int cancelled = net.ticket(cwA, {-512, net.here, far, 1, -2, 0, {}, {}, 0, 0});
+  net.db().exec(
+      "INSERT INTO REPORT_ER (CASHIER, CHECKOUT, INF, TICKET, KOD) VALUES (?, 1, ?, ?, 1)",
+      {kCashier, QStringLiteral("Снята бронь"), cancelled});
+  const int farKod = 6810400;
+  net.db().exec("UPDATE STATION SET KOD = ? WHERE STATION = ?",
+                {desk::StationKodText(farKod), far});
+  for (const QVariant& station : {QVariant(), QVariant(farKod)})
+    net.db().exec(
+        "INSERT INTO TICKET_DOP (TICKET, KOD, KOL, SUMMA, CHECKOUT, CHECK_INF, STATION) "
+        "VALUES (?, 1, 1, 15, 1, 90, ?)",
+        {withBaggage, station.isNull() ? db::nullInt() : station});
+  open(kCashier);
+
+  // F5.
+  select(withBaggage);
+  uitest::press(Qt::Key_F5);
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsCashier);
+  auto* counts = window->DBGGrTicket->model();
+  ASSERT_EQ(counts->rowCount(), 2);
+  QMap<QString, int> byName;
+  for (int r = 0; r < counts->rowCount(); ++r)
+    byName[counts->index(r, 1).data().toString()] = counts->index(r, 2).data().toInt();
+  EXPECT_EQ(byName, (QMap<QString, int>{{QStringLiteral("Касир Іван"), 2},
+                                        {QStringLiteral("Бухгалтер Ольга"), 1}}));
+  window->PcMain->setCurrentWidget(window->TsCurrent);
+
+  // F6.
+  select(withBaggage);
+  uitest::press(Qt::Key_F6);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral("Бронь не снималась "));
+  select(cancelled);
+  int journalRows = -1;
+  uitest::whenModal([&](QWidget* w) {
+    auto* j = qobject_cast<money::TFmReport_Er*>(w);
+    if (j) journalRows = int(j->rows().size());
+    w->close();
+  });
+  uitest::press(Qt::Key_F6);
+  EXPECT_EQ(journalRows, 1);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  // F7.
+  select(other);
+  uitest::press(Qt::Key_F7);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral("Доп багаж отсутствует "));
+  EXPECT_TRUE(window->GbDopBg->isHidden());
+  select(withBaggage);
+  uitest::press(Qt::Key_F7);
+  ASSERT_FALSE(window->GbDopBg->isHidden());
+  auto* extras = window->DBGDopBg->model();
+  ASSERT_EQ(extras->rowCount(), 2);
+  QStringList stations{extras->index(0, 5).data().toString(),
+                       extras->index(1, 5).data().toString()};
+  stations.sort();
+  EXPECT_EQ(stations, (QStringList{QStringLiteral("Пункт Б"), QStringLiteral("текущая")}));
+  // The panel follows the current ticket.
+  select(other);
+  EXPECT_EQ(extras->rowCount(), 0);
+  select(withBaggage);
+  EXPECT_EQ(extras->rowCount(), 2);
+  window->form().focus(window->DBGDopBg);
+  uitest::press(Qt::Key_Escape);
+  EXPECT_TRUE(window->GbDopBg->isHidden());
+}
+
+// The receipt search finds tickets by their number, narrowed to a period and to a list of
+// desks; Ctrl+E writes the list to a spreadsheet that reads back.
+TEST_F(StatementWindowTest, ReceiptSearchAndExport) {
+  const int here = sold(cwA, 3, 77);
+  const int otherDesk = sold(cwB, 4, 77);
+  net.db().exec("UPDATE TICKET SET CHECKOUT = 2, DAT = ? WHERE TICKET = ?",
+                {QDateTime(today.addDays(-5), QTime(12, 0)), otherDesk});
+  sold(cwA, 5, 78);
+  open(kCashier);
+
+  struct Case {
+    QString number;
+    bool interval;
+    QString desks;
+    QList<int> found;
+    QString refusal;
+  };
+  const Case cases[] = {
+      {QStringLiteral("77"), false, {}, {otherDesk, here}, {}},
+      {QStringLiteral("77"), false, QStringLiteral("1"), {here}, {}},
+      {QStringLiteral("77"), false, QStringLiteral("2, 3"), {otherDesk}, {}},
+      {QStringLiteral("77"), true, {}, {here}, {}},
+      {QStringLiteral("79"), false, {}, {}, {}},
+      {QString(), false, {}, {}, QStringLiteral("Не указан номер чека ")},
+      {QStringLiteral("77"),
+       false,
+       QStringLiteral("1,,2"),
+       {},
+       QStringLiteral("Укажите список касс через запятую")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.number + "/" + c.desks).toStdString());
+    window->showInstance(cwA);
+    messages.shown.clear();
+    window->EdCheck_Inf->setText(c.number);
+    window->ChInterval->setChecked(c.interval);
+    window->DtCheckIn->setDate(today);
+    window->DtCheckOut->setDate(today);
+    window->EdCheckOuts->setText(c.desks);
+    window->form().focus(window->EdCheck_Inf);
+    uitest::press(Qt::Key_Return);
+    if (!c.refusal.isEmpty()) {
+      EXPECT_EQ(messages.shown, QStringList{c.refusal});
+      continue;
+    }
+    QList<int> found;
+    for (const sale::StatementTicket& t : window->tickets()) found << t.ticket;
+    EXPECT_EQ(found, c.found);  // by sale time
+  }
+
+  // Ctrl+E in the list: the sheet holds the column titles and the rows shown.
+  const QString dir = testsupport::tempDir() + "/statement-export";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  qputenv("ST_EXPORT_DIR", dir.toLocal8Bit());
+  window->showInstance(cwA);
+  window->form().focus(window->DBGTicket);
+  uitest::press(Qt::Key_E, Qt::ControlModifier);
+  qunsetenv("ST_EXPORT_DIR");
+  const QStringList files = QDir(dir).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), dir + "/" + files.first(),
+                                        QStringLiteral("xl/sharedStrings.xml")});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+  EXPECT_TRUE(strings.contains(QStringLiteral("Место"))) << strings.toStdString();
+  EXPECT_TRUE(strings.contains(QStringLiteral("<t>78</t>"))) << strings.toStdString();
+  EXPECT_TRUE(strings.contains(QStringLiteral("Пункт Б"))) << strings.toStdString();
+}
+
+// F2 in the manual ticket's desk, cashier and destination fields and "Изменить" for the
+// departure each return the row picked in their directory.
+TEST_F(StatementWindowTest, ManualTicketPickersReturnTheirRows) {
+  net.db().exec("INSERT INTO CHECKOUT (CHECKOUT, NAME) VALUES (2, ?)", {QStringLiteral("Каса 2")});
+  const int middle = net.station(QStringLiteral("Пункт Середній"));
+  dm = deskOn(net.path(), kAccountant);
+  sale::StatementBook book(*dm);
+  sale::TfmAdd_Ticket d(*dm, book, cwA);
+  uitest::showActive(&d);
+
+  // Picks the row whose first cell (the name) is `text` in the modal list named `list`, with
+  // Enter.
+  auto pickIn = [](const QString& list, const QString& text) {
+    uitest::whenModal([list, text](QWidget* w) {
+      auto* view = w->findChild<QTableView*>(list);
+      ASSERT_NE(view, nullptr) << list.toStdString();
+      view->setFocus();
+      for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 0).data().toString() == text) {
+          view->selectRow(r);
+          QTest::keyClick(view, Qt::Key_Return);
+          return;
+        }
+      w->close();
+      FAIL() << text.toStdString() << " not in " << list.toStdString();
+    });
+  };
+  struct Case {
+    QLineEdit* field;
+    QString list, text;
+    QString expected;
+  };
+  const Case cases[] = {
+      {d.EdCheckOut, QStringLiteral("DBGCheckOut"), QStringLiteral("Каса 2"), QStringLiteral("2")},
+      {d.EdCashier, QStringLiteral("DBGCashier"), QStringLiteral("Бухгалтер Ольга"),
+       QString::number(kAccountant)},
+      {d.EdStation, QStringLiteral("DBGStation"), QStringLiteral("Пункт Середній"),
+       QString::number(middle)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.toStdString());
+    d.form().focus(c.field);
+    pickIn(c.list, c.text);
+    QTest::keyClick(c.field, Qt::Key_F2);
+    EXPECT_EQ(c.field->text(), c.expected);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  }
+  EXPECT_EQ(d.LStation->text(), QStringLiteral("Пункт Середній"));
+
+  // The departure: this station until "Изменить" picks another.
+  EXPECT_EQ(d.departure(), net.here);
+  pickIn(QStringLiteral("DBGStation"), QStringLiteral("Пункт Б"));
+  d.BtFrom_St->click();
+  EXPECT_EQ(d.departure(), far);
+  EXPECT_EQ(d.LFrom_St->text(), QStringLiteral("Пункт Б"));
 }
