@@ -41,7 +41,7 @@ dpkg -x "${desk[0]}" "$root"
 dpkg -x "${emu[0]}" "$root"
 mkdir -p "$keys" "$home" "$scratch/run"
 
-"$SOURCE/scripts/fbserver.sh" start "$fb" --sysdba 2>/dev/null
+"$SOURCE/scripts/fbserver.sh" start "$fb" --sysdba
 server=$(sed -n 's/^export ST_FB_SERVER=//p' "$fb/env")
 fp_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
