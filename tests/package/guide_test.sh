@@ -53,19 +53,28 @@ declare -A value=(
   [KEYS]=$keys
   [DESK]=$home
   [DESK_USER]=$(id -un)
-  [CREDENTIALS]=$keys/kasa1.credentials
+  [CREDENTIALS]=$scratch/kasa1.credentials
   [SAMPLE]=$root/usr/share/bus-station-cashier/sample
   [FP_PORT]=$fp_port
   [OTHER_SERVERS]="192.0.2.11, 192.0.2.12/3051"
 )
 
-# The blocks: N.sh for the runnable ones; the set-up ones are only counted.
+# The blocks: N.sh for the runnable ones; the set-up ones are only counted, and the expected
+# output (text) is read by people. Any other kind of block would be commands nobody runs.
 awk -v dir="$scratch/run" '
-  /^```sh setup$/ { setup++; skip = 1; next }
-  /^```sh$/ { n++; file = sprintf("%s/%02d.sh", dir, n); inside = 1; next }
-  /^```/ { inside = 0; skip = 0; next }
-  inside { print > file }
-  END { printf "%d runnable, %d set-up blocks\n", n, setup > "/dev/stderr" }
+  open && /^```$/ { open = 0; run = 0; next }
+  !open && /^```/ {
+    open = 1
+    if ($0 == "```sh") { n++; file = sprintf("%s/%02d.sh", dir, n); run = 1 }
+    else if ($0 == "```sh setup") setup++
+    else if ($0 != "```text") { print "a block the test neither runs nor knows: " $0; bad = 1 }
+    next
+  }
+  run { print > file }
+  END {
+    printf "%d runnable, %d set-up blocks\n", n, setup
+    exit bad
+  }
 ' "$GUIDE"
 blocks=("$scratch"/run/*.sh)
 [ ${#blocks[@]} -ge 6 ] || { echo "the guide has ${#blocks[@]} runnable blocks"; exit 1; }
@@ -84,6 +93,8 @@ done
 # Each block as an administrator runs it: a fresh shell that stops at the first failing
 # command, the packaged programs first on the PATH, nothing of the tests' own credentials.
 for b in "${blocks[@]}"; do
+  # The machine set-up's copy of the desk's credentials file from the server.
+  if grep -q '^CREDENTIALS=' "$b"; then install -m 600 "$keys/kasa1.credentials" "$scratch/"; fi
   if ! (cd "$scratch/run" &&
     env -u ISC_USER -u ISC_PASSWORD -u ST_CREDENTIALS -u ST_DB_ROLE -u ST_FP_SERVICE_PORT \
       -u FIREBIRD -u FIREBIRD_LOCK PATH="$root/usr/bin:$PATH" \
@@ -108,6 +119,9 @@ expect "as ADMIN1, role ST_ADMIN"
 expect "settings: may not be changed (no permission for UPDATE access to TABLE SETTING"
 expect "settings: may be changed"
 expect "login window shown after"
+# The workstation's block is the desk's: its check connected with the desk's own file.
+grep -l "login window shown after" "$scratch"/run/*.out | xargs grep -q "as KASA1, role ST_DESK" || {
+  echo "the workstation's block did not connect as the desk's user"; exit 1; }
 
 # Apart from the guide's own checks: what the server lets each user do, through isql.
 as_user() {
@@ -134,6 +148,7 @@ out=$(as_user "$keys/admin1.credentials" "$station" <<<"UPDATE SETTING SET STATI
   echo "station.ini line 1 is not the server database"; exit 1; }
 [ "$(stat -c %a "$home/station.credentials")" = 600 ] || {
   echo "station.credentials is not mode 600"; exit 1; }
+[ ! -e "$scratch/kasa1.credentials" ] || { echo "the copy from the server is still there"; exit 1; }
 [ -f "$home/station.fp" ] || { echo "no station.fp"; exit 1; }
 grep -qx "service_port=$fp_port" "$home/station.conf" || { echo "no service_port in station.conf"; exit 1; }
 grep -qx "allowed_hosts=192.0.2.11, 192.0.2.12/3051" "$home/station.conf" || {
