@@ -46,6 +46,8 @@ LocalConfig LocalConfig::read(const QString& workDir) {
     bool ok = false;
     const int t = s.value("fiscal/timeout_ms").toInt(&ok);
     if (ok && t > 0) c.fiscalTimeoutMs = t;
+    const int port = s.value("fiscal/service_port").toInt(&ok);
+    if (ok && port > 0 && port < 65536) c.fiscalServicePort = port;
     // QSettings hands "a, b" back as a list and "a b" as one text: both mean two hosts.
     for (const QString& piece : s.value("security/allowed_hosts").toStringList())
       for (const QString& host : piece.split(QRegularExpression("[\\s,;]+"), Qt::SkipEmptyParts))

@@ -21,6 +21,7 @@ struct StationIni {
 //            export_dir=<files other programs read: the station list's station.dbf>
 //            accounting_dir=<the cash orders' DBF tables the accounting system reads>
 //   [fiscal] timeout_ms=<driver service time-out>
+//            service_port=<port of the driver service on this machine, 5557 when not given>
 //   [security] allowed_hosts=<servers besides the home one this desk sends its database
 //              credentials to, separated by commas or blanks: "host" or "host/port">
 struct LocalConfig {
@@ -30,6 +31,7 @@ struct LocalConfig {
   QString exportDir;           // "EXPORT/" in the working folder
   QString accountingDir;       // "EXPORT/ACCOUNTING/" in the working folder
   int fiscalTimeoutMs = 10000;
+  int fiscalServicePort = 0;  // 0: the client's own default
   QStringList allowedHosts;
 
   static LocalConfig read(const QString& workDir);

@@ -229,6 +229,7 @@ TDmSt::StartResult TDmSt::DataModuleCreate(const QString& workDir) {
 void TDmSt::configureFiscal(const QString& workDir) {
   Fp.config.folder = QDir(workDir).absolutePath();
   Fp.config.timeoutMs = local.fiscalTimeoutMs;
+  if (local.fiscalServicePort > 0) Fp.config.servicePort = local.fiscalServicePort;
   Fp.config = Fp.config.withEnvironment();
   Fp.settings =
       fiscal::RegisterSettings::read([this](const QString& c) { return QSetting.value(c); });

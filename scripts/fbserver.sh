@@ -3,6 +3,12 @@
 #   scripts/fbserver.sh start DIR   starts it with its state in DIR and writes DIR/env (mode
 #                                  0600): the environment the tests read (ST_FB_SERVER,
 #                                  ST_FB_USER, ST_FB_PASSWORD, ST_FB_DIR) for ". DIR/env"
+#   scripts/fbserver.sh start DIR --sysdba
+#                                  the same, and the server's administrator SYSDBA gets a
+#                                  password too, kept in DIR/SYSDBA.password (mode 0600) the
+#                                  way Debian's firebird3.0-server keeps its own (ISC_USER=,
+#                                  ISC_PASSWORD= lines for the shell), for tests that do what
+#                                  only the administrator may (making users, granting roles)
 #   scripts/fbserver.sh stop DIR    stops the server started with DIR
 # It listens on 127.0.0.1 only, on the first free port from ST_FB_PORT (3055), with its own
 # configuration, lock folder and security database; databases may live only in DIR/data.
@@ -15,8 +21,17 @@ set -euo pipefail
 
 cmd=${1:-}
 dir=${2:-}
+sysdba=""
+case "${3:-}" in
+  "") ;;
+  --sysdba) sysdba=yes ;;
+  *)
+    echo "unknown option: $3" >&2
+    exit 2
+    ;;
+esac
 [ -n "$cmd" ] && [ -n "$dir" ] || {
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start DIR [--sysdba] | stop DIR" >&2
   exit 2
 }
 mkdir -p "$dir"
@@ -87,7 +102,7 @@ FBROOT=$(dirname "$(readlink -f "$(ls -d /usr/lib/*/firebird/3.0/intl | head -1)
 
 stop_server
 rm -rf "$dir/root" "$dir/lock" "$dir/data" "$dir/security3.fdb" "$dir/env" "$dir/password" \
-  "$dir/desk_password"
+  "$dir/desk_password" "$dir/SYSDBA.password"
 mkdir -p "$dir/root" "$dir/lock" "$dir/data"
 for f in "$FBROOT"/*; do
   case "$(basename "$f")" in
@@ -118,6 +133,15 @@ grant create database to user STATION_TEST;
 create user STATION_DESK password '$desk_password' using plugin Srp;
 commit;
 SQL
+if [ -n "$sysdba" ]; then
+  (umask 077 && printf 'ISC_USER=SYSDBA\nISC_PASSWORD="%s"\n' \
+    "$(head -c 18 /dev/urandom | base64 | tr -d '/+=')" >"$dir/SYSDBA.password")
+  sysdba_password=$(sed -n 's/^ISC_PASSWORD="\(.*\)"$/\1/p' "$dir/SYSDBA.password")
+  isql-fb -q -user SYSDBA -bail "$dir/security3.fdb" >/dev/null <<SQL
+create user SYSDBA password '$sysdba_password' using plugin Srp;
+commit;
+SQL
+fi
 
 # Only our server knows our user and lets databases live in our folder.
 probe() {

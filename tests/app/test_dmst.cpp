@@ -233,6 +233,45 @@ TEST_F(DmStTest, RefusedServerIsNamedAndNotConnected) {
   EXPECT_THROW(dm.ConnectStationBase("192.0.2.66:/srv/station.fdb"), db::Error);
 }
 
+// The driver service's port on the desk machine: station.conf's, else the client's 5557; a
+// value that is no port is ignored, and ST_FP_SERVICE_PORT still has the last word.
+TEST_F(DmStTest, DriverServicePortFromStationConf) {
+  setting("CHECK_INF = 'F'");
+  qunsetenv("ST_FP_SERVICE_PORT");
+  struct Case {
+    const char* conf;  // nullptr: no station.conf
+    int port;
+  } cases[] = {{nullptr, 5557},
+               {"[fiscal]\nservice_port=5601\n", 5601},
+               {"[fiscal]\nservice_port=70000\n", 5557},
+               {"[fiscal]\nservice_port=com3\n", 5557}};
+  for (const Case& c : cases) {
+    const QString dir = workFolder({dbPath, "0"});
+    if (c.conf) {
+      QFile f(dir + "/station.conf");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.conf);
+    }
+    TDmSt desk;
+    desk.credentials = testsupport::testCredentials();
+    ASSERT_EQ(desk.DataModuleCreate(dir), TDmSt::StartResult::Ready);
+    EXPECT_EQ(desk.Fp.config.servicePort, c.port) << (c.conf ? c.conf : "no station.conf");
+    desk.DataModuleDestroy();
+  }
+  const QString dir = workFolder({dbPath, "0"});
+  QFile f(dir + "/station.conf");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[fiscal]\nservice_port=5601\n");
+  f.close();
+  qputenv("ST_FP_SERVICE_PORT", "5602");
+  TDmSt desk;
+  desk.credentials = testsupport::testCredentials();
+  ASSERT_EQ(desk.DataModuleCreate(dir), TDmSt::StartResult::Ready);
+  qunsetenv("ST_FP_SERVICE_PORT");
+  EXPECT_EQ(desk.Fp.config.servicePort, 5602);
+  desk.DataModuleDestroy();
+}
+
 // The rules read the settings row from memory: typed when it is read, and read again only
 // when it is reopened, so that a link to another station's database sees that station's row.
 TEST_F(DmStTest, SettingsAreTypedOnceAndReadAgainWhenTheRowIsReopened) {

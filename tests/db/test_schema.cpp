@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <atomic>
 
@@ -689,6 +690,15 @@ TEST_F(StationDbTool, RefusesWithOneLineAndLeavesNothingBehind) {
       {{"user", "add", "KASA1", "--role", "desk", "--database", "127.0.0.1/1:/x.fdb"},
        {},
        "Pw-of-kasa1\n"},
+      // A role in a further database: a server database, no password asked.
+      {{"user", "grant", "KASA1", "--role", "desk", "--database", fresh}, fresh},
+      {{"user", "grant", "KASA1", "--database", "127.0.0.1/1:/x.fdb"}, {}},
+      {{"user", "grant", "KASA1", "--role", "desk", "--database", "127.0.0.1/1:/x.fdb"}, {}},
+      // The check: one database that is there.
+      {{"check"}, {}},
+      {{"check", fresh, fresh + "2"}, fresh},
+      {{"check", fresh, "--fix"}, fresh},
+      {{"check", fresh}, fresh},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args, c.input);
@@ -724,6 +734,25 @@ TEST_F(StationDbTool, CreatesAnArchive) {
   Database a{QStringLiteral("tool%1").arg(connectionCounter())};
   a.open(file, testsupport::testCredentials());
   EXPECT_EQ(a.scalar("SELECT MON$SQL_DIALECT FROM MON$DATABASE").toInt(), 1);
+}
+
+// The check connects with the credentials a desk would use and reports without changing
+// anything: the owner reads the trips and may change the settings row.
+TEST_F(StationDbTool, CheckReportsWhatTheCredentialsMayDo) {
+  const QString file = path("check");
+  ASSERT_EQ(run({"create", file, "--demo"}).code, 0);
+  QProcess p;
+  p.start(QDir::current().absoluteFilePath("bin/stationdb"), {"check", file});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(
+      out.contains(QRegularExpression("^trips: [1-9][0-9]*$", QRegularExpression::MultilineOption)))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains("settings: may be changed\n")) << out.toStdString();
+  Database d{QStringLiteral("tool%1").arg(connectionCounter())};
+  d.open(file, testsupport::testCredentials());
+  EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM SETTING").toInt(), 1);
 }
 
 // Two demo databases made to work as two stations of the network that know where the other

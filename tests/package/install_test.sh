@@ -23,6 +23,7 @@ dpkg-deb -f "${desk[0]}" Depends | grep -q libfbclient2 || { echo "no libfbclien
 dpkg-deb -f "${desk[0]}" Depends | grep -q libqt6widgets6 || { echo "no Qt Widgets dependency"; exit 1; }
 for f in usr/bin/cashier usr/bin/stationdb usr/share/applications/bus-station-cashier.desktop \
          usr/share/bus-station-cashier/sample/station.ini usr/share/doc/bus-station-cashier/README.md \
+         usr/share/doc/bus-station-cashier/setup.md \
          usr/bin/fiscal-emulator; do
   [ -e "$root/$f" ] || { echo "missing $f"; exit 1; }
 done

@@ -7,7 +7,8 @@ namespace tools {
 QString usage() {
   return QStringLiteral(
       "usage: stationdb create <path-or-host:path> [--report|--archive] [--demo] | "
-      "stationdb user add NAME --role desk|admin --database host[/port]:path | "
+      "stationdb user add|grant NAME --role desk|admin --database host[/port]:path | "
+      "stationdb check <path-or-host:path> | "
       "stationdb network <path-or-host:path> [--own KOD] [--peer KOD=LOCATION]...");
 }
 
@@ -95,10 +96,12 @@ NetworkOptions parseNetworkOptions(const QStringList& args) {
 
 UserOptions parseUserOptions(const QStringList& args) {
   UserOptions o;
-  if (args.size() < 3 || args[0] != QLatin1String("user") || args[1] != QLatin1String("add")) {
-    o.error = QStringLiteral("expected: user add NAME");
+  if (args.size() < 3 || args[0] != QLatin1String("user") ||
+      (args[1] != QLatin1String("add") && args[1] != QLatin1String("grant"))) {
+    o.error = QStringLiteral("expected: user add NAME or user grant NAME");
     return o;
   }
+  o.create = args[1] == QLatin1String("add");
   static const QRegularExpression name("^[A-Za-z][A-Za-z0-9_]{0,62}$");
   o.name = args[2].toUpper();
   if (!name.match(o.name).hasMatch()) {
@@ -132,6 +135,27 @@ UserOptions parseUserOptions(const QStringList& args) {
     o.error = QStringLiteral("--role desk|admin is required");
   else if (o.database.isEmpty() || db::isLocalPath(o.database))
     o.error = QStringLiteral("--database host[/port]:path of a station database on a server");
+  return o;
+}
+
+CheckOptions parseCheckOptions(const QStringList& args) {
+  CheckOptions o;
+  if (args.isEmpty() || args[0] != QLatin1String("check")) {
+    o.error = QStringLiteral("expected: check DATABASE");
+    return o;
+  }
+  for (const QString& a : args.mid(1)) {
+    if (a.startsWith('-')) {
+      o.error = QStringLiteral("unknown option: %1").arg(a);
+      return o;
+    }
+    if (!o.database.isEmpty()) {
+      o.error = QStringLiteral("more than one database given");
+      return o;
+    }
+    o.database = a.trimmed();
+  }
+  if (o.database.isEmpty()) o.error = QStringLiteral("no database path given");
   return o;
 }
 

@@ -20,7 +20,11 @@ struct CreateOptions {
 CreateOptions parseCreateOptions(const QStringList& args);
 
 // stationdb user add NAME --role desk|admin --database host[/port]:path
+// stationdb user grant NAME --role desk|admin --database host[/port]:path: a user made
+// already (in the station database) gets its role in another database of the same server,
+// such as the report database.
 struct UserOptions {
+  bool create = true;  // "add": the server user is made too; "grant": the role only
   QString name;
   QString role;  // "ST_DESK" or "ST_ADMIN"
   QString database;
@@ -37,6 +41,13 @@ struct NetworkOptions {
   QString error;                         // empty when the arguments are usable
 };
 NetworkOptions parseNetworkOptions(const QStringList& args);
+// stationdb check DATABASE: what the credentials a desk would use (ISC_USER/ISC_PASSWORD,
+// ST_CREDENTIALS or station.credentials, ST_DB_ROLE) may do there.
+struct CheckOptions {
+  QString database;
+  QString error;  // empty when the arguments are usable
+};
+CheckOptions parseCheckOptions(const QStringList& args);
 QString usage();
 // Joins the lines of a database error so that it fits one line.
 QString oneLine(const QString& text);
