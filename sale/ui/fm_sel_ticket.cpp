@@ -351,6 +351,7 @@ bool TFmSelTicket::showInstance(int cruiseWork) {
     LInstance->clear();
     gridSeats_ = 0;
     ticketsModel_->clear();
+    readInstancePages();
     drawSeats();
     return false;
   }
@@ -403,6 +404,7 @@ void TFmSelTicket::reload(int keepTicket) {
     base::messages().showMessage(e.text());
   }
   drawSeats();
+  readInstancePages();
   const auto& rows = ticketsModel_->rows();
   int target = std::min(row, int(rows.size()) - 1);
   for (size_t k = 0; k < rows.size(); ++k)
@@ -557,6 +559,7 @@ void TFmSelTicket::linkRemoteStation() {
   instance_.reset();
   gridSeats_ = 0;
   ticketsModel_->clear();
+  readInstancePages();
   drawSeats();
 }
 
@@ -572,6 +575,7 @@ void TFmSelTicket::unlinkRemoteStation() {
   instance_.reset();
   gridSeats_ = 0;
   ticketsModel_->clear();
+  readInstancePages();
   drawSeats();
 }
 
