@@ -98,6 +98,8 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
   EdRemote_St = new QLineEdit(this);
   EdRemote_St->setObjectName(QStringLiteral("EdRemote_St"));
   EdRemote_St->setReadOnly(true);
+  // While linked the ticket is the other station's row and names this station as its seller.
+  EdRemote_St->setEnabled(!dm_.LinkedToRemote());
   layout->addRow(QStringLiteral("Продан через станцию"), EdRemote_St);
   ChExit = new QCheckBox(QStringLiteral("Выйти после сохранения"), this);
   ChExit->setObjectName(QStringLiteral("ChExit"));
