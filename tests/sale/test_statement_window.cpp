@@ -41,6 +41,7 @@
 #include "tests/trips/trip_fixture.h"
 #include "tests/ui/ui_test_util.h"
 #include "trips/instances.h"
+#include "ui/name_chooser.h"
 
 namespace {
 
@@ -1002,9 +1003,6 @@ TEST_F(StatementWindowTest, InstanceListCountsPrintsChangesTheCarrierAndShowsThe
   net.db().exec("INSERT INTO CARRIER (CARRIER, NAME) VALUES (?, ?)",
                 {carrier, QStringLiteral("Нова Лінія")});
   open(kAdmin);
-  window->chooseCarrier = [&] {
-    return std::optional<std::pair<int, QString>>{{carrier, QStringLiteral("Нова Лінія")}};
-  };
   auto stored = [&](const char* column) {
     return net.db()
         .scalar(QStringLiteral("SELECT %1 FROM CRUISE_WORK WHERE CRUISE_WORK = ?")
@@ -1085,6 +1083,19 @@ TEST_F(StatementWindowTest, InstanceListCountsPrintsChangesTheCarrierAndShowsThe
     messages.shown.clear();
     messages.answer(c.answer);  // " Изменить перевозчика "
     selectListed(cwA);
+    if (c.answer) {
+      // The carrier directory: its name typed in the search, Enter in the list.
+      uitest::whenModal([](QWidget* w) {
+        auto* chooser = dynamic_cast<ui::NameChooser*>(w);
+        ASSERT_NE(chooser, nullptr);
+        chooser->EdFind->setFocus();
+        chooser->EdFind->setText(QStringLiteral("Нова"));
+        QTest::keyClick(chooser->EdFind, Qt::Key_Return);
+        chooser->list->setFocus();
+        QTest::keyClick(chooser->list, Qt::Key_Return);
+        if (chooser->isVisible()) chooser->reject();
+      });
+    }
     window->BtCarrier->click();
     EXPECT_EQ(stored("CARRIER") == carrier, c.changed);
     EXPECT_EQ(journalled(QStringLiteral("Перевозчик ведомости%"), kAdmin), c.changed ? 1 : 0);
