@@ -246,7 +246,8 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
 
   const QString ticketHint = QStringLiteral(
       "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F5-По кассирам "
-      "F6-Инф о снятии брони F7-Доп багаж F9-Снять блокировку Ctrl+I-Информация Ctrl+E-В Excel");
+      "F6-Инф о снятии брони F7-Доп багаж F9-Снять блокировку Ctrl+I-Информация "
+      "Ctrl+S-Станция отправления Ctrl+E-В Excel");
   form()
       .field(EdNomer, QStringLiteral("Укажите номер рейса F10-ВЫХОД"),
              [this] {
