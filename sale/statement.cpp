@@ -152,7 +152,8 @@ db::Database& StatementBook::db() {
 std::optional<StatementInstance> StatementBook::instance(int cruiseWork) {
   auto r = db().first(
       "SELECT W.CRUISE_WORK, W.CRUISE, W.DAT, W.SEAT, W.TIME_DEP, W.TIME_ARR, W.CLOSED, "
-      "W.TICKET_SEL, W.TICKET_BRON, C.NOMER, C.TRANSIT, R.NAME AS NROUTE, "
+      "W.TICKET_SEL, W.TICKET_BRON, W.NOMER_BUS, W.FIO_DRIVER, W.STATUS, W.TIME_DEP_FACT, "
+      "W.SEAT_ST, W.DOP_SEAT, W.SEL_DOP_SEAT, C.NOMER, C.TRANSIT, R.NAME AS NROUTE, "
       "K.NAME AS NCARRIER, M.NAME AS NMARK "
       "FROM CRUISE_WORK W LEFT JOIN CRUISE C ON C.CRUISE = W.CRUISE "
       "LEFT JOIN ROUTE R ON R.ROUTE = C.ROUTE "
@@ -171,6 +172,13 @@ std::optional<StatementInstance> StatementBook::instance(int cruiseWork) {
   i.closed = r->flag("CLOSED");
   i.soldStored = r->toInt("TICKET_SEL");
   i.bookedStored = r->toInt("TICKET_BRON");
+  i.nomerBus = r->toString("NOMER_BUS").trimmed();
+  i.driver = r->toString("FIO_DRIVER").trimmed();
+  i.status = r->toString("STATUS").trimmed();
+  i.departureFact = r->toTime("TIME_DEP_FACT");
+  i.standing = r->toInt("SEAT_ST");
+  i.extraSeats = r->toInt("DOP_SEAT");
+  i.extraSold = r->toInt("SEL_DOP_SEAT");
   i.nomer = r->toString("NOMER");
   i.transit = r->flag("TRANSIT");
   i.route = r->toString("NROUTE");
@@ -552,8 +560,9 @@ int StatementBook::addManualTicket(const ManualTicket& t) {
                           .arg(t.checkout),
                       false))
       return 0;
-    const QVariant period =
-        db().scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)", {t.cashier, t.checkout});
+    const QVariant period = t.zPeriod > 0 ? QVariant(t.zPeriod)
+                                          : db().scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)",
+                                                        {t.cashier, t.checkout});
     db::Database::Transaction tx(db());
     // The seat is taken under the instance's lock: a live ticket on it refuses, a returned
     // one does not.
@@ -568,7 +577,8 @@ int StatementBook::addManualTicket(const ManualTicket& t) {
     if (key == 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
     db().exec(
         "UPDATE TICKET SET DAT = ?, CUR_DAT = ?, Z_OTCH = ?, PREV_TICKET = ?, PREV_TICKET_KOD = ?, "
-        "PREV_TICKET_FIO = ?, INF_TICKET = 1, TERMINAL = ?, NDS = ?, NDS_BAG = ? WHERE TICKET = ?",
+        "PREV_TICKET_FIO = ?, INF_TICKET = 1, TERMINAL = ?, NDS = ?, NDS_BAG = ?, STATION = ? "
+        "WHERE TICKET = ?",
         {t.sold.isValid() ? QVariant(t.sold) : QVariant(QDateTime::currentDateTime()),
          (t.sold.isValid() ? t.sold.date() : QDate::currentDate()),
          period.isNull() ? db::nullInt() : period,
@@ -577,7 +587,7 @@ int StatementBook::addManualTicket(const ManualTicket& t) {
          t.prevTicketFio.trimmed().isEmpty() ? db::nullString()
                                              : QVariant(t.prevTicketFio.trimmed()),
          t.terminal > 0 ? QVariant(t.terminal) : db::nullInt(), money(t.nds), money(t.ndsBag),
-         key});
+         t.soldThrough > 0 ? QVariant(t.soldThrough) : db::nullInt(), key});
     journal(key, t.checkInf,
             QStringLiteral("Билет в ручном режиме %1 ведомость %2 место %3 касса %4 сумма %5")
                 .arg(key)
@@ -630,8 +640,9 @@ int StatementBook::addManualTicketLinked(const ManualTicket& t) {
       msg.showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
       return 0;
     }
-    const QVariant period =
-        home.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)", {t.cashier, t.checkout});
+    const QVariant period = t.zPeriod > 0 ? QVariant(t.zPeriod)
+                                          : home.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)",
+                                                        {t.cashier, t.checkout});
     const QDateTime sold = t.sold.isValid() ? t.sold : QDateTime::currentDateTime();
     const QVariant departure =
         t.departure.isValid() ? QVariant(t.departure) : QVariant(QMetaType(QMetaType::QTime));

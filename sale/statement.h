@@ -65,6 +65,11 @@ struct StatementInstance {
   bool closed = false;
   int soldStored = 0;  // the counts the instance row keeps
   int bookedStored = 0;
+  // What the dispatcher's journal keeps of the instance.
+  QString nomerBus, driver, status;
+  QTime departureFact;
+  int standing = 0;                   // SEAT_ST
+  int extraSeats = 0, extraSold = 0;  // DOP_SEAT, SEL_DOP_SEAT
   // "roll": the key left-padded with zeros.
   QString roll(int width) const;
 };
@@ -147,6 +152,10 @@ struct ManualTicket {
   int prevTicket = 0, prevTicketKod = 0;
   QString prevTicketFio;
   int terminal = 0;
+  // The register period chosen for the receipt date; 0: the cashier's open period at the desk.
+  int zPeriod = 0;
+  // The network code of the station the ticket was sold through; 0: this station.
+  int soldThrough = 0;
   base::Kopecks total() const { return price + stTake + komission + priceBag + nds + ndsBag; }
 };
 
@@ -185,6 +194,43 @@ struct BaggageExtra {
   int station = 0;  // 0: sold here
   QString stationName;
   bool elsewhere() const { return station != 0; }
+};
+
+// "Информация": the statement's passengers counted per station. Per destination a station has
+// up to two lines: registered rows (inf 1) and rows without a receipt (inf 2, the bookings
+// that count as sold, shown as "Бронь").
+struct StationCount {
+  int station = 0;
+  QString name;
+  int inf = 1;
+  int count = 0;
+};
+struct StatementInformation {
+  std::vector<StationCount> byDestination;
+  std::vector<StationCount> byDeparture;
+};
+
+// A row of "Билеты": every ticket of the instance as CRUISE_WORK_TICKET gives it.
+struct InstanceTicketRow {
+  int ticket = 0;
+  QDateTime dat;
+  int seat = 0;
+  QString toName;
+  base::Kopecks price = 0, stTake = 0, komission = 0, priceBag = 0;
+  int baggage = 0;
+  int prevTicketKod = 0;
+  QString dispName, cashierName, infPrev, docDiscount;
+  int z = 0, checkout = 0, vid = 0, checkInf = 0;
+  QString infTrans, stationName;
+};
+// A passenger transferred to or from the instance (INF_TRANS_TICKET).
+struct TransferRow {
+  int ticket = 0;
+  int seat = 0, seatOld = 0;
+  QString nomer, nomerOld;
+  QDate dat, datOld;
+  int checkInf = 0;
+  QString toName;
 };
 
 // The receipt search of the page "Текущая ведомость".
@@ -243,6 +289,22 @@ class StatementBook {
   int reduceSeats(int cruiseWork, int seats);
   // Counts the sold and booked seats again and stores them.
   bool recount(int cruiseWork);
+  // The same counts, read without storing them (Ctrl+F2 in the instance list); nullopt
+  // (shown) on an error.
+  std::optional<std::pair<int, int>> countSeats(int cruiseWork);
+  // "Изменить перевозчика": the instance's carrier. Administrator's right; asks first;
+  // journalled.
+  bool changeCarrier(int cruiseWork, int carrier);
+  // Carriers whose name starts with (fragment: holds) text, by name.
+  std::vector<std::pair<int, QString>> carriersNamed(const QString& text, bool fragment);
+  // The booking records of the instance's seat table, a line each: seat, kind and priority
+  // separated by two blanks.
+  QStringList seatTableLines(int cruiseWork);
+
+  // "Информация" and "Билеты" (throw db::Error).
+  StatementInformation information(int cruiseWork);
+  std::vector<InstanceTicketRow> allTickets(int cruiseWork);
+  std::vector<TransferRow> transfers(int cruiseWork);
 
   // Stations whose name starts with text (fragment: holds it), any case, by name: the
   // pickers of the manual ticket.

@@ -13,8 +13,10 @@
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "desk/ui/remote_station.h"
 #include "money/ui/fm_cashier.h"
 #include "money/ui/fm_checkout.h"
+#include "money/ui/fm_control_z.h"
 #include "ui/name_chooser.h"
 
 namespace sale {
@@ -84,6 +86,21 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
   line(EdTerminal, QStringLiteral("EdTerminal"), QStringLiteral("Чек терминала"), false);
   line(EdNds, QStringLiteral("EdNds"), QStringLiteral("НДС"), true);
   line(EdNdsBag, QStringLiteral("EdNdsBag"), QStringLiteral("НДС Багаж"), true);
+  CbZ = new QComboBox(this);
+  CbZ->setObjectName(QStringLiteral("CbZ"));
+  CbZ->addItems({QStringLiteral("Последний Z - отчет"), QStringLiteral("Указанный Z-отчет")});
+  LZ = new QLabel(this);
+  LZ->setObjectName(QStringLiteral("LZ"));
+  auto* zRow = new QHBoxLayout;
+  zRow->addWidget(CbZ);
+  zRow->addWidget(LZ, 1);
+  layout->addRow(QStringLiteral("Z - отчет"), zRow);
+  EdRemote_St = new QLineEdit(this);
+  EdRemote_St->setObjectName(QStringLiteral("EdRemote_St"));
+  EdRemote_St->setReadOnly(true);
+  // While linked the ticket is the other station's row and names this station as its seller.
+  EdRemote_St->setEnabled(!dm_.LinkedToRemote());
+  layout->addRow(QStringLiteral("Продан через станцию"), EdRemote_St);
   ChExit = new QCheckBox(QStringLiteral("Выйти после сохранения"), this);
   ChExit->setObjectName(QStringLiteral("ChExit"));
   ChExit->setChecked(true);
@@ -132,6 +149,17 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
     return dlg.chosen;
   };
 
+  chooseZPeriod = [this](const QDate& date) -> std::optional<int> {
+    const std::optional<money::ZPeriodRow> p = money::ChooseZPeriod(dm_, date, this);
+    if (!p || p->period <= 0) return std::nullopt;
+    return p->period;
+  };
+  chooseRemoteStation = [this]() -> Pick {
+    const desk::RemoteStation r = desk::ChooseRemoteStation(dm_);
+    if (r.code == 0) return std::nullopt;
+    return std::make_pair(r.code, r.name);
+  };
+
   EdCheckOut->setText(QString::number(dm_.CurCheckOut));
   EdCashier->setText(QString::number(dm_.CurCashier));
 
@@ -147,8 +175,12 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
                                                     EdDoc_Discount,    EdPrev_Ticket,
                                                     EdPrev_Ticket_Kod, EdPrev_Ticket_FIO,
                                                     EdTerminal,        EdNds,
-                                                    EdNdsBag,          ChExit})
-    form().field(w, w == EdCheckOut || w == EdCashier || w == EdStation ? pickHint : hint);
+                                                    EdNdsBag,          CbZ,
+                                                    EdRemote_St,       ChExit})
+    form().field(w, w == EdRemote_St
+                        ? QStringLiteral("F2-Выбор станции Esc-Очистить F5-Сохранить F10-ВЫХОД")
+                    : w == EdCheckOut || w == EdCashier || w == EdStation ? pickHint
+                                                                          : hint);
   form().key(Qt::Key_F5, [this] { save(); }).key(Qt::Key_F10, [this] { reject(); });
   form()
       .key(
@@ -165,6 +197,34 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
           EdCashier)
       .key(
           Qt::Key_F2, [this] { pickStation(EdStation); }, EdStation);
+  form()
+      .key(
+          Qt::Key_F2,
+          [this] {
+            if (const Pick p = chooseRemoteStation()) {
+              soldThrough_ = p->first;
+              EdRemote_St->setText(p->second);
+            }
+          },
+          EdRemote_St)
+      .escape(
+          [this] {
+            soldThrough_ = 0;
+            EdRemote_St->clear();
+          },
+          EdRemote_St);
+  // The period is chosen when "Указанный Z-отчет" is: the receipt date is known by then.
+  connect(CbZ, &QComboBox::activated, this, [this](int index) {
+    zPeriod_ = 0;
+    LZ->clear();
+    if (index != 1) return;
+    if (const std::optional<int> p = chooseZPeriod(DtCheck->date())) {
+      zPeriod_ = *p;
+      LZ->setText(QString::number(*p));
+    } else {
+      CbZ->setCurrentIndex(0);
+    }
+  });
   connect(BtFrom_St, &QPushButton::clicked, this, [this] { pickStation(nullptr); });
   connect(EdStation, &QLineEdit::textChanged, this, [this] { showStationName(); });
 }
@@ -213,6 +273,16 @@ bool TfmAdd_Ticket::save() {
   t.prevTicketKod = EdPrev_Ticket_Kod->text().toInt();
   t.prevTicketFio = EdPrev_Ticket_FIO->text();
   t.terminal = EdTerminal->text().toInt();
+  if (CbZ->currentIndex() == 1) {
+    if (zPeriod_ <= 0) {
+      const std::optional<int> p = chooseZPeriod(DtCheck->date());
+      if (!p) return false;
+      zPeriod_ = *p;
+      LZ->setText(QString::number(*p));
+    }
+    t.zPeriod = zPeriod_;
+  }
+  t.soldThrough = soldThrough_;
   const int key = book_.addManualTicket(t);
   if (key == 0) return false;
   saved_ = key;

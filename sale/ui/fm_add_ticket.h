@@ -5,7 +5,11 @@
 // right); Esc or F10 closes. F2 picks the desk, the cashier or the destination from their
 // directories; the departure station is this station until "Изменить" picks another.
 // While the statement is linked to another station the ticket goes there and its copy home.
+// The register period is the cashier's open one at the desk, or ("Указанный Z-отчет") one
+// chosen for the receipt date; F2 in "Продан через станцию" names the station the ticket was
+// sold through.
 
+#include <QDate>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -59,6 +63,9 @@ class TfmAdd_Ticket : public ui::FormDialog {
   QLineEdit* EdTerminal = nullptr;
   QLineEdit* EdNds = nullptr;
   QLineEdit* EdNdsBag = nullptr;
+  QComboBox* CbZ = nullptr;  // "Последний Z - отчет" or "Указанный Z-отчет"
+  QLabel* LZ = nullptr;      // the period chosen
+  QLineEdit* EdRemote_St = nullptr;  // the station the ticket was sold through (F2, Esc clears)
   QCheckBox* ChExit = nullptr;       // "Выйти после сохранения"
   QLabel* LStation = nullptr;        // the destination's name
   QLabel* LFrom_St = nullptr;        // "Станция отправления"
@@ -71,6 +78,11 @@ class TfmAdd_Ticket : public ui::FormDialog {
   std::function<Pick()> chooseDesk;
   std::function<Pick()> chooseCashier;
   std::function<Pick(const QString& seed)> chooseStation;
+  // The register period of a receipt date ("Указанный Z-отчет"); nothing when none was chosen.
+  std::function<std::optional<int>(const QDate& date)> chooseZPeriod;
+  // Another station of the network: its code and name, code 0 when none was chosen.
+  std::function<Pick()> chooseRemoteStation;
+  int soldThrough() const { return soldThrough_; }
 
  private:
   void pickStation(QLineEdit* field);
@@ -80,6 +92,8 @@ class TfmAdd_Ticket : public ui::FormDialog {
   int cruiseWork_;
   int saved_ = 0;
   int from_ = 0;
+  int zPeriod_ = 0;
+  int soldThrough_ = 0;
 };
 
 }  // namespace sale

@@ -246,7 +246,8 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
 
   const QString ticketHint = QStringLiteral(
       "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F5-По кассирам "
-      "F6-Инф о снятии брони F7-Доп багаж F9-Снять блокировку Ctrl+I-Информация Ctrl+E-В Excel");
+      "F6-Инф о снятии брони F7-Доп багаж F9-Снять блокировку Ctrl+I-Информация "
+      "Ctrl+S-Станция отправления Ctrl+E-В Excel");
   form()
       .field(EdNomer, QStringLiteral("Укажите номер рейса F10-ВЫХОД"),
              [this] {
@@ -351,6 +352,7 @@ bool TFmSelTicket::showInstance(int cruiseWork) {
     LInstance->clear();
     gridSeats_ = 0;
     ticketsModel_->clear();
+    readInstancePages();
     drawSeats();
     return false;
   }
@@ -403,6 +405,7 @@ void TFmSelTicket::reload(int keepTicket) {
     base::messages().showMessage(e.text());
   }
   drawSeats();
+  readInstancePages();
   const auto& rows = ticketsModel_->rows();
   int target = std::min(row, int(rows.size()) - 1);
   for (size_t k = 0; k < rows.size(); ++k)
@@ -557,6 +560,7 @@ void TFmSelTicket::linkRemoteStation() {
   instance_.reset();
   gridSeats_ = 0;
   ticketsModel_->clear();
+  readInstancePages();
   drawSeats();
 }
 
@@ -572,6 +576,7 @@ void TFmSelTicket::unlinkRemoteStation() {
   instance_.reset();
   gridSeats_ = 0;
   ticketsModel_->clear();
+  readInstancePages();
   drawSeats();
 }
 

@@ -6,16 +6,23 @@
 // Keys of the ticket list: F2 deletes an unfinished sale, Ctrl+F2 any ticket without a
 // receipt; F3 enters a ticket sold by hand; F4 sets a missing receipt number; F5 counts the
 // tickets per cashier; F6 shows the journal of a cancelled booking; F7 the baggage extras;
-// F9 releases a seat hold; a double click (or Ctrl+I) shows everything about the ticket.
+// F9 releases a seat hold; Ctrl+S names the ticket's departure station; a double click (or
+// Ctrl+I) shows everything about the ticket.
 // F9 in the date field lists every instance of the date; Ctrl+F8 deletes an instance (the
 // one chosen in "Ведомости", else the one shown); Ctrl+E exports any list. F10 closes.
+// In the instance list ("Ведомости") F2 counts the seats again and stores them, Ctrl+F2
+// shows the counts only, F9 prints the dispatcher journal of the date listed by F9; its
+// buttons change the instance's carrier and show the seat table's booking records.
 // The rules are sale::StatementBook; this window asks, shows and reads the lists again.
-// The pages beyond "Текущая ведомость" and "Проданные" are built in fm_sel_ticket_pages.cpp.
+// The pages beyond "Текущая ведомость" and "Проданные" are built in fm_sel_ticket_pages.cpp
+// and (the pages "Информация" and "Билеты", the instance list's keys and buttons)
+// fm_sel_ticket_instances.cpp.
 
 #include <QDate>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "desk/dmst.h"
 #include "sale/statement.h"
@@ -46,6 +53,10 @@ namespace sale {
 // The printed statement of an instance: its head, its rows with their money, the totals
 // and the total in words. Throws db::Error.
 exporting::Report StatementReport(StatementBook& book, desk::TDmSt& dm, int cruiseWork);
+// The dispatcher journal of the instances of a date: each with its bus, driver, times, seats
+// and counts.
+exporting::Report DispatcherJournalReport(const std::vector<StatementInstance>& rows,
+                                          const QDate& date, int kolChar);
 // "Информация о проданных билетах": the tickets of a period with their total.
 exporting::Report SoldReport(const std::vector<SoldTicket>& rows, const SoldFilter& filter);
 
@@ -67,6 +78,8 @@ class TFmSelTicket : public ui::FormDialog {
   std::function<bool(int cruiseWork)> enterTicket;
   // The station chooser of the remote link ("Удаленные автостанции"); replaced in tests.
   std::function<desk::RemoteStation()> chooseRemoteStation;
+  // The carrier picker of "Изменить перевозчика"; replaced in tests.
+  std::function<std::optional<std::pair<int, QString>>()> chooseCarrier;
 
   // Toolbar.
   QLineEdit* EdNomer = nullptr;
@@ -124,14 +137,24 @@ class TFmSelTicket : public ui::FormDialog {
   QGroupBox* GbFCruise_Work = nullptr;  // caption "К-во ведомостей = n"
   QTableView* DBGFCruise_Work = nullptr;
   QPushButton* BtDelCruise_Works = nullptr;
-  QLineEdit* EdArc = nullptr;    // the archive database (Esc clears)
-  QPushButton* BtArc = nullptr;  // copies the listed instances into it
+  QLineEdit* EdArc = nullptr;          // the archive database (Esc clears)
+  QPushButton* BtArc = nullptr;        // copies the listed instances into it
+  QPushButton* BtCarrier = nullptr;    // "Изменить перевозчика"
+  QPushButton* BtSeatTable = nullptr;  // the seat table's booking records
+  // Page "Информация".
+  QTableView* DBGGrTicket_To = nullptr;
+  QTableView* DBGGrTicket_From = nullptr;
+  // Page "Билеты".
+  QTableView* DBGAllTicket = nullptr;
+  QTableView* DBGTrans = nullptr;
   // The pages, by name.
   QWidget* TsCurrent = nullptr;
   QWidget* TsSold = nullptr;
   QWidget* TsCashier = nullptr;
   QWidget* TsBook = nullptr;
   QWidget* TsCruise_Works = nullptr;
+  QWidget* TsInfo = nullptr;
+  QWidget* TsAllTicket = nullptr;
 
   // Steps the keys and buttons run.
   void deleteCurrent(bool anyTicket);
@@ -159,6 +182,12 @@ class TFmSelTicket : public ui::FormDialog {
   void deleteInstances();  // "Удалить ведомости"
   void openListedInstance();
   void archiveListed();
+  void showDepartureStation();  // Ctrl+S
+  // The instance list ("Ведомости").
+  void recountListed(bool store);  // F2 stores the counts, Ctrl+F2 shows them
+  void changeCarrier();
+  void showSeatTable();
+  void printDispatcherJournal();  // F9
   // Ctrl+E: the list to a spreadsheet; its file, empty when none was written.
   QString exportList(QTableView* view);
   bool dateListed() const { return dateListed_; }
@@ -168,6 +197,10 @@ class TFmSelTicket : public ui::FormDialog {
 
  private:
   void buildPages(QVBoxLayout* currentPage);
+  void buildInstancePages();
+  void readInstancePages();
+  // The instance the list's row stands for, else the one shown; 0 for none.
+  int listedOrShown() const;
   void followBaggage();
   bool chooseByNomer();
   bool chooseByKey();
@@ -183,10 +216,15 @@ class TFmSelTicket : public ui::FormDialog {
   ui::RowsModelOf<SoldTicket>* soldModel_ = nullptr;
   int remote_ = 0;
   bool dateListed_ = false;  // a whole date was listed: the journal page may open
+  QDate listedDate_;         // that date: the dispatcher journal prints it
   ui::RowsModelOf<BaggageExtra>* dopBgModel_ = nullptr;
   ui::RowsModelOf<CashierCount>* cashierModel_ = nullptr;
   ui::RowsModelOf<InstanceJournalLine>* bookModel_ = nullptr;
   ui::RowsModelOf<StatementInstance>* instancesModel_ = nullptr;
+  ui::RowsModelOf<StationCount>* toModel_ = nullptr;
+  ui::RowsModelOf<StationCount>* fromModel_ = nullptr;
+  ui::RowsModelOf<InstanceTicketRow>* allModel_ = nullptr;
+  ui::RowsModelOf<TransferRow>* transModel_ = nullptr;
 };
 
 // "Вся информация о билете": one ticket with its instance, cashier and selling station.

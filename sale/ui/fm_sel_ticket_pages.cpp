@@ -162,7 +162,8 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
       {QStringLiteral("Ведомость"), QStringLiteral("Дата"), QStringLiteral("Номер"),
        QStringLiteral("Маршрут"), QStringLiteral("Перевозчик"), QStringLiteral("Мест для сидения"),
        QStringLiteral("Отправление"), QStringLiteral("Прибытие"), QStringLiteral("Марка автобуса"),
-       QStringLiteral("Продано билетов"), QStringLiteral("Бронь")},
+       QStringLiteral("Продано билетов"), QStringLiteral("Бронь"), QStringLiteral("Стоячих мест"),
+       QStringLiteral("Статус"), QStringLiteral("Доп места"), QStringLiteral("Продано доп мест")},
       [this](const StatementInstance& i) {
         return QStringList{i.roll(std::max(1, dm_.QSetting.typed().kolChar)),
                            i.date.toString(QStringLiteral("dd.MM.yyyy")),
@@ -174,7 +175,11 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
                            i.arrival.toString(QStringLiteral("HH:mm")),
                            i.busModel,
                            QString::number(i.soldStored),
-                           QString::number(i.bookedStored)};
+                           QString::number(i.bookedStored),
+                           QString::number(i.standing),
+                           i.status,
+                           QString::number(i.extraSeats),
+                           QString::number(i.extraSold)};
       },
       this);
   DBGFCruise_Work =
@@ -203,10 +208,14 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
       .field(DtFDat2, QStringLiteral("Укажите вторую дату"))
       .field(EdArc, QStringLiteral("Укажите базу архива Esc-Очистить"))
       .field(DBGFCruise_Work,
-             QStringLiteral("Enter-Открыть ведомость Ctrl+F8-Удалить ведомость") + excel, [this] {
+             QStringLiteral("Enter-Открыть ведомость F2-Пересчет Ctrl+F2-К-во мест "
+                            "F9-Журнал диспетчера Ctrl+F8-Удалить ведомость") +
+                 excel,
+             [this] {
                openListedInstance();
                return false;
              });
+  buildInstancePages();
   for (QTableView* v : {DBGTicket, DBGSelTicket, DBGDopBg, DBGGrTicket, DBGBook, DBGFCruise_Work})
     form().key(
         Qt::CTRL | Qt::Key_E, [this, v] { exportList(v); }, v);
@@ -248,6 +257,7 @@ void TFmSelTicket::listDate() {
     return;
   }
   dateListed_ = true;
+  listedDate_ = DtSelTicket->date();
   GbFCruise_Work->setTitle(instancesCaption(instancesModel_->rows().size()));
   PcMain->setCurrentWidget(TsCruise_Works);
   ui::selectFirstRow(DBGFCruise_Work);
@@ -282,6 +292,7 @@ void TFmSelTicket::deleteInstances() {
       if (!book_.instance(shown)) {
         instance_.reset();
         ticketsModel_->clear();
+        readInstancePages();
         LInstance->clear();
         gridSeats_ = 0;
         drawSeats();
@@ -326,6 +337,7 @@ void TFmSelTicket::deleteInstance() {
   if (target == cruiseWork()) {
     instance_.reset();
     ticketsModel_->clear();
+    readInstancePages();
     LInstance->clear();
     gridSeats_ = 0;
     drawSeats();

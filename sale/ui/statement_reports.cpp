@@ -93,3 +93,31 @@ exporting::Report SoldReport(const std::vector<SoldTicket>& rows, const SoldFilt
   return r;
 }
 }  // namespace sale
+
+namespace sale {
+
+exporting::Report DispatcherJournalReport(const std::vector<StatementInstance>& rows,
+                                          const QDate& date, int kolChar) {
+  exporting::Report r(QStringLiteral("Журнал диспетчера"));
+  r.declareField(QStringLiteral("Дата"));
+  r.declareField(QStringLiteral("К-во ведомостей"));
+  r.setField(QStringLiteral("Дата"), date.toString(QStringLiteral("dd.MM.yyyy")));
+  r.setField(QStringLiteral("К-во ведомостей"), QString::number(rows.size()));
+  // Eight columns: what the dispatcher fills in per bus keeps to a column, so that a plate
+  // number or a driver's name is not broken over lines on a portrait page.
+  r.setColumns({QStringLiteral("Ведомость"), QStringLiteral("Рейс, маршрут"),
+                QStringLiteral("Отпр / факт"), QStringLiteral("Перевозчик"),
+                QStringLiteral("Автобус"), QStringLiteral("Водитель"),
+                QStringLiteral("Мест / продано / бронь"), QStringLiteral("Статус")});
+  const QString hm = QStringLiteral("HH:mm");
+  for (const StatementInstance& i : rows)
+    r.addRow({i.roll(kolChar), QStringLiteral("%1 %2").arg(i.nomer, i.route).trimmed(),
+              QStringLiteral("%1 / %2").arg(i.departure.toString(hm), i.departureFact.toString(hm)),
+              i.carrier, QStringLiteral("%1 %2").arg(i.busModel, i.nomerBus).trimmed(), i.driver,
+              QStringLiteral("%1 / %2 / %3").arg(i.seats).arg(i.soldStored).arg(i.bookedStored),
+              i.status});
+  r.setPageFooter(QStringLiteral("Лист [Лист] из [Листов]   Дата [Дата]"));
+  return r;
+}
+
+}  // namespace sale

@@ -5,6 +5,7 @@
 // the other station has sold leaves neither.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "base/money.h"
 #include "desk/dmst.h"
@@ -32,6 +34,7 @@ constexpr int kFarCode = 6810400;
 constexpr int kAdmin = 3;  // the demo's administrator (ADM and BUH)
 constexpr int kDesk = 1;
 constexpr int kChernivtsi = 8;
+constexpr int kChosenPeriod = 5150;
 
 class StatementRemoteTest : public ::testing::Test {
  protected:
@@ -91,6 +94,12 @@ class StatementRemoteTest : public ::testing::Test {
       d->EdStation->setText(QString::number(kChernivtsi));
       d->EdPrice->setText(QStringLiteral("150.25"));
       d->EdSt_Take->setText(QStringLiteral("15.00"));
+      // The other station's row names this one as its seller: no station to give.
+      EXPECT_FALSE(d->EdRemote_St->isEnabled());
+      // The register period picked for the receipt date ("Указанный Z-отчет").
+      d->chooseZPeriod = [](const QDate&) { return std::optional<int>(kChosenPeriod); };
+      d->form().focus(d->CbZ);
+      QTest::keyClick(d->CbZ, Qt::Key_Down);
       QTest::keyClick(d->EdPrice, Qt::Key_F5);
       if (d->isVisible()) d->reject();  // refused: the dialog stays open
     });
@@ -144,7 +153,7 @@ TEST_F(StatementRemoteTest, ManualTicketWhileLinkedHasItsHomeCopy) {
         {cw, c.check});
     const auto copy = home.first(
         "SELECT TICKET, TICKET_ST, CRUISE_WORK, CASHIER, CHECKOUT, CHECK_INF, INF_TICKET, ITOGO, "
-        "TO_ST_KOD, SEAT_R, NOMER_CRUISE FROM TICKET WHERE STATION = ? AND CHECK_INF = ?",
+        "TO_ST_KOD, SEAT_R, NOMER_CRUISE, Z_OTCH FROM TICKET WHERE STATION = ? AND CHECK_INF = ?",
         {kFarCode, c.check});
     if (!c.saved) {
       EXPECT_TRUE(msgs.contains(QStringLiteral("Дублирование места ")))
@@ -170,6 +179,7 @@ TEST_F(StatementRemoteTest, ManualTicketWhileLinkedHasItsHomeCopy) {
     EXPECT_EQ(copy->toInt("INF_TICKET"), 1);
     EXPECT_EQ(base::moneyKopecks(copy->toDouble("ITOGO")), 16525);
     EXPECT_EQ(copy->toInt("SEAT_R"), seat);
+    EXPECT_EQ(copy->toInt("Z_OTCH"), kChosenPeriod);
     EXPECT_EQ(copy->toString("NOMER_CRUISE").trimmed(), QStringLiteral("105"));
     EXPECT_EQ(copy->toString("TO_ST_KOD"),
               far.scalar("SELECT KOD FROM STATION WHERE STATION = ?", {kChernivtsi}).toString());

@@ -2,7 +2,9 @@
 // instance's statement printed to PDF and read back with pdftotext; a ticket entered by hand,
 // a move and a deletion each checked in the database; a move onto a seat another desk sold
 // meanwhile refused; corrections refused to a cashier without the accountant's right; the
-// seat grid of buses up to the largest the seat map holds.
+// seat grid of buses up to the largest the seat map holds; the pages "Информация" and
+// "Билеты"; the instance list's counts, dispatcher journal (PDF), carrier and seat table; the
+// manual ticket's register period and selling station.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -39,6 +41,7 @@
 #include "tests/trips/trip_fixture.h"
 #include "tests/ui/ui_test_util.h"
 #include "trips/instances.h"
+#include "ui/name_chooser.h"
 
 namespace {
 
@@ -921,4 +924,246 @@ TEST_F(StatementWindowTest, ManualTicketPickersReturnTheirRows) {
   d.BtFrom_St->click();
   EXPECT_EQ(d.departure(), far);
   EXPECT_EQ(d.LFrom_St->text(), QStringLiteral("Пункт Б"));
+}
+
+// "Информация" counts the statement's passengers per destination (rows without a receipt,
+// the bookings that count as sold, on a line of their own marked "Бронь") and per departure
+// station; "Билеты" lists every ticket of the instance and its transfers; Ctrl+S names the
+// current ticket's departure station.
+TEST_F(StatementWindowTest, InformationAndTicketsPagesAndCtrlS) {
+  const int middle = net.station(QStringLiteral("Пункт Середній"));
+  sold(cwA, 3, 91);
+  sold(cwA, 4, 92);
+  const int fromMiddle = sold(cwA, 5, 93);
+  net.db().exec("UPDATE TICKET SET FROM_ST = ? WHERE TICKET = ?", {middle, fromMiddle});
+  net.ticket(cwA, {6, net.here, far, 3, 600, 0, {}, {}, 0, 100});  // a kind 3 booking
+  const int returned = sold(cwA, 7, 94);
+  net.db().exec("UPDATE TICKET SET RET_TICKET = 1 WHERE TICKET = ?", {returned});
+  // The passenger of seat 4 came over from trip 502's seat 9.
+  const int moved = sold(cwA, 8, 95);
+  net.db().exec(
+      "INSERT INTO TRANSPLAN (TRANSPLAN, L_CRUISE_WORK, TICKET, OLD_SEAT, NEW_SEAT, CRUISE_WORK) "
+      "VALUES (1, ?, ?, 9, 8, ?)",
+      {cwB, moved, cwA});
+  open(kCashier);
+
+  auto linesOf = [](QTableView* v) {
+    QStringList out;
+    auto* m = v->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 1; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+      out << cells.join('|');
+    }
+    out.sort();
+    return out;
+  };
+  window->PcMain->setCurrentWidget(window->TsInfo);
+  EXPECT_EQ(linesOf(window->DBGGrTicket_To),
+            (QStringList{QStringLiteral("Пункт Б|1|Бронь"), QStringLiteral("Пункт Б|4|")}));
+  EXPECT_EQ(linesOf(window->DBGGrTicket_From),
+            (QStringList{QStringLiteral("Автовокзал|4"), QStringLiteral("Пункт Середній|1")}))
+      << linesOf(window->DBGGrTicket_From).join(';').toStdString();
+
+  window->PcMain->setCurrentWidget(window->TsAllTicket);
+  auto* all = window->DBGAllTicket->model();
+  EXPECT_EQ(all->rowCount(), 6);  // the returned ticket too
+  auto* trans = window->DBGTrans->model();
+  ASSERT_EQ(trans->rowCount(), 1);
+  EXPECT_EQ(trans->index(0, 0).data().toInt(), moved);
+  EXPECT_EQ(trans->index(0, 2).data().toString(), QStringLiteral("501"));
+  EXPECT_EQ(trans->index(0, 4).data().toInt(), 9);
+  EXPECT_EQ(trans->index(0, 5).data().toString(), QStringLiteral("502"));
+
+  // A ticket entered by hand shows up on both pages at once.
+  window->PcMain->setCurrentWidget(window->TsCurrent);
+  sold(cwA, 9, 96);
+  window->showInstance(cwA);
+  EXPECT_EQ(all->rowCount(), 7);
+  EXPECT_EQ(linesOf(window->DBGGrTicket_To).last(), QStringLiteral("Пункт Б|5|"));
+
+  // Ctrl+S.
+  select(fromMiddle);
+  uitest::press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral("Станция отправления Пункт Середній"));
+}
+
+// The instance list of a date: Ctrl+F2 shows the counts without storing them, F2 stores them;
+// F9 prints the dispatcher journal of the date; "Изменить перевозчика" is the administrator's
+// and journalled; the seat-table button lists the booking records.
+TEST_F(StatementWindowTest, InstanceListCountsPrintsChangesTheCarrierAndShowsTheSeatTable) {
+  sold(cwA, 3, 51);
+  sold(cwA, 4, 52);
+  net.ticket(cwA, {10, net.here, far, 1, 555, 0, {}, {}, 0, 100});  // booked, kind 1
+  net.db().exec(
+      "UPDATE CRUISE_WORK SET TICKET_SEL = 0, TICKET_BRON = 0, NOMER_BUS = ?, FIO_DRIVER = ? "
+      "WHERE CRUISE_WORK = ?",
+      {QStringLiteral("АА1234ВВ"), QStringLiteral("Петренко Олег"), cwA});
+  const int carrier = net.db().scalar("SELECT COALESCE(MAX(CARRIER), 0) + 1 FROM CARRIER").toInt();
+  net.db().exec("INSERT INTO CARRIER (CARRIER, NAME) VALUES (?, ?)",
+                {carrier, QStringLiteral("Нова Лінія")});
+  open(kAdmin);
+  auto stored = [&](const char* column) {
+    return net.db()
+        .scalar(QStringLiteral("SELECT %1 FROM CRUISE_WORK WHERE CRUISE_WORK = ?")
+                    .arg(QLatin1String(column)),
+                {cwA})
+        .toInt();
+  };
+
+  // F9 in the list prints nothing before a date was listed.
+  QStringList printed;
+  const QString dir = testsupport::tempDir() + "/dispatcher-journal";
+  QDir().mkpath(dir);
+  exporting::setReportPresenter([&](const exporting::Report& r, QWidget*) {
+    const QString file = dir + QStringLiteral("/%1.pdf").arg(printed.size());
+    ASSERT_TRUE(r.savePdf(file));
+    printed << file;
+  });
+  window->PcMain->setCurrentWidget(window->TsCruise_Works);
+  window->form().focus(window->DBGFCruise_Work);
+  uitest::press(Qt::Key_F9);
+  EXPECT_TRUE(printed.isEmpty());
+
+  window->DtSelTicket->setDate(today);
+  window->form().focus(window->DtSelTicket);
+  uitest::press(Qt::Key_F9);
+  ASSERT_EQ(window->DBGFCruise_Work->model()->rowCount(), 2);
+  auto selectListed = [&](int cw) {
+    window->form().focus(window->DBGFCruise_Work);
+    auto* m = window->DBGFCruise_Work->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->index(r, 0).data().toInt() == cw) window->DBGFCruise_Work->selectRow(r);
+  };
+  selectListed(cwA);
+
+  // Ctrl+F2 and F2.
+  uitest::press(Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral("Продажа 2 Бронь 1"));
+  EXPECT_EQ(stored("TICKET_SEL"), 0);
+  uitest::press(Qt::Key_F2);
+  EXPECT_EQ(stored("TICKET_SEL"), 2);
+  EXPECT_EQ(stored("TICKET_BRON"), 1);
+  auto* list = window->DBGFCruise_Work->model();
+  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 9).data().toString(),
+            QStringLiteral("2"));
+
+  // F9: the dispatcher journal of the date.
+  window->form().focus(window->DBGFCruise_Work);
+  uitest::press(Qt::Key_F9);
+  exporting::setReportPresenter({});
+  ASSERT_EQ(printed.size(), 1);
+  const QString text = pdfText(printed.first());
+  for (const QString& piece :
+       {QStringLiteral("Журнал диспетчера"), QStringLiteral("501"), QStringLiteral("502"),
+        QStringLiteral("АА1234ВВ"), QStringLiteral("Петренко"), QStringLiteral("40 / 2 / 1"),
+        today.toString(QStringLiteral("dd.MM.yyyy"))})
+    EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\n" << text.toStdString();
+
+  // The seat table's booking records: seat, kind and priority.
+  selectListed(cwA);
+  window->BtSeatTable->click();
+  EXPECT_EQ(messages.shown.last(), QStringLiteral("10  1  9"));
+
+  // "Изменить перевозчика".
+  struct Case {
+    const char* what;
+    int cashier;
+    bool answer;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"declined", kAdmin, false, false},
+      {"accountant", kAccountant, true, false},
+      {"administrator", kAdmin, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dm->CurCashier = c.cashier;
+    messages.shown.clear();
+    messages.answer(c.answer);  // " Изменить перевозчика "
+    selectListed(cwA);
+    if (c.answer) {
+      // The carrier directory: its name typed in the search, Enter in the list.
+      uitest::whenModal([](QWidget* w) {
+        auto* chooser = dynamic_cast<ui::NameChooser*>(w);
+        ASSERT_NE(chooser, nullptr);
+        chooser->EdFind->setFocus();
+        chooser->EdFind->setText(QStringLiteral("Нова"));
+        QTest::keyClick(chooser->EdFind, Qt::Key_Return);
+        chooser->list->setFocus();
+        QTest::keyClick(chooser->list, Qt::Key_Return);
+        if (chooser->isVisible()) chooser->reject();
+      });
+    }
+    window->BtCarrier->click();
+    EXPECT_EQ(stored("CARRIER") == carrier, c.changed);
+    EXPECT_EQ(journalled(QStringLiteral("Перевозчик ведомости%"), kAdmin), c.changed ? 1 : 0);
+    EXPECT_EQ(messages.contains(desk::noRightMessage()), c.cashier == kAccountant);
+  }
+  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 4).data().toString(),
+            QStringLiteral("Нова Лінія"));
+}
+
+// The manual ticket's register period: the cashier's open one, or the one picked for the
+// receipt date ("Указанный Z-отчет"); the station it was sold through: F2 picks it, Esc clears.
+TEST_F(StatementWindowTest, ManualTicketRegisterPeriodAndSellingStation) {
+  dm = deskOn(net.path(), kAccountant);
+  sale::StatementBook book(*dm);
+  struct Case {
+    const char* what;
+    bool chosenPeriod;  // "Указанный Z-отчет"
+    bool station;       // F2 in "Продан через станцию"
+    bool cleared;       // then Esc there
+    int zOtch;          // expected Z_OTCH, 0: NULL
+    int stationCode;    // expected STATION, 0: NULL
+  };
+  const Case cases[] = {
+      {"last period, this station", false, false, false, 0, 0},
+      {"chosen period, sold elsewhere", true, true, false, 4242, 6810400},
+      {"elsewhere cleared", false, true, true, 0, 0},
+  };
+  int check = 700;
+  int seat = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sale::TfmAdd_Ticket d(*dm, book, cwA);
+    QList<QDate> asked;
+    d.chooseZPeriod = [&](const QDate& date) -> std::optional<int> {
+      asked << date;
+      return 4242;
+    };
+    d.chooseRemoteStation = [] {
+      return sale::TfmAdd_Ticket::Pick{{6810400, QStringLiteral("Пункт Б")}};
+    };
+    uitest::showActive(&d);
+    d.EdCheck->setText(QString::number(++check));
+    d.EdSeat->setText(QString::number(++seat));
+    d.EdStation->setText(QString::number(far));
+    d.EdPrice->setText(QStringLiteral("50.00"));
+    if (c.chosenPeriod) {
+      d.form().focus(d.CbZ);
+      QTest::keyClick(d.CbZ, Qt::Key_Down);
+      EXPECT_EQ(d.CbZ->currentIndex(), 1);
+      EXPECT_EQ(asked, QList<QDate>{d.DtCheck->date()});
+    }
+    if (c.station) {
+      d.form().focus(d.EdRemote_St);
+      QTest::keyClick(d.EdRemote_St, Qt::Key_F2);
+      EXPECT_EQ(d.EdRemote_St->text(), QStringLiteral("Пункт Б"));
+    }
+    if (c.cleared) {
+      QTest::keyClick(d.EdRemote_St, Qt::Key_Escape);
+      EXPECT_TRUE(d.EdRemote_St->text().isEmpty());
+      ASSERT_TRUE(d.isVisible());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    const auto row =
+        net.db().first("SELECT Z_OTCH, STATION FROM TICKET WHERE CHECK_INF = ?", {check});
+    ASSERT_TRUE(row) << messages.shown.join('|').toStdString();
+    EXPECT_EQ(row->toInt("Z_OTCH"), c.zOtch);
+    EXPECT_EQ(row->isNull("Z_OTCH"), c.zOtch == 0);
+    EXPECT_EQ(row->toInt("STATION"), c.stationCode);
+    EXPECT_EQ(row->isNull("STATION"), c.stationCode == 0);
+  }
 }
