@@ -48,6 +48,30 @@ QString buyoutPrev(int kind, int code) {
   return QString::number(kind) + QLatin1Char('/') + QString::number(code);
 }
 
+// A new ticket through INS_TICKET and what INS_TICKET does not take (taxes, terminal,
+// passenger), as one statement.
+// clang-format off
+const QString kNewTicket = QStringLiteral(
+    "EXECUTE BLOCK (ICW INTEGER = ?, ISEAT INTEGER = ?, IPRICE DECIMAL(18,2) = ?, "
+    "  IST_TAKE DECIMAL(18,2) = ?, IKOMISSION DECIMAL(18,2) = ?, IBAGGAGE SMALLINT = ?, "
+    "  IPRICE_BAG DECIMAL(18,2) = ?, IDISCOUNT SMALLINT = ?, IDOC_DISCOUNT VARCHAR(80) = ?, "
+    "  ISUM_DISCOUNT DECIMAL(18,2) = ?, IITOGO DECIMAL(18,2) = ?, ITO_ST INTEGER = ?, "
+    "  ICASHIER INTEGER = ?, ICHECKOUT INTEGER = ?, ITIME_DEP TIME = ?, ITIME_ARR TIME = ?, "
+    "  IFROM_ST INTEGER = ?, INDS TYPE OF COLUMN TICKET.NDS = ?, "
+    "  INDS_BAG TYPE OF COLUMN TICKET.NDS_BAG = ?, ITERMINAL TYPE OF COLUMN TICKET.TERMINAL = ?, "
+    "  IDOC TYPE OF COLUMN TICKET.DOC = ?, IFIO TYPE OF COLUMN TICKET.FIO = ?, "
+    "  IINF_DOC TYPE OF COLUMN TICKET.INF_DOC = ?, IBIRTH TYPE OF COLUMN TICKET.BIRTH = ?) "
+    "RETURNS (RTICKET INTEGER) AS "
+    "BEGIN "
+    "  EXECUTE PROCEDURE INS_TICKET (:ICW, :ISEAT, :IPRICE, :IST_TAKE, :IKOMISSION, :IBAGGAGE, "
+    "    :IPRICE_BAG, :IDISCOUNT, :IDOC_DISCOUNT, :ISUM_DISCOUNT, :IITOGO, :ITO_ST, :ICASHIER, "
+    "    :ICHECKOUT, :ITIME_DEP, :ITIME_ARR, NULL, :IFROM_ST) RETURNING_VALUES :RTICKET; "
+    "  UPDATE TICKET SET NDS = :INDS, NDS_BAG = :INDS_BAG, TERMINAL = :ITERMINAL, DOC = :IDOC, "
+    "    FIO = :IFIO, INF_DOC = :IINF_DOC, BIRTH = :IBIRTH WHERE TICKET = :RTICKET; "
+    "  SUSPEND; "
+    "END");
+// clang-format on
+
 bool isSeatTaken(const db::Error& e) {
   return e.kind() == db::ErrorKind::UserException &&
          e.exceptionName() == QLatin1String("SEAT_TAKEN");
@@ -647,50 +671,30 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
       } else {
         // The ticket and what INS_TICKET does not take go to the server as one statement: one
         // round trip less on every sale.
-        const auto row = db.first(
-            "EXECUTE BLOCK (ICW INTEGER = ?, ISEAT INTEGER = ?, IPRICE DECIMAL(18,2) = ?, "
-            "IST_TAKE DECIMAL(18,2) = ?, IKOMISSION DECIMAL(18,2) = ?, IBAGGAGE SMALLINT = ?, "
-            "IPRICE_BAG DECIMAL(18,2) = ?, IDISCOUNT SMALLINT = ?, IDOC_DISCOUNT VARCHAR(80) = ?, "
-            "ISUM_DISCOUNT DECIMAL(18,2) = ?, IITOGO DECIMAL(18,2) = ?, ITO_ST INTEGER = ?, "
-            "ICASHIER INTEGER = ?, ICHECKOUT INTEGER = ?, ITIME_DEP TIME = ?, ITIME_ARR TIME = ?, "
-            "IFROM_ST INTEGER = ?, INDS TYPE OF COLUMN TICKET.NDS = ?, "
-            "INDS_BAG TYPE OF COLUMN TICKET.NDS_BAG = ?, ITERMINAL TYPE OF COLUMN TICKET.TERMINAL "
-            "= ?, "
-            "IDOC TYPE OF COLUMN TICKET.DOC = ?, IFIO TYPE OF COLUMN TICKET.FIO = ?, "
-            "IINF_DOC TYPE OF COLUMN TICKET.INF_DOC = ?, IBIRTH TYPE OF COLUMN TICKET.BIRTH = ?) "
-            "RETURNS (RTICKET INTEGER) AS BEGIN "
-            "EXECUTE PROCEDURE INS_TICKET (:ICW, :ISEAT, :IPRICE, :IST_TAKE, :IKOMISSION, "
-            ":IBAGGAGE, "
-            ":IPRICE_BAG, :IDISCOUNT, :IDOC_DISCOUNT, :ISUM_DISCOUNT, :IITOGO, :ITO_ST, :ICASHIER, "
-            ":ICHECKOUT, :ITIME_DEP, :ITIME_ARR, NULL, :IFROM_ST) RETURNING_VALUES :RTICKET; "
-            "UPDATE TICKET SET NDS = :INDS, NDS_BAG = :INDS_BAG, TERMINAL = :ITERMINAL, DOC = "
-            ":IDOC, "
-            "FIO = :IFIO, INF_DOC = :IINF_DOC, BIRTH = :IBIRTH WHERE TICKET = :RTICKET; SUSPEND; "
-            "END",
-            {r.cruiseWork,
-             s.seat,
-             s.fare.fare,
-             s.fare.stTake,
-             s.fare.komission,
-             s.fare.baggage,
-             s.fare.priceBag,
-             s.fare.category,
-             docDiscount,
-             s.fare.discount,
-             s.total,
-             r.destination,
-             cashier,
-             checkout,
-             r.timeDept,
-             r.timeArr,
-             s.departure,
-             s.fare.nds,
-             s.fare.ndsBag,
-             terminal,
-             r.documentName.trimmed(),
-             r.surname.trimmed(),
-             r.documentData.trimmed(),
-             birth});
+        const auto row = db.first(kNewTicket, {r.cruiseWork,
+                                               s.seat,
+                                               s.fare.fare,
+                                               s.fare.stTake,
+                                               s.fare.komission,
+                                               s.fare.baggage,
+                                               s.fare.priceBag,
+                                               s.fare.category,
+                                               docDiscount,
+                                               s.fare.discount,
+                                               s.total,
+                                               r.destination,
+                                               cashier,
+                                               checkout,
+                                               r.timeDept,
+                                               r.timeArr,
+                                               s.departure,
+                                               s.fare.nds,
+                                               s.fare.ndsBag,
+                                               terminal,
+                                               r.documentName.trimmed(),
+                                               r.surname.trimmed(),
+                                               r.documentData.trimmed(),
+                                               birth});
         s.ticket = row ? row->toInt("RTICKET") : 0;
         if (s.ticket <= 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
       }
