@@ -373,13 +373,15 @@ QStringList SaleFlow::SeatMap(bool freeView, QString* refusal) {
 void SaleFlow::Relink(const SaleWindowSettings& settings, bool linked) {
   settings_ = settings;
   linked_ = linked;
+  deskWritten_ = -1;
 }
 
 void SaleFlow::SetDeskCruiseWork(int cw) {
-  if (linked_) return;
+  if (linked_ || cw == deskWritten_) return;
   db::Database::Transaction t(db_);
   db_.exec("UPDATE CHECKOUT SET CRUISE_WORK = ? WHERE CHECKOUT = ?", {cw, desk_});
   t.commit();
+  deskWritten_ = cw;
 }
 
 QString SaleFlow::Roll() const {

@@ -232,7 +232,9 @@ class SaleFlow {
   // cells, then the free list from its second seat on). Empty when refused (see refusal).
   QStringList SeatMap(bool freeView, QString* refusal);
 
-  // CHECKOUT.CRUISE_WORK of the desk; committed at once.
+  // CHECKOUT.CRUISE_WORK of the desk; committed at once. Nothing is written when the row
+  // already holds cw as this window last wrote it (a reset of a window that was reset
+  // already, the same trip chosen again): each write is a transaction of its own.
   void SetDeskCruiseWork(int cw);
 
   // The statement number as shown: the instance padded with "0" to SETTING.KOL_CHAR.
@@ -272,6 +274,9 @@ class SaleFlow {
   SaleWindowSettings settings_;
   bool linked_ = false;
   int desk_;
+  // What this window last committed into CHECKOUT.CRUISE_WORK; -1 while unknown (nothing
+  // written yet, or the station connection moved since).
+  int deskWritten_ = -1;
   int cashier_;
 };
 

@@ -22,6 +22,44 @@ QString money(double v) {
   return base::moneyText(v);
 }
 
+// The receipt number of a new ticket (RROWS: the rows that took it), then, when it did, the
+// period's last number, the cash figures (ICASH 1) and the seat count, each in a block of its
+// own: one that fails is undone alone and says so with the negated error code.
+// clang-format off
+const QString kNumberAndFigures = QStringLiteral(
+    "EXECUTE BLOCK (N INTEGER = ?, T INTEGER = ?, ICASHIER INTEGER = ?, IDESK INTEGER = ?, "
+    "  ICASH SMALLINT = ?, IDRAWER TYPE OF COLUMN TICKET.M_CASHBOX = ?, ICW INTEGER = ?) "
+    "RETURNS (RROWS INTEGER, RPERIOD INTEGER, RCASH INTEGER, RSEATS INTEGER) AS "
+    "DECLARE VARIABLE VSEL INTEGER; "
+    "DECLARE VARIABLE VBRON INTEGER; "
+    "BEGIN "
+    "  RPERIOD = 0; RCASH = 0; RSEATS = 0; "
+    "  UPDATE TICKET SET CHECK_INF = :N WHERE TICKET = :T; "
+    "  RROWS = ROW_COUNT; "
+    "  IF (RROWS = 1) THEN BEGIN "
+    "    BEGIN "
+    "      UPDATE Z_OTCH SET CHECK_INF = :N WHERE Z_OTCH = COALESCE("
+    "        (SELECT IIF(Z_OTCH > 0, Z_OTCH, NULL) FROM TICKET WHERE TICKET = :T), "
+    "        (SELECT RZ_OTCH FROM RET_Z_OTCH(:ICASHIER, :IDESK))); "
+    "      RPERIOD = 1; "
+    "      WHEN ANY DO RPERIOD = -GDSCODE; "
+    "    END "
+    "    IF (ICASH = 1) THEN BEGIN "
+    "      UPDATE TICKET SET M_CASHBOX = :IDRAWER, "
+    "        M_COMP = (SELECT RCASH FROM Z_PERIOD_CASH(:ICASHIER, :IDESK, 0)) WHERE TICKET = :T; "
+    "      RCASH = 1; "
+    "      WHEN ANY DO RCASH = -GDSCODE; "
+    "    END "
+    "    BEGIN "
+    "      EXECUTE PROCEDURE RET_INF_SEAT(:ICW, 1) RETURNING_VALUES :VSEL, :VBRON; "
+    "      RSEATS = 1; "
+    "      WHEN ANY DO RSEATS = -GDSCODE; "
+    "    END "
+    "  END "
+    "  SUSPEND; "
+    "END");
+// clang-format on
+
 }  // namespace
 
 void TicketIssue::foldIntoConfirm(Sale& s, int number) {
@@ -65,6 +103,40 @@ void TicketIssue::foldIntoConfirm(Sale& s, int number) {
   } catch (const db::Error& e) {
     qWarning() << "seat count left for later:" << e.text();
   }
+}
+
+int TicketIssue::confirmNewTicket(Sale& s, int number) {
+  // The same steps as the number's UPDATE followed by foldIntoConfirm, run by the server in
+  // one round trip: each figure sits in a block of its own, so one that fails is undone
+  // alone (the number stays) and is said back as not written, to be taken again after the
+  // commit (the seat count too when another desk holds the instance row: it waits there, as
+  // it did last in the transaction, and is counted again in a transaction of its own).
+  db::Database& db = dm_.DbStation;
+  s.periodWritten = s.cashWritten = s.recounted = false;
+  bool withCash = false;
+  double drawer = 0;
+  if (s.fiscal) {
+    if (!s.drawer) s.drawer = reg_.drawerCash();
+    if (*s.drawer) {
+      withCash = true;
+      drawer = base::moneyRounded(**s.drawer);
+    }
+  }
+  const auto row = db.first(kNumberAndFigures, {number, s.ticket, dm_.CurCashier, dm_.CurCheckOut,
+                                                withCash ? 1 : 0, drawer, s.r.cruiseWork});
+  if (!row) throw db::Error(QStringLiteral("the receipt number's statement gave no answer"));
+  auto written = [&](const char* column, const char* what) {
+    const int v = row->toInt(column);
+    if (v < 0) qWarning() << what << "left for later: error code" << -v;
+    return v == 1;
+  };
+  s.periodWritten = written("RPERIOD", "period's receipt number");
+  if (withCash)
+    s.cashWritten = written("RCASH", "cash figures");
+  else
+    s.cashWritten = s.fiscal;  // the register did not say: no figures, as on their own
+  s.recounted = written("RSEATS", "seat count");
+  return row->toInt("RROWS");
 }
 
 void TicketIssue::writeCashFigures(int ticket) {

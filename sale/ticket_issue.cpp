@@ -48,6 +48,30 @@ QString buyoutPrev(int kind, int code) {
   return QString::number(kind) + QLatin1Char('/') + QString::number(code);
 }
 
+// A new ticket through INS_TICKET and what INS_TICKET does not take (taxes, terminal,
+// passenger), as one statement.
+// clang-format off
+const QString kNewTicket = QStringLiteral(
+    "EXECUTE BLOCK (ICW INTEGER = ?, ISEAT INTEGER = ?, IPRICE DECIMAL(18,2) = ?, "
+    "  IST_TAKE DECIMAL(18,2) = ?, IKOMISSION DECIMAL(18,2) = ?, IBAGGAGE SMALLINT = ?, "
+    "  IPRICE_BAG DECIMAL(18,2) = ?, IDISCOUNT SMALLINT = ?, IDOC_DISCOUNT VARCHAR(80) = ?, "
+    "  ISUM_DISCOUNT DECIMAL(18,2) = ?, IITOGO DECIMAL(18,2) = ?, ITO_ST INTEGER = ?, "
+    "  ICASHIER INTEGER = ?, ICHECKOUT INTEGER = ?, ITIME_DEP TIME = ?, ITIME_ARR TIME = ?, "
+    "  IFROM_ST INTEGER = ?, INDS TYPE OF COLUMN TICKET.NDS = ?, "
+    "  INDS_BAG TYPE OF COLUMN TICKET.NDS_BAG = ?, ITERMINAL TYPE OF COLUMN TICKET.TERMINAL = ?, "
+    "  IDOC TYPE OF COLUMN TICKET.DOC = ?, IFIO TYPE OF COLUMN TICKET.FIO = ?, "
+    "  IINF_DOC TYPE OF COLUMN TICKET.INF_DOC = ?, IBIRTH TYPE OF COLUMN TICKET.BIRTH = ?) "
+    "RETURNS (RTICKET INTEGER) AS "
+    "BEGIN "
+    "  EXECUTE PROCEDURE INS_TICKET (:ICW, :ISEAT, :IPRICE, :IST_TAKE, :IKOMISSION, :IBAGGAGE, "
+    "    :IPRICE_BAG, :IDISCOUNT, :IDOC_DISCOUNT, :ISUM_DISCOUNT, :IITOGO, :ITO_ST, :ICASHIER, "
+    "    :ICHECKOUT, :ITIME_DEP, :ITIME_ARR, NULL, :IFROM_ST) RETURNING_VALUES :RTICKET; "
+    "  UPDATE TICKET SET NDS = :INDS, NDS_BAG = :INDS_BAG, TERMINAL = :ITERMINAL, DOC = :IDOC, "
+    "    FIO = :IFIO, INF_DOC = :IINF_DOC, BIRTH = :IBIRTH WHERE TICKET = :RTICKET; "
+    "  SUSPEND; "
+    "END");
+// clang-format on
+
 bool isSeatTaken(const db::Error& e) {
   return e.kind() == db::ErrorKind::UserException &&
          e.exceptionName() == QLatin1String("SEAT_TAKEN");
@@ -104,9 +128,7 @@ class TicketIssue::SaleOperation : public money::Operation {
       return;
     }
     if (!s_.remote) {
-      money::requireOneRow(
-          db_.exec("UPDATE TICKET SET CHECK_INF = ? WHERE TICKET = ?", {number, s_.ticket}));
-      issue_.foldIntoConfirm(s_, number);
+      money::requireOneRow(issue_.confirmNewTicket(s_, number));
       return;
     }
     db::Database& home = issue_.dm_.DbCousin;
@@ -276,9 +298,17 @@ SaleOutcome TicketIssue::ConfirmSale(const SaleRequest& r, const QDateTime& now)
     // Whatever the window left open is committed before anything of the sale is written,
     // as the desk's one write transaction always was.
     if (db.inTransaction()) db.commit();
-    if (r.cruiseWork > 0 && trips::IsCruise_WorkClosed(db, r.cruiseWork)) {
-      show(out, kClosed);
-      return out;
+    if (r.cruiseWork > 0) {
+      // The row the receipt takes the carrier from says as well whether the instance closed.
+      s.instance = db.first(
+          "SELECT W.CLOSED, W.CARRIER, W.DOP_SEAT, W.TRANSIT, C.NAME, C.PHONE, C.ADRES, "
+          "C.KOD_REP FROM CRUISE_WORK W LEFT JOIN CARRIER C ON C.CARRIER = W.CARRIER "
+          "WHERE W.CRUISE_WORK = ?",
+          {r.cruiseWork});
+      if (s.instance && s.instance->flag("CLOSED")) {
+        show(out, kClosed);
+        return out;
+      }
     }
   } catch (const db::Error&) {
     show(out, kStatementError);
@@ -507,11 +537,7 @@ bool TicketIssue::RecordSale(Sale& s, SaleOutcome& out) {
       }
     }
 
-    const auto cw = db.first(
-        "SELECT W.CLOSED, W.CARRIER, W.DOP_SEAT, W.TRANSIT, C.NAME, C.PHONE, C.ADRES, C.KOD_REP "
-        "FROM CRUISE_WORK W LEFT JOIN CARRIER C ON C.CARRIER = W.CARRIER "
-        "WHERE W.CRUISE_WORK = ?",
-        {r.cruiseWork});
+    const std::optional<db::Row>& cw = s.instance;
     if (!cw) {
       show(out, QStringLiteral(" Отсутствует информация о ведомости "));
       return false;
@@ -643,11 +669,32 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
         s.ticket = s.booking;
         return true;
       } else {
-        const auto row = db.first(
-            "EXECUTE PROCEDURE INS_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {r.cruiseWork, s.seat, s.fare.fare, s.fare.stTake, s.fare.komission, s.fare.baggage,
-             s.fare.priceBag, s.fare.category, docDiscount, s.fare.discount, s.total, r.destination,
-             cashier, checkout, r.timeDept, r.timeArr, db::nullInt(), s.departure});
+        // The ticket and what INS_TICKET does not take go to the server as one statement: one
+        // round trip less on every sale.
+        const auto row = db.first(kNewTicket, {r.cruiseWork,
+                                               s.seat,
+                                               s.fare.fare,
+                                               s.fare.stTake,
+                                               s.fare.komission,
+                                               s.fare.baggage,
+                                               s.fare.priceBag,
+                                               s.fare.category,
+                                               docDiscount,
+                                               s.fare.discount,
+                                               s.total,
+                                               r.destination,
+                                               cashier,
+                                               checkout,
+                                               r.timeDept,
+                                               r.timeArr,
+                                               s.departure,
+                                               s.fare.nds,
+                                               s.fare.ndsBag,
+                                               terminal,
+                                               r.documentName.trimmed(),
+                                               r.surname.trimmed(),
+                                               r.documentData.trimmed(),
+                                               birth});
         s.ticket = row ? row->toInt("RTICKET") : 0;
         if (s.ticket <= 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
       }
@@ -655,12 +702,13 @@ bool TicketIssue::recordTicket(Sale& s, SaleOutcome& out) {
         db.exec("UPDATE TICKET SET INF_DISCOUNT = ? WHERE TICKET = ?", {r.benefit, s.ticket});
       if (s.remote)
         db.exec("UPDATE TICKET SET STATION = ? WHERE TICKET = ?", {dm_.ReportCode, s.ticket});
-      // What INS_TICKET does not take, in one statement (a placeholder has its taxes already).
-      db.exec(
-          "UPDATE TICKET SET NDS = ?, NDS_BAG = ?, TERMINAL = ?, DOC = ?, FIO = ?, INF_DOC = ?, "
-          "BIRTH = ? WHERE TICKET = ?",
-          {s.fare.nds, s.fare.ndsBag, terminal, r.documentName.trimmed(), r.surname.trimmed(),
-           r.documentData.trimmed(), birth, s.ticket});
+      // The placeholder's row takes the passenger and the terminal in a statement of its own.
+      if (r.placeholder > 0)
+        db.exec(
+            "UPDATE TICKET SET NDS = ?, NDS_BAG = ?, TERMINAL = ?, DOC = ?, FIO = ?, INF_DOC = ?, "
+            "BIRTH = ? WHERE TICKET = ?",
+            {s.fare.nds, s.fare.ndsBag, terminal, r.documentName.trimmed(), r.surname.trimmed(),
+             r.documentData.trimmed(), birth, s.ticket});
       t.commit();
       if (s.remote) return recordHomeCopy(s, out);
       return true;

@@ -220,6 +220,9 @@ class TicketIssue {
   void keepForReconciliation(Sale& s, SaleOutcome& out);
   void writeCashFigures(int ticket);
   void foldIntoConfirm(Sale& s, int number);
+  // A new ticket's receipt number and what foldIntoConfirm writes, as one statement; the
+  // number of ticket rows that took the number (requireOneRow). Throws db::Error.
+  int confirmNewTicket(Sale& s, int number);
   void proposeNext(const Sale& s, SaleOutcome& out);
   void show(SaleOutcome& out, const QString& text);
 

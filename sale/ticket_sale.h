@@ -47,6 +47,9 @@ struct TicketIssue::Sale {
   bool cashWritten = false;
   bool recounted = false;
   std::optional<std::optional<double>> drawer;  // the register's cash, asked for once
+  // The instance's row with its carrier, read once before the checks (closed or not) and
+  // used again for the receipt; nullopt when the instance is not there.
+  std::optional<db::Row> instance;
 
   explicit Sale(const SaleRequest& req) : r(req) {}
   bool card() const { return r.terminalReceipt > 0; }

@@ -462,7 +462,9 @@ namespace {
 // One try of ReleaseBookings; false when there was nothing to release.
 bool releaseOnce(db::Database& db, int cruiseWork, int days, const SeatSettings& s, int cashier,
                  const QDateTime& now) {
-  UnitOfWork work(db);
+  // What there is to do is read first, outside any write: most trip choices find nothing to
+  // give up, and a write transaction costs the server forced page writes at its start and
+  // at its end even when it changes nothing.
   const Instance inst = readInstance(db, cruiseWork);
   auto dep = db.first(
       "SELECT FIRST 1 STAY_TIME.OUT_TIME FROM STAY, STAY_TIME "
@@ -483,6 +485,17 @@ bool releaseOnce(db::Database& db, int cruiseWork, int days, const SeatSettings&
                                "(PREV_TICKET_KOD > 0) AND (PREV_TICKET_KOD IS NOT NULL) "
                                "AND (PREV_TICKET IN (%1)) AND (SEAT > 0)")
                                .arg(kindList.join(','));
+  const QString f = overflowFilter(false);
+  const bool anything =
+      db.first(QStringLiteral("SELECT FIRST 1 1 FROM RDB$DATABASE WHERE "
+                              "EXISTS (SELECT 1 FROM TICKET WHERE (CRUISE_WORK = ?) AND %1) OR "
+                              "EXISTS (SELECT 1 FROM TICKET %2)")
+                   .arg(bookings, f),
+               {cruiseWork, cruiseWork, inst.seat})
+          .has_value();
+  if (!anything) return false;
+
+  UnitOfWork work(db);
   const QString note = now.toString("dd.MM.yyyy hh:mm:ss") + QStringLiteral(" снято за ") +
                        QString::number(minutes) + QStringLiteral(" мин ");
   db.exec(
@@ -498,7 +511,6 @@ bool releaseOnce(db::Database& db, int cruiseWork, int days, const SeatSettings&
 
   // Passengers seated beyond the bus get the free seats that remain, highest first. The
   // list is read after the release so that a cancelled booking is not given a seat.
-  const QString f = overflowFilter(false);
   const db::Rows overflow =
       db.query("SELECT SEAT FROM TICKET " + f + " ORDER BY SEAT", {cruiseWork, inst.seat});
   if (!overflow.empty()) {

@@ -650,6 +650,46 @@ TEST_F(SaleWindowTest, ResetAndCloseClearTheDesksInstanceAndInactivityResets) {
   EXPECT_EQ(d->deskCruiseWork(), 0);
 }
 
+// The desk's instance is written when it changes: a reset of a window that holds no trip,
+// or the same trip chosen again, writes nothing.
+TEST_F(SaleWindowTest, TheDesksInstanceIsWrittenOnlyWhenItChanges) {
+  open();
+  int writes = 0;
+  db::Database::tracer = [&](const db::Database&, db::Database::TraceStep step, const QString& sql,
+                             const db::Params&) {
+    if (step == db::Database::TraceStep::Statement &&
+        sql.startsWith("UPDATE CHECKOUT SET CRUISE_WORK"))
+      ++writes;
+  };
+  press(Qt::Key_F9);
+  press(Qt::Key_F9);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(d->deskCruiseWork(), 0);
+
+  listTrips(1);
+  enter();
+  ASSERT_EQ(current(), w->cbDiscount) << shown();
+  const int cw = w->flow().cruiseWork;
+  ASSERT_GT(cw, 0);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(d->deskCruiseWork(), cw);
+  // The same trip once more without a reset.
+  int row = 0;
+  for (size_t i = 0; i < w->flow().tripList.size(); ++i)
+    if (w->flow().tripList[i].cruise == w->flow().trip->cruise) row = static_cast<int>(i);
+  ASSERT_TRUE(w->flow().ChooseTrip(row, QDate::currentDate(), {}).ok);
+  EXPECT_EQ(w->flow().cruiseWork, cw);
+  EXPECT_EQ(writes, 1);
+
+  press(Qt::Key_F9);
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(d->deskCruiseWork(), 0);
+  press(Qt::Key_F9);
+  EXPECT_EQ(writes, 2);
+  db::Database::tracer = nullptr;
+  EXPECT_EQ(d->deskCruiseWork(), 0);
+}
+
 TEST_F(SaleWindowTest, ChoosingATripRemovesTheDesksUnregisteredTicketsWithDelZero) {
   open(1, [](db::Database& db) { db.exec("UPDATE SETTING SET DEL_ZERO = 'T'"); });
   listTrips(2);

@@ -412,6 +412,53 @@ TEST_F(TicketIssueTest, ReceiptNumberWriteIsRetriedThenJournalledAndTheTicketSta
   EXPECT_EQ(issue->lastTicket().checkInf, 2);
 }
 
+// What is written with the receipt number besides it (the period's last number, the cash
+// figures, the seat count): one that the database refuses is undone alone, the number stays,
+// and it is written on its own once the number is committed.
+TEST_F(TicketIssueTest, AFigureRefusedWithTheNumberIsWrittenAfterItAndTheNumberStays) {
+  struct Case {
+    const char* what;
+    const char* table;
+    const char* condition;  // on NEW/OLD: the update of that figure
+  };
+  const std::vector<Case> cases = {
+      {"period's number", "Z_OTCH", "NEW.CHECK_INF IS DISTINCT FROM OLD.CHECK_INF"},
+      {"cash figures", "TICKET", "NEW.M_CASHBOX IS DISTINCT FROM OLD.M_CASHBOX"},
+      {"seat count", "CRUISE_WORK", "NEW.TICKET_SEL IS DISTINCT FROM OLD.TICKET_SEL"},
+  };
+  model->setCashKopecks(10000);
+  seed.exec("CREATE EXCEPTION TEST_NO_FIGURE 'no figure'");
+  seed.exec("CREATE SEQUENCE GEN_TEST_FIGURE");
+  int number = 40;
+  model->setLastDocNumber(number);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Refused once: inside the number's transaction; the write after it goes through.
+    seed.exec(QStringLiteral("CREATE OR ALTER TRIGGER TEST_FAIL_FIGURE FOR %1 ACTIVE BEFORE "
+                             "UPDATE POSITION 9 AS BEGIN IF (%2 AND GEN_ID(GEN_TEST_FIGURE, 1) "
+                             "<= 1) THEN EXCEPTION TEST_NO_FIGURE; END")
+                  .arg(c.table, c.condition));
+    seed.exec("ALTER SEQUENCE GEN_TEST_FIGURE RESTART WITH 0");
+    const sale::SaleRequest r = request(kChernivtsi, "101");
+    const auto out = issue->ConfirmSale(r);
+    ASSERT_EQ(out.status, SaleStatus::Sold) << msgs.shown.join('|').toStdString();
+    ++number;
+    EXPECT_EQ(out.checkInf, number);
+    EXPECT_GE(seed.scalar("SELECT GEN_ID(GEN_TEST_FIGURE, 0) FROM RDB$DATABASE").toInt(), 1);
+    const db::Row t = ticket(out.ticket);
+    EXPECT_EQ(t.toInt("CHECK_INF"), number);
+    EXPECT_EQ(reportErrors(), 0);
+    EXPECT_EQ(seed.scalar("SELECT CHECK_INF FROM Z_OTCH WHERE Z_OTCH = ?", {period}).toInt(),
+              number);
+    EXPECT_DOUBLE_EQ(t.toDouble("M_CASHBOX"), model->cashKopecks() / 100.0);
+    EXPECT_EQ(
+        seed.scalar("SELECT TICKET_SEL FROM CRUISE_WORK WHERE CRUISE_WORK = ?", {r.cruiseWork})
+            .toInt(),
+        seed.first("EXECUTE PROCEDURE RET_INF_SEAT(?, 0)", {r.cruiseWork})->toInt("RSEL"));
+    seed.exec("DROP TRIGGER TEST_FAIL_FIGURE");
+  }
+}
+
 // The ticket is removed (by another desk) while its receipt prints; its seat may be sold
 // again meanwhile. The receipt did print: no sale is reported, the number is journalled with
 // the ticket, and the ticket comes back marked when its seat is still free.

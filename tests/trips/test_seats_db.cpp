@@ -1,6 +1,8 @@
 // Seat state and seat operations against a real station database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/printers.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/trips/trip_fixture.h"
@@ -366,6 +368,36 @@ TEST_F(Line, ReleaseStaysInsideItsInstance) {
                   {cw})
           .toInt(),
       1);
+}
+
+// A choice with nothing to give up (no booking of a released kind, nobody beyond the bus)
+// only reads: no write transaction is begun and nothing is recounted.
+TEST_F(Line, NothingToReleaseOnlyReads) {
+  // A booking of a kind kept at 10:00 (two hours before departure) and a sold seat.
+  net.ticket(
+      cw,
+      {.seat = 3, .from = net.here, .to = c, .prevTicket = 1, .prevTicketKod = 7, .checkInf = 0});
+  net.ticket(cw, {.seat = 4, .from = net.here, .to = c});
+  net.db().scalar("SELECT 1 FROM RDB$DATABASE");  // the connection's read transaction is open
+  std::vector<db::Database::TraceStep> steps;
+  QStringList statements;
+  db::Database::tracer = [&](const db::Database&, db::Database::TraceStep step, const QString& sql,
+                             const db::Params&) {
+    steps.push_back(step);
+    if (step == db::Database::TraceStep::Statement) statements << sql;
+  };
+  testsupport::ScriptedMessages cashier;
+  const bool ok = ReleaseBookings(net.db(), cw, 0, settings, 9, QDateTime(day, QTime(10, 0)));
+  db::Database::tracer = nullptr;
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), db::Database::TraceStep::Begin), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), db::Database::TraceStep::Commit), 0);
+  for (const QString& sql : statements) EXPECT_FALSE(sql.startsWith("UPDATE")) << sql.toStdString();
+  EXPECT_EQ(net.db()
+                .scalar("SELECT COUNT(*) FROM TICKET WHERE CRUISE_WORK = ? AND SEAT < 0", {cw})
+                .toInt(),
+            0);
+  EXPECT_TRUE(cashier.shown.isEmpty());
 }
 
 TEST_F(Line, ReleaseJoinsTheOpenTransactionAndRollsBackOnError) {
