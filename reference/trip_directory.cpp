@@ -1,3 +1,6 @@
+// The trip directory's reads and edits. It stays one file (some 650 lines) because every edit
+// re-reads what it changes with the same row readers (the trip row, its stops, rates and dated
+// statements) and the date changes share the check of what an instance already sold.
 #include "reference/trip_directory.h"
 
 #include <algorithm>

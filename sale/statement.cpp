@@ -317,6 +317,23 @@ void StatementBook::showDbError(const QString& message, const db::Error& e) {
   base::messages().showMessage(message);
 }
 
+// What the seat procedure's refusals of a ticket entered by hand mean to the user, here or on
+// a linked station.
+void StatementBook::manualTicketRefused(const db::Error& e) {
+  auto& msg = base::messages();
+  if (isException(e, "SEAT_TAKEN")) {
+    msg.showMessage(QStringLiteral("Дублирование места "));
+  } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
+    msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
+  } else if (isException(e, "INSTANCE_CLOSED")) {
+    msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
+  } else if (isException(e, "DOP_SEAT_FULL")) {
+    msg.showMessage(QStringLiteral("Все билеты проданы "));
+  } else {
+    showDbError(QStringLiteral("Ошибка при добавлении билета "), e);
+  }
+}
+
 bool StatementBook::deleteTicket(int ticketKey, bool anyTicket) {
   auto& msg = base::messages();
   std::optional<StatementTicket> t;
@@ -597,17 +614,7 @@ int StatementBook::addManualTicket(const ManualTicket& t) {
                 .arg(base::kopecksText(t.total())));
     tx.commit();
   } catch (const db::Error& e) {
-    if (isException(e, "SEAT_TAKEN")) {
-      msg.showMessage(QStringLiteral("Дублирование места "));
-    } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
-      msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
-    } else if (isException(e, "INSTANCE_CLOSED")) {
-      msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
-    } else if (isException(e, "DOP_SEAT_FULL")) {
-      msg.showMessage(QStringLiteral("Все билеты проданы "));
-    } else {
-      showDbError(QStringLiteral("Ошибка при добавлении билета "), e);
-    }
+    manualTicketRefused(e);
     return 0;
   }
   if (!trips::RecountSeatsRetried(db(), t.cruiseWork))
@@ -729,17 +736,7 @@ int StatementBook::addManualTicketLinked(const ManualTicket& t) {
       throw;
     }
   } catch (const db::Error& e) {
-    if (isException(e, "SEAT_TAKEN")) {
-      msg.showMessage(QStringLiteral("Дублирование места "));
-    } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
-      msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
-    } else if (isException(e, "INSTANCE_CLOSED")) {
-      msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
-    } else if (isException(e, "DOP_SEAT_FULL")) {
-      msg.showMessage(QStringLiteral("Все билеты проданы "));
-    } else {
-      showDbError(QStringLiteral("Ошибка при добавлении билета "), e);
-    }
+    manualTicketRefused(e);
     return 0;
   }
   if (!trips::RecountSeatsRetried(remote, t.cruiseWork))

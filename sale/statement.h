@@ -355,6 +355,7 @@ class StatementBook {
   void journal(int ticket, int checkInf, const QString& text);
   void recountAfter(int cruiseWork);
   void showDbError(const QString& message, const db::Error& e);
+  void manualTicketRefused(const db::Error& e);
 
   desk::TDmSt& dm_;
 };

@@ -1,6 +1,6 @@
 // The sale of one ticket on the money-operation skeleton: its checks, its record, what confirming,
 // undoing and keeping it for reconciliation mean, the recount and the next seat. It stays one
-// file (a little over 600 lines) because each of those steps reads and writes the same Sale
+// file (some 850 lines) because each of those steps reads and writes the same Sale
 // state; the receipt (ticket_receipt.cpp), the copy at home of a sale made for another station
 // (ticket_home_copy.cpp), the figures after a sale (ticket_figures.cpp) and the annulment
 // (annulment.cpp) live apart.

@@ -1,3 +1,6 @@
+// The trip directory window's actions. The keys of all its grids are declared in one table
+// (declareForm) so that which key does what on which page reads in one place; with the actions
+// they call it is some 770 lines. The pages themselves are built in fm_cruise_layout.cpp.
 #include "reference/ui/fm_cruise.h"
 
 #include <QAction>

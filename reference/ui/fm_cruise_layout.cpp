@@ -1,5 +1,6 @@
 // The trip directory's layout: its pages and the menus of their grids. The actions they call
-// are in fm_cruise.cpp.
+// are in fm_cruise.cpp. Its length (some 800 lines) is the window's many pages and panels, each
+// built once in the order the user meets them; nothing here decides anything.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,3 +1,6 @@
+// The station directory's further pages (rates by trip type, groups, the exchange, codes, trip
+// fees). They act on the directory's current station and share its refresh, so they stay
+// together (a little over 600 lines).
 #include "reference/ui/fm_station_pages.h"
 
 #include <QCheckBox>

@@ -186,6 +186,7 @@ class TFmSelTicket : public ui::FormDialog {
   // The instance list ("Ведомости").
   void recountListed(bool store);  // F2 stores the counts, Ctrl+F2 shows them
   void changeCarrier();
+  void readListedAgain(int cw, int row);
   void showSeatTable();
   void printDispatcherJournal();  // F9
   // Ctrl+E: the list to a spreadsheet; its file, empty when none was written.

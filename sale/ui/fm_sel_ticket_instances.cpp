@@ -219,7 +219,12 @@ void TFmSelTicket::recountListed(bool store) {
     return;
   }
   if (!book_.recount(cw)) return;
-  // The list shows the stored counts: the row is read again.
+  // The list shows the stored counts.
+  readListedAgain(cw, row);
+}
+
+// One listed instance read again after a change, the cursor kept on its row.
+void TFmSelTicket::readListedAgain(int cw, int row) {
   try {
     std::vector<StatementInstance> rows = instancesModel_->rows();
     for (StatementInstance& r : rows)
@@ -229,7 +234,7 @@ void TFmSelTicket::recountListed(bool store) {
   } catch (const db::Error& e) {
     base::messages().showMessage(e.text());
   }
-  DBGFCruise_Work->selectRow(row);
+  if (row >= 0) DBGFCruise_Work->selectRow(row);
   if (cw == cruiseWork()) showInstance(cw);
 }
 
@@ -242,18 +247,7 @@ void TFmSelTicket::changeCarrier() {
   if (!base::messages().askYesNo(QStringLiteral(" Изменить перевозчика "), false)) return;
   const auto carrier = chooseCarrier ? chooseCarrier() : std::nullopt;
   if (!carrier || !book_.changeCarrier(cw, carrier->first)) return;
-  const int row = ui::currentRow(DBGFCruise_Work);
-  try {
-    std::vector<StatementInstance> rows = instancesModel_->rows();
-    for (StatementInstance& r : rows)
-      if (r.cruiseWork == cw)
-        if (auto fresh = book_.instance(cw)) r = std::move(*fresh);
-    instancesModel_->setRows(std::move(rows));
-  } catch (const db::Error& e) {
-    base::messages().showMessage(e.text());
-  }
-  if (row >= 0) DBGFCruise_Work->selectRow(row);
-  if (cw == cruiseWork()) showInstance(cw);
+  readListedAgain(cw, ui::currentRow(DBGFCruise_Work));
 }
 
 void TFmSelTicket::showSeatTable() {

@@ -5,6 +5,7 @@
 // administrator's right refused; Ctrl+D clearing the marks, the line check of the stops page,
 // typing in the stop grid and in the rate rows, the list's look and tariff date, and a window
 // opened on one trip widening for its groupings.
+// The tests stay in one file because they share the directory fixture and the key helpers.
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -5,6 +5,7 @@
 // seat grid of buses up to the largest the seat map holds; the pages "Информация" and
 // "Билеты"; the instance list's counts, dispatcher journal (PDF), carrier and seat table; the
 // manual ticket's register period and selling station.
+// The tests stay in one file because they share the desk fixture and the key helpers.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
