@@ -518,21 +518,28 @@ CarrierPayout::Result CarrierPayout::pay(base::Kopecks amount, int payingStation
   return r;
 }
 
+namespace {
+
+DayPayout payoutOf(const db::Row& r) {
+  DayPayout p;
+  p.dayLimit = r.toInt("DAY_LIMIT");
+  p.station = r.toInt("STATION");
+  p.cashOrder = r.toInt("CASH_ORDER");
+  p.cruiseWork = r.toInt("CRUISE_WORK");
+  p.summa = base::moneyKopecks(r.toDouble("SUMMA"));
+  p.datOrder = r.toDate("DAT_ORDER");
+  return p;
+}
+
+}  // namespace
+
 std::vector<DayPayout> dayPayouts(db::Database& report, int carrier, const QDate& day) {
   std::vector<DayPayout> out;
   for (const db::Row& r :
        report.query("SELECT * FROM DAY_LIMIT WHERE (CARRIER = ?) AND (DAT_ORDER = ?) AND "
                     "(SUMMA IS NOT NULL) ORDER BY STATION, DAY_LIMIT",
-                    {carrier, day})) {
-    DayPayout p;
-    p.dayLimit = r.toInt("DAY_LIMIT");
-    p.station = r.toInt("STATION");
-    p.cashOrder = r.toInt("CASH_ORDER");
-    p.cruiseWork = r.toInt("CRUISE_WORK");
-    p.summa = base::moneyKopecks(r.toDouble("SUMMA"));
-    p.datOrder = r.toDate("DAT_ORDER");
-    out.push_back(p);
-  }
+                    {carrier, day}))
+    out.push_back(payoutOf(r));
   return out;
 }
 
@@ -604,16 +611,8 @@ std::vector<DayPayout> payoutsOf(db::Database& report, const QDate& day, int car
   for (const db::Row& r :
        report.query("SELECT * FROM DAY_LIMIT WHERE (DAT_ORDER = ?) AND (CARRIER = ?) "
                     "ORDER BY SUMMA",
-                    {day, carrier})) {
-    DayPayout p;
-    p.dayLimit = r.toInt("DAY_LIMIT");
-    p.station = r.toInt("STATION");
-    p.cashOrder = r.toInt("CASH_ORDER");
-    p.cruiseWork = r.toInt("CRUISE_WORK");
-    p.summa = base::moneyKopecks(r.toDouble("SUMMA"));
-    p.datOrder = r.toDate("DAT_ORDER");
-    out.push_back(p);
-  }
+                    {day, carrier}))
+    out.push_back(payoutOf(r));
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "desk/named_rows.h"
 #include "desk/rights.h"
 #include "money/journal.h"
 #include "sale/statement.h"
@@ -82,14 +83,7 @@ std::optional<QList<int>> ParseDeskList(const QString& text) {
 
 std::vector<std::pair<int, QString>> StatementBook::stationsNamed(const QString& text,
                                                                   bool fragment) {
-  const QString pattern =
-      (fragment ? QStringLiteral("%") : QString()) + text.trimmed().toLower() + QLatin1Char('%');
-  std::vector<std::pair<int, QString>> out;
-  for (const db::Row& r : db().query(
-           "SELECT STATION, NAME FROM STATION WHERE LOWER(NAME) LIKE ? ORDER BY NAME, STATION",
-           {pattern}))
-    out.emplace_back(r.toInt("STATION"), r.toString("NAME").trimmed());
-  return out;
+  return desk::RowsNamed(db(), desk::NamedDirectory::Station, text, fragment);
 }
 
 QString StatementBook::stationName(int station) {

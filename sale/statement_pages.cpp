@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "desk/named_rows.h"
 #include "money/journal.h"
 #include "sale/statement.h"
 #include "trips/seats.h"
@@ -120,14 +121,7 @@ QStringList StatementBook::seatTableLines(int cruiseWork) {
 
 std::vector<std::pair<int, QString>> StatementBook::carriersNamed(const QString& text,
                                                                   bool fragment) {
-  const QString pattern =
-      (fragment ? QStringLiteral("%") : QString()) + text.trimmed().toLower() + QLatin1Char('%');
-  std::vector<std::pair<int, QString>> out;
-  for (const db::Row& r : db().query(
-           "SELECT CARRIER, NAME FROM CARRIER WHERE LOWER(NAME) LIKE ? ORDER BY NAME, CARRIER",
-           {pattern}))
-    out.emplace_back(r.toInt("CARRIER"), r.toString("NAME").trimmed());
-  return out;
+  return desk::RowsNamed(db(), desk::NamedDirectory::Carrier, text, fragment);
 }
 
 bool StatementBook::changeCarrier(int cruiseWork, int carrier) {

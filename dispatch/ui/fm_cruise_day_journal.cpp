@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "desk/named_rows.h"
 #include "dispatch/ui/fm_cruise_day.h"
 #include "ui/filters.h"
 #include "ui/keyboard.h"
@@ -23,21 +24,16 @@ namespace dispatch {
 
 namespace {
 
-// A key and name picked by name from a directory table (MARK_BUS or CARRIER, whose key column
-// bears the table's name); nothing when the dispatcher left without a choice.
-std::optional<std::pair<int, QString>> chooseByName(db::Database& db, const QString& table,
+// A key and name picked by name from a directory; nothing when the dispatcher left without a
+// choice.
+std::optional<std::pair<int, QString>> chooseByName(db::Database& db,
+                                                    desk::NamedDirectory directory,
                                                     const ui::NameChooser::Look& look,
                                                     const QString& seed, QWidget* parent) {
-  const QString sql =
-      QStringLiteral("SELECT %1, NAME FROM %1 WHERE (LOWER(NAME) LIKE ?) ORDER BY NAME").arg(table);
   ui::NameChooser chooser(
       look,
       [&](const QString& text, bool fragment) {
-        std::vector<ui::NameChooser::Row> out;
-        const QString like = fragment ? '%' + text + '%' : text + '%';
-        for (const db::Row& r : db.query(sql, {like}))
-          out.push_back({r.toInt(table), r.toString("NAME")});
-        return out;
+        return desk::RowsNamed(db, directory, text, fragment);
       },
       seed, parent);
   chooser.exec();
@@ -225,7 +221,7 @@ void TFmCruise_Day::chooseModel(const QString& seed) {
   ui::NameChooser::Look look{QStringLiteral("Марки автобусов"), QStringLiteral("DBGMark"),
                              QStringLiteral("Укажите марку F5-Поиск по фрагменту"),
                              QStringLiteral("Enter-Выбор Esc-Выход"), true};
-  const auto chosen = chooseByName(rules_.db(), QStringLiteral("MARK_BUS"), look, seed, this);
+  const auto chosen = chooseByName(rules_.db(), desk::NamedDirectory::BusModel, look, seed, this);
   if (!chosen) {
     form().focus(EdMark);
     return;
@@ -245,7 +241,7 @@ void TFmCruise_Day::chooseCarrier(const QString& seed) {
   ui::NameChooser::Look look{QStringLiteral("Перевозчики"), QStringLiteral("DBGCarrier"),
                              QStringLiteral("Укажите перевозчика F5-Поиск по фрагменту"),
                              QStringLiteral("Enter-Выбор Esc-Выход"), true};
-  const auto chosen = chooseByName(rules_.db(), QStringLiteral("CARRIER"), look, seed, this);
+  const auto chosen = chooseByName(rules_.db(), desk::NamedDirectory::Carrier, look, seed, this);
   if (chosen) {
     collect();
     st_->carrier = chosen->first;

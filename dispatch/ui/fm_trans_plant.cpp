@@ -31,6 +31,15 @@ namespace dispatch {
 
 namespace {
 
+// The mouse's way out of either window; the keyboard's is F10.
+QPushButton* exitButton(QDialog* window) {
+  auto* b = new QPushButton(QStringLiteral("F10-Выход"), window);
+  b->setObjectName(QStringLiteral("BtExit"));
+  b->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(b, &QPushButton::clicked, window, &QDialog::reject);
+  return b;
+}
+
 constexpr int kMapColumns = 20;
 constexpr int kMapRows = 4;
 const QString kDate = QStringLiteral("dd.MM.yyyy");
@@ -146,10 +155,7 @@ void TFmTransPlant::buildUi() {
   ChTrans->setFocusPolicy(Qt::NoFocus);
   top->addWidget(ChTrans);
   top->addStretch(1);
-  BtExit = new QPushButton(QStringLiteral("F10-Выход"), this);
-  BtExit->setObjectName(QStringLiteral("BtExit"));
-  BtExit->setFocusPolicy(Qt::NoFocus);
-  connect(BtExit, &QPushButton::clicked, this, &QDialog::reject);
+  BtExit = exitButton(this);
   top->addWidget(BtExit);
   body()->addLayout(top);
 
@@ -739,10 +745,7 @@ TFmAllTrans::TFmAllTrans(desk::TDmSt& dm, QWidget* parent)
   EdCruise_Work->setObjectName(QStringLiteral("EdCruise_Work"));
   top->addWidget(EdCruise_Work);
   top->addStretch(1);
-  BtExit = new QPushButton(QStringLiteral("F10-Выход"), this);
-  BtExit->setObjectName(QStringLiteral("BtExit"));
-  BtExit->setFocusPolicy(Qt::NoFocus);
-  connect(BtExit, &QPushButton::clicked, this, &QDialog::reject);
+  BtExit = exitButton(this);
   top->addWidget(BtExit);
   body()->addLayout(top);
   model_ = new ui::RowsModelOf<MovedTicket>(

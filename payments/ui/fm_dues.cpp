@@ -15,6 +15,7 @@
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "desk/named_rows.h"
 #include "export/report.h"
 #include "money/operation.h"
 #include "ui/filters.h"
@@ -55,12 +56,7 @@ TFmDues::TFmDues(desk::TDmSt& dm, QWidget* parent)
          QStringLiteral("Поиск Enter-Список F5-По фрагменту"),
          QStringLiteral("Enter-Выбор F8-Поиск Esc-Отказ"), true},
         [&db](const QString& text, bool fragment) {
-          std::vector<ui::NameChooser::Row> rows;
-          for (const db::Row& r : db.query(
-                   "SELECT CARRIER, NAME FROM CARRIER WHERE LOWER(NAME) LIKE ? ORDER BY NAME",
-                   {(fragment ? QStringLiteral("%") : QString()) + text + QStringLiteral("%")}))
-            rows.emplace_back(r.toInt("CARRIER"), r.toString("NAME").trimmed());
-          return rows;
+          return desk::RowsNamed(db, desk::NamedDirectory::Carrier, text, fragment);
         },
         seed, this);
     dlg.exec();

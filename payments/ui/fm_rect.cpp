@@ -15,6 +15,7 @@
 
 #include "base/messages.h"
 #include "desk/dmst.h"
+#include "desk/named_rows.h"
 #include "export/gridexport.h"
 #include "money/operation.h"
 #include "ui/filters.h"
@@ -24,16 +25,16 @@ namespace payments {
 
 namespace {
 
-const char* tableOf(TFmRect::Directory d) {
+desk::NamedDirectory directoryOf(TFmRect::Directory d) {
   switch (d) {
     case TFmRect::Directory::Route:
-      return "ROUTE";
+      return desk::NamedDirectory::Route;
     case TFmRect::Directory::Carrier:
-      return "CARRIER";
+      return desk::NamedDirectory::Carrier;
     case TFmRect::Directory::Model:
-      return "MARK_BUS";
+      return desk::NamedDirectory::BusModel;
   }
-  return "ROUTE";
+  return desk::NamedDirectory::Route;
 }
 
 QString captionOf(TFmRect::Directory d) {
@@ -63,20 +64,14 @@ TFmRect::TFmRect(desk::TDmSt& dm, QWidget* parent)
       services_(money::deskOf(dm, reg_)) {
   setObjectName(QStringLiteral("TFmRect"));
   choose = [this](Directory d, const QString& seed) -> std::optional<std::pair<int, QString>> {
-    const QString table = QString::fromLatin1(tableOf(d));
+    const desk::NamedDirectory directory = directoryOf(d);
     db::Database& db = dm_.DbStation;
     ui::NameChooser dlg(
         {captionOf(d), QStringLiteral("DBGName"),
          QStringLiteral("Поиск Enter-Список F5-По фрагменту"),
          QStringLiteral("Enter-Выбор F8-Поиск Esc-Отказ"), true},
-        [&db, table](const QString& text, bool fragment) {
-          std::vector<ui::NameChooser::Row> rows;
-          for (const db::Row& r : db.query(
-                   QStringLiteral("SELECT %1, NAME FROM %1 WHERE LOWER(NAME) LIKE ? ORDER BY NAME")
-                       .arg(table),
-                   {(fragment ? QStringLiteral("%") : QString()) + text + QStringLiteral("%")}))
-            rows.emplace_back(r.toInt(table), r.toString("NAME").trimmed());
-          return rows;
+        [&db, directory](const QString& text, bool fragment) {
+          return desk::RowsNamed(db, directory, text, fragment);
         },
         seed, this);
     dlg.exec();

@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include "desk/dmst.h"
+#include "desk/named_rows.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/test_db.h"
 
@@ -124,6 +125,49 @@ TEST_F(DmStTest, LookupsKeepApostrophes) {
   EXPECT_EQ(dm.GetCruiseByNomer(QStringLiteral("7'A")), 9);
   EXPECT_EQ(dm.GetCruiseByNomer(QStringLiteral("' OR 1=1 --")), 0);
   EXPECT_EQ(dm.GetStationName(999), QString());
+}
+
+// The choosers' search by name: a name's beginning or, as a fragment, any part of it, case
+// aside, in the order of the names; a typed quote is text.
+TEST_F(DmStTest, RowsFoundByNameInEachDirectory) {
+  seed.exec("INSERT INTO STATION (STATION, NAME) VALUES (1, ?)", {QStringLiteral("Житомир")});
+  seed.exec("INSERT INTO STATION (STATION, NAME) VALUES (2, ?)",
+            {QStringLiteral("Кам'янець-Подільський")});
+  seed.exec("INSERT INTO CARRIER (CARRIER, NAME) VALUES (3, ?)", {QStringLiteral("ПП Поділля")});
+  seed.exec("INSERT INTO CARRIER (CARRIER, NAME) VALUES (4, ?)", {QStringLiteral("ТОВ Житомир")});
+  seed.exec("INSERT INTO ROUTE (ROUTE, NAME) VALUES (5, ?)", {QStringLiteral("Житомир - Київ")});
+  seed.exec("INSERT INTO MARK_BUS (MARK_BUS, NAME) VALUES (6, 'Setra S415')");
+  using desk::NamedDirectory;
+  struct Case {
+    NamedDirectory directory;
+    QString text;
+    bool fragment;
+    std::vector<std::pair<int, QString>> rows;
+  };
+  const std::vector<Case> cases = {
+      {NamedDirectory::Station, QStringLiteral("жИТ"), false, {{1, QStringLiteral("Житомир")}}},
+      {NamedDirectory::Station,
+       QStringLiteral("м'я"),
+       true,
+       {{2, QStringLiteral("Кам'янець-Подільський")}}},
+      {NamedDirectory::Station, QStringLiteral("' OR 1=1 --"), true, {}},
+      {NamedDirectory::Carrier, QStringLiteral("житомир"), false, {}},
+      {NamedDirectory::Carrier,
+       QStringLiteral("О"),
+       true,
+       {{3, QStringLiteral("ПП Поділля")}, {4, QStringLiteral("ТОВ Житомир")}}},
+      {NamedDirectory::Route,
+       QStringLiteral("київ"),
+       true,
+       {{5, QStringLiteral("Житомир - Київ")}}},
+      {NamedDirectory::BusModel,
+       QStringLiteral("SETRA"),
+       false,
+       {{6, QStringLiteral("Setra S415")}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(desk::RowsNamed(seed, c.directory, c.text, c.fragment), c.rows)
+        << c.text.toStdString();
 }
 
 TEST_F(DmStTest, ReportBaseLineFiveOverridesTheSetting) {
