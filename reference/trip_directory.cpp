@@ -243,6 +243,9 @@ std::pair<int, int> TripDirectory::soldOn(int trip, const QDate& date) {
 DateChange TripDirectory::settleDate(int trip, const QDate& date) {
   // Runs inside the change's transaction, so the schedule asked is the changed one.
   if (trips::CruiseRunsOn(db_, trip, date) != 0) return {};
+  // Counted with the instance row locked, so no sale lands between the count and the deletion.
+  if (const int found = soldOn(trip, date).first; !found || !trips::LockCruise_Work(db_, found))
+    return {};
   const auto [cw, sold] = soldOn(trip, date);
   if (!cw) return {};
   if (sold > 0 || trips::HoldsRegisteredMoney(db_, cw)) return {DateChange::Sold, cw, date, sold};

@@ -270,8 +270,18 @@ int StatementBook::deleteInstances(const InstanceDates& d) {
     return -1;
   }
   if (!msg.askYesNo(QStringLiteral("Ведомости будут удалены "), false)) return -1;
-  const int n = trips::DelCruise_Works(db(), rangeOf(d));
-  if (n < 0) return -1;
+  // A desk may have sold on one of them while the question was open: each is looked at again
+  // with its row locked, inside the deletion.
+  QString lateRefusal;
+  const int n = trips::DelCruise_Works(db(), rangeOf(d), {}, [&](int cruiseWork) {
+    if (const int sale = firstSale(cruiseWork); sale > 0)
+      lateRefusal = saleRefusal(cruiseWork, sale);
+    return lateRefusal;
+  });
+  if (n < 0) {
+    if (!lateRefusal.isEmpty()) dm_.WriteLog(lateRefusal.trimmed(), dm_.CurCheckOut);
+    return -1;
+  }
   if (!money::journalRetried(
           db(), dm_.CurCashier, dm_.CurCheckOut,
           {0, 0, QStringLiteral("Удалены ведомости %1: %2").arg(datesText(d)).arg(n), 0}))

@@ -9,6 +9,14 @@
 
 namespace trips {
 
+namespace {
+// A deletion refused with the instance locked: its text is the refusal to show, not a failure.
+class DeletionRefused : public db::Error {
+ public:
+  using db::Error::Error;
+};
+}  // namespace
+
 QString PeriodKindLabel(int kind) {
   static const char* const labels[] = {
       "Ежедневно",
@@ -269,10 +277,22 @@ QString registeredMoneyRefusal(int cruiseWork) {
       .arg(cruiseWork);
 }
 
-void DelCruise_Work(db::Database& db, int cruiseWork) {
-  // A printed receipt's record is never deleted, whoever asks.
-  if (HoldsRegisteredMoney(db, cruiseWork)) throw db::Error(registeredMoneyRefusal(cruiseWork));
+bool LockCruise_Work(db::Database& db, int cruiseWork) {
+  return db.first("SELECT CRUISE_WORK FROM CRUISE_WORK WHERE CRUISE_WORK = ? WITH LOCK",
+                  {cruiseWork})
+      .has_value();
+}
+
+void DelCruise_Work(db::Database& db, int cruiseWork, const DeleteRefusal& refusal) {
   atomically(db, [&] {
+    // Whatever the caller looked at before, a sale may have landed since: the checks are made
+    // again with the row locked, so none lands between them and the deletion.
+    LockCruise_Work(db, cruiseWork);
+    // A printed receipt's record is never deleted, whoever asks.
+    if (HoldsRegisteredMoney(db, cruiseWork))
+      throw DeletionRefused(registeredMoneyRefusal(cruiseWork));
+    if (refusal)
+      if (const QString why = refusal(cruiseWork); !why.isEmpty()) throw DeletionRefused(why);
     for (const db::Row& t :
          db.query("SELECT TICKET FROM TICKET WHERE CRUISE_WORK = ?", {cruiseWork})) {
       const int ticket = t.toInt("TICKET");
@@ -326,6 +346,7 @@ int bulkDelete(db::Database& db, const QString& select, const db::Params& params
   }
   int n = 0;
   bool failed = false;
+  QString refused;
   try {
     setCruiseWorkDelActive(db, false);
     UnitOfWork work(db);
@@ -335,6 +356,9 @@ int bulkDelete(db::Database& db, const QString& select, const db::Params& params
       each(row, n, false);
     }
     work.commit();
+  } catch (const DeletionRefused& e) {
+    failed = true;
+    refused = e.text();
   } catch (const db::Error&) {
     failed = true;
   }
@@ -348,7 +372,7 @@ int bulkDelete(db::Database& db, const QString& select, const db::Params& params
     }
   };
   if (failed) {
-    base::messages().showMessage(failure);
+    base::messages().showMessage(refused.isEmpty() ? failure : refused);
     triggerOn();
   } else if (triggerBeforeMessage) {
     triggerOn();
@@ -386,7 +410,8 @@ QString keysCondition(const char* column, const std::vector<int>& keys, db::Para
 
 }  // namespace
 
-int DelCruise_Works(db::Database& db, const InstanceRange& range, const DeleteProgress& progress) {
+int DelCruise_Works(db::Database& db, const InstanceRange& range, const DeleteProgress& progress,
+                    const DeleteRefusal& refusal) {
   db::Params params;
   const QString where = rangeCondition(range, params);
   return bulkDelete(
@@ -397,7 +422,7 @@ int DelCruise_Works(db::Database& db, const InstanceRange& range, const DeletePr
         const int cw = row.toInt("CRUISE_WORK");
         if (captionOnly)
           return QStringLiteral("Удаление Ведомость %1 Удалено %2 / %2").arg(cw).arg(n);
-        DelCruise_Work(db, cw);
+        DelCruise_Work(db, cw, refusal);
         return {};
       });
 }

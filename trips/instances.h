@@ -79,10 +79,17 @@ void setCruiseWorkDelActive(db::Database& db, bool active);
 // instance is never deleted. Throws db::Error.
 bool HoldsRegisteredMoney(db::Database& db, int cruiseWork);
 
+// What else refuses the deletion of an instance, asked with the instance row locked: a text
+// naming the reason, or an empty one.
+using DeleteRefusal = std::function<QString(int cruiseWork)>;
+// Locks the instance row as the seat procedures lock it, so no sale lands on the instance
+// until the transaction ends; false when there is no such instance. Throws db::Error.
+bool LockCruise_Work(db::Database& db, int cruiseWork);
 // Deletes an instance with its tickets, extras, returns and companions. The caller switches
-// the trigger off around it. Throws db::Error, also (before anything is deleted) for an
-// instance holding registered money.
-void DelCruise_Work(db::Database& db, int cruiseWork);
+// the trigger off around it. The instance row is locked first; then an instance holding
+// registered money, or one `refusal` refuses, is left whole: db::Error (its text the
+// refusal) before anything is deleted.
+void DelCruise_Work(db::Database& db, int cruiseWork, const DeleteRefusal& refusal = {});
 // Progress of a bulk deletion: called with each step's caption, then with an empty text when
 // the deletion ends (the window puts its own caption back).
 using DeleteProgress = std::function<void(const QString& caption)>;
@@ -95,11 +102,12 @@ struct InstanceRange {
 };
 // Bulk deletion of the instances in range, reporting progress; commits, shows "Информация
 // удалена " or, on error, rolls back and shows " Ошибка при удалении ведомости ". When one of
-// them holds registered money nothing is deleted and the refusal names it. Returns the number
-// deleted, -1 on error or refusal. Administrators only: windows call it through
-// dispatch::DeleteInstances, which checks the right (trips sees no cashier).
+// them holds registered money, or `refusal` refuses one under its lock, nothing is deleted and
+// the refusal names it. Returns the number deleted, -1 on error or refusal. Administrators
+// only: windows call it through dispatch::DeleteInstances or the sale statements, which check
+// the right (trips sees no cashier).
 int DelCruise_Works(db::Database& db, const InstanceRange& range,
-                    const DeleteProgress& progress = {});
+                    const DeleteProgress& progress = {}, const DeleteRefusal& refusal = {});
 // Deletes a trip with everything that hangs on it, its instances included (refused, as
 // above, when one of them holds registered money).
 void DelCruise(db::Database& db, int trip);

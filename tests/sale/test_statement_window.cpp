@@ -798,6 +798,30 @@ TEST_F(StatementWindowTest, KeysF5F6F7) {
   EXPECT_TRUE(window->GbDopBg->isHidden());
 }
 
+// A desk sells on one of the listed instances while "Удалить ведомости" asks: the deletion
+// looks again with each instance locked, refuses the lot naming that sale and deletes nothing.
+TEST_F(StatementWindowTest, ASaleWhileTheDeletionAsksRefusesTheLot) {
+  const int old = net.instance(tripA, today.addDays(-10), 40);
+  const int later = net.instance(tripB, today.addDays(10), 40);
+  open(kAdmin);
+  window->PcMain->setCurrentWidget(window->TsCruise_Works);
+  window->CbDat->setCurrentIndex(sale::InstanceDates::After);
+  window->DtFDat->setDate(today.addDays(-20));
+  int lateSale = 0;
+  messages.whenAsked = [&](const QString&) {
+    if (!lateSale) lateSale = sold(later, 2, 0);
+  };
+  messages.answer(true);  // "Ведомости будут удалены "
+  window->BtDelCruise_Works->click();
+  messages.whenAsked = {};
+  ASSERT_GT(lateSale, 0);
+  EXPECT_TRUE(messages.shown.last().contains(QString::number(lateSale)))
+      << messages.shown.last().toStdString();
+  for (int cw : {old, later, cwA, cwB}) EXPECT_TRUE(instanceExists(cw)) << cw;
+  EXPECT_TRUE(exists(lateSale));
+  EXPECT_EQ(journalled(QStringLiteral("Удалены ведомости%"), kAdmin), 0);
+}
+
 // The receipt search finds tickets by their number, narrowed to a period and to a list of
 // desks; Ctrl+E writes the list to a spreadsheet that reads back.
 TEST_F(StatementWindowTest, ReceiptSearchAndExport) {

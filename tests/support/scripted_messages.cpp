@@ -11,6 +11,7 @@ ScriptedMessages::~ScriptedMessages() {
 
 QVariant ScriptedMessages::next(const QString& question) {
   asked << question;
+  if (whenAsked) whenAsked(question);
   if (answers_.empty()) {
     unexpected << question;
     return {};

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QVariant>
 #include <deque>
+#include <functional>
 
 #include "base/messages.h"
 #include "tests/support/printers.h"
@@ -26,6 +27,9 @@ class ScriptedMessages : public base::Messages {
   QStringList shown;       // every text shown, in order (messages, notices, attentions)
   QStringList asked;       // every question asked
   QStringList unexpected;  // questions that found no prepared answer
+  // Called with each question before it is answered: what happens elsewhere while the cashier
+  // reads it.
+  std::function<void(const QString& question)> whenAsked;
   bool contains(const QString& text) const { return shown.contains(text); }
 
   void showMessage(const QString& text) override { shown << text; }
