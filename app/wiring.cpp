@@ -45,7 +45,7 @@ void wireWindows(desk::TDmSt& dm) {
       return pick(c.key > 0 ? c.kodRep : 0, c.name);
     };
     w.chooseEmployee = [&dm, &w] {
-      const auto [key, name] = money::ChooseEmployee(dm, false, &w);
+      const auto [key, name] = money::ChooseEmployee(dm, true, &w);
       return pick(key, name);
     };
     w.chooseStation = [&dm, &w] {

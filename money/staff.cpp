@@ -118,7 +118,7 @@ std::vector<EmployeeRow> Employees(db::Database& db, const QString& search, Empl
   db::Params params;
   addSearch(sql, params, QStringLiteral("C.NAME"), search);
   if (filter == EmployeeFilter::Working)
-    sql += QStringLiteral(" AND COALESCE(C.FIRED, 'F') <> 'T'");
+    sql += QStringLiteral(" AND ((C.FIRED IS NULL) OR (C.FIRED = 'F'))");
   else if (filter == EmployeeFilter::Fired)
     sql += QStringLiteral(" AND C.FIRED = 'T'");
   sql += QStringLiteral(" ORDER BY C.CASHIER");

@@ -127,7 +127,7 @@ TfmAdd_Ticket::TfmAdd_Ticket(desk::TDmSt& dm, StatementBook& book, int cruiseWor
     return std::make_pair(key, name);
   };
   chooseCashier = [this]() -> Pick {
-    const auto [key, name] = money::ChooseEmployee(dm_, false, this);
+    const auto [key, name] = money::ChooseEmployee(dm_, true, this);
     if (key <= 0) return std::nullopt;
     return std::make_pair(key, name);
   };
