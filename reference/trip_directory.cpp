@@ -73,15 +73,39 @@ TripDirRow readTrip(db::Database& db, const db::Row& r, const QDate& today,
   t.last = r.toInt(QStringLiteral("RLAST"));
   t.marked = r.toInt(QStringLiteral("RCH")) == 1;
   if (t.annually) t.season = trips::CruiseSeason(db, t.key);
-  trips::PeriodInput p{t.vidPeriod, t.period, t.indat, t.outdat, t.curDat};
-  t.periodText = trips::PeriodText(p, today, trips::PeriodStyle::TripList);
-  if (!t.season.isEmpty())
-    t.periodText += QStringLiteral("(сезон ") + t.season + QStringLiteral(")");
+  t.periodText =
+      TripDirPeriodText({t.vidPeriod, t.period, t.indat, t.outdat, t.curDat}, today, t.season);
   t.tarifLen = trips::TariffPerLength(db, t.key, tariffDate);
   return t;
 }
 
 }  // namespace
+
+QString TripDirPeriodText(const trips::PeriodInput& p, const QDate& today, const QString& season) {
+  const QString text = trips::PeriodText(p, today, trips::PeriodStyle::TripList);
+  if (!p.kind) return text;  // cancelled: no dates, no season
+  const QString seasonPart =
+      season.isEmpty() ? QString() : QStringLiteral("(сезон ") + season + QStringLiteral(")");
+  const QString d = trips::PeriodSuffix(p, today, trips::PeriodStyle::TripList) + seasonPart;
+  switch (*p.kind) {
+    case 3:
+      return QStringLiteral("Кроме  - ") + trips::PeriodWeekdays(p.period.trimmed()) + d;
+    case 5:
+      return QStringLiteral("Дополн ") + d;
+    case 6:
+      return QStringLiteral("По нечетным (кроме 31) ") + d;
+    case 10: {
+      constexpr int kShown = 50;
+      return (QStringLiteral("По ук дат ") + d + QLatin1Char(' ') + p.period.trimmed())
+          .left(kShown);
+    }
+    case 13:
+      return QStringLiteral("По нечетным (кроме 1) ") + d;
+    default:
+      // The other kinds read as in the cashier's trip list, whose texts end with the dates.
+      return text.isEmpty() ? text : text + seasonPart;
+  }
+}
 
 QString StopCheck::message() const {
   return QStringLiteral("Станция отправления к-во = ") + QString::number(firsts) +
@@ -567,14 +591,23 @@ int TripDirectory::addStopAfter(int trip, int route, int after, int station, int
 
 int TripDirectory::addFirstStop(int trip, int route, int station, int* existing) {
   db::Database::Transaction tr(db_);
-  if (const int stay = stopAt(db_, trip, station)) {
-    if (existing) *existing = stay;
-    return 0;
-  }
+  // The station's stop that no line reaches yet (nothing before or after it) is the one to
+  // put in front; a stop already on the line is refused, as a second one would split it.
+  const int loose = db_.scalar(
+                           "SELECT FIRST 1 STAY FROM STAY WHERE (CRUISE = ?) AND (STATION = ?) "
+                           "AND (PARENT = 0) AND (CHILDREN = 0)",
+                           {trip, station})
+                        .toInt();
+  if (!loose)
+    if (const int stay = stopAt(db_, trip, station)) {
+      if (existing) *existing = stay;
+      return 0;
+    }
   const auto first = db_.first(
-      "SELECT FIRST 1 STAY, STATION FROM STAY WHERE (CRUISE = ?) AND (PARENT = 0) ORDER BY ORD",
-      {trip});
-  const int stay = addStay(db_, db::nullInt(), route, trip, station);
+      "SELECT FIRST 1 STAY, STATION FROM STAY WHERE (CRUISE = ?) AND (PARENT = 0) AND "
+      "(STAY <> ?) ORDER BY ORD",
+      {trip, loose});
+  const int stay = loose ? loose : addStay(db_, db::nullInt(), route, trip, station);
   if (first) {
     db_.exec("UPDATE STAY SET CHILDREN = ? WHERE STAY = ?",
              {first->toInt(QStringLiteral("STATION")), stay});
@@ -582,10 +615,12 @@ int TripDirectory::addFirstStop(int trip, int route, int station, int* existing)
              {station, first->toInt(QStringLiteral("STAY"))});
   }
   db_.exec("EXECUTE PROCEDURE INDEX_CRUISE (?)", {trip});
-  db_.exec(
-      "INSERT INTO STAY_TIME (STAY, CRUISE, IN_TIME, PARKING_TIME, OUT_TIME) "
-      "VALUES (?, ?, NULL, NULL, ?)",
-      {stay, trip, QTime(0, 0)});
+  // A stop taken over keeps the times it has; a second time row would list it twice.
+  if (!loose || db_.scalar("SELECT COUNT(*) FROM STAY_TIME WHERE STAY = ?", {stay}).toInt() == 0)
+    db_.exec(
+        "INSERT INTO STAY_TIME (STAY, CRUISE, IN_TIME, PARKING_TIME, OUT_TIME) "
+        "VALUES (?, ?, NULL, NULL, ?)",
+        {stay, trip, QTime(0, 0)});
   tr.commit();
   return stay;
 }

@@ -26,6 +26,7 @@
 
 #include "db/database.h"
 #include "reference/routes_rates.h"
+#include "trips/trip_info.h"
 
 namespace reference {
 
@@ -134,6 +135,12 @@ struct DateChange {
   QString message() const;  // empty for Done
 };
 
+// The period as the trip list shows it (`InfPeriod`). It reads partly otherwise than the
+// cashier's lists ("Кроме  - ", the extra trip with its dates, the odd-day kinds' spacing, a
+// dates-kind text cut to 50 characters), and a seasonal trip's season (non-empty `season`)
+// follows the dates wherever they stand in the text.
+QString TripDirPeriodText(const trips::PeriodInput& p, const QDate& today, const QString& season);
+
 class TripDirectory {
  public:
   // station: this station (SETTING.STATION).
@@ -198,7 +205,8 @@ class TripDirectory {
   // A station added to the trip's line after the stop `after` (0: unlinked, for a trip without
   // stops) or as its new first stop, with a stop time row at 00:00; the stops are numbered
   // again along the line. 0 and nothing added when the station is a stop of the trip already
-  // (its stop in `existing`); else the new STAY.
+  // (its stop in `existing`); else the new STAY. As the first stop, the station's stop that
+  // is on no line (PARENT and CHILDREN 0) is put in front instead of a new one.
   int addStopAfter(int trip, int route, int after, int station, int* existing = nullptr);
   int addFirstStop(int trip, int route, int station, int* existing = nullptr);
 

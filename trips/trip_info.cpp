@@ -12,18 +12,6 @@ namespace {
 constexpr int kDatesKind = 10;
 constexpr int kDatesTextLength = 50;
 
-QString weekdays(const QString& period) {
-  static const char* const kDays[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
-  QString out;
-  for (const QChar c : period) {
-    if (c >= QLatin1Char('1') && c <= QLatin1Char('7'))
-      out += QString::fromUtf8(kDays[c.unicode() - '1']);
-    else
-      out += c;
-  }
-  return out;
-}
-
 QTime timeOrNull(const db::Row& r, const QString& column) {
   return r.isNull(column) ? QTime() : r.toTime(column);
 }
@@ -66,24 +54,42 @@ class RatesCache {
 
 }  // namespace
 
-QString PeriodText(const PeriodInput& p, const QDate& today, PeriodStyle style) {
-  if (!p.kind) return QStringLiteral("Рейс отменен ");
-  const int kind = *p.kind;
+QString PeriodWeekdays(const QString& period) {
+  static const char* const kDays[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+  QString out;
+  for (const QChar c : period) {
+    if (c >= QLatin1Char('1') && c <= QLatin1Char('7'))
+      out += QString::fromUtf8(kDays[c.unicode() - '1']);
+    else
+      out += c;
+  }
+  return out;
+}
+
+QString PeriodSuffix(const PeriodInput& p, const QDate& today, PeriodStyle style) {
+  const int kind = p.kind.value_or(-1);
   const QString dateFormat =
       style == PeriodStyle::TripList ? QStringLiteral("dd.MM.yy") : QStringLiteral("dd.MM.yyyy");
   QString suffix;
   if (p.indat.isValid() && (today < p.indat || today == p.curDat || kind == 1 || kind == 4))
     suffix = QStringLiteral(" c ") + p.indat.toString(dateFormat);
   if (p.outdat.isValid()) suffix += QStringLiteral(" по ") + p.outdat.toString(dateFormat);
+  return suffix;
+}
+
+QString PeriodText(const PeriodInput& p, const QDate& today, PeriodStyle style) {
+  if (!p.kind) return QStringLiteral("Рейс отменен ");
+  const int kind = *p.kind;
+  const QString suffix = PeriodSuffix(p, today, style);
   switch (kind) {
     case 0:
       return QStringLiteral("Ежедневно ") + suffix;
     case 1:
       return QStringLiteral("Ч/Д  ") + suffix;
     case 2:
-      return QStringLiteral("По - ") + weekdays(p.period.trimmed()) + suffix;
+      return QStringLiteral("По - ") + PeriodWeekdays(p.period.trimmed()) + suffix;
     case 3:
-      return QStringLiteral("Кроме - ") + weekdays(p.period.trimmed()) + suffix;
+      return QStringLiteral("Кроме - ") + PeriodWeekdays(p.period.trimmed()) + suffix;
     case 4:
       return QStringLiteral("Через 4 дня ") + suffix;
     case 5:

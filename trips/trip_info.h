@@ -29,6 +29,11 @@ struct PeriodInput {
 // and cuts a dates-kind text to 50 characters.
 enum class PeriodStyle { TripList, DestinationList };
 QString PeriodText(const PeriodInput& p, const QDate& today, PeriodStyle style);
+// The dates a period text ends with: " c <start>" (while the start is ahead, on the day the
+// trip was made, and always for kinds 1 and 4) and " по <end>", in the style's date form.
+QString PeriodSuffix(const PeriodInput& p, const QDate& today, PeriodStyle style);
+// The weekday digits of PERIOD named (1,3,5 reads Пн,Ср,Пт).
+QString PeriodWeekdays(const QString& period);
 // The dates of a dates-kind trip (kind 10): PERIOD split at "#", blanks dropped.
 QStringList PeriodDates(const QString& period);
 

@@ -650,11 +650,13 @@ void TFmCruise::addStop(bool first) {
   const TripDirRow* t = current();
   if (!s || !t) return;
   if (!first && !ChOnlyStations->isChecked()) return;
-  for (const StopRow& stop : stops())
-    if (stop.station == s->station) {
-      base::messages().showMessage(QStringLiteral("Данная станция присутствует в рейсе "));
-      return;
-    }
+  // F1 may take the station's stop that is on no line yet; the rules refuse a linked one.
+  if (!first)
+    for (const StopRow& stop : stops())
+      if (stop.station == s->station) {
+        base::messages().showMessage(QStringLiteral("Данная станция присутствует в рейсе "));
+        return;
+      }
   if (!mayEdit(QStringLiteral("остановки рейса"))) return;
   const int trip = t->key, route = t->route, station = s->station;
   const StopRow* after = stopsModel_->row(ui::currentRow(DBGTime));
@@ -672,6 +674,8 @@ void TFmCruise::addStop(bool first) {
                                        : QStringLiteral("Ошибка при добавлении рассписания "));
   }
   reloadKeeping(trip);
+  // The trip's details follow "Информация", but the grid just changed must show the change.
+  if (!ChInfo->isChecked()) readStops();
   if (!stops().empty()) DBGTime->selectRow(static_cast<int>(stops().size()) - 1);
   EdStation->clear();
   form().focus(EdStation);
@@ -732,15 +736,14 @@ void TFmCruise::print(bool customs) {
                 QStringLiteral("Перевозчик"), QStringLiteral("Периодичность"),
                 QStringLiteral("Ст. сбор"), QStringLiteral("Багаж")});
   try {
-    std::vector<TripDirRow> rows;
     if (customs) {
       TripDirSearch s;
       s.customs = true;
-      rows = rules_.list(s, today_);
-    } else {
-      rows = trips();
+      s.tariffDate = tariffDate();
+      tripsModel_->setRows(rules_.list(s, today_));
+      ui::selectFirstRow(DBGCruise);
     }
-    for (const TripDirRow& x : rows) {
+    for (const TripDirRow& x : trips()) {
       const auto [koef, koefBg] = rules_.stationRates(x.vid);
       r.addRow({timeCell(x.timeDep), x.nomer, x.routeName, x.carrierName, x.periodText,
                 QString::number(koef, 'f', 2), QString::number(koefBg, 'f', 2)});

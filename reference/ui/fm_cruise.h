@@ -126,6 +126,7 @@ class TFmCruise : public ui::FormDialog {
   QLabel* LbSeason;           // the season of a seasonal trip
   QPushButton* BtClearMarks;  // "Снять все отметки"
   QPushButton* BtExcel;       // "В Excel"
+  QPushButton* BtPrint;       // "F8-Печать", beside the list
   QComboBox* CbTariff;        // "Тариф на": "Текущую дату" or the date field
   QPushButton* BtTariff;      // "Тариф на": the stops' fares read again
   QTabWidget* PgCruise;
@@ -177,8 +178,9 @@ class TFmCruise : public ui::FormDialog {
   // "Проверка": the panel shown (and read) or hidden.
   void toggleCheck();
   void readCheck();
-  // F8 (or "Отчет для таможни"): the list printed with the station's rates of each trip type
-  // for the tariff date.
+  // F8 or "F8-Печать": the list printed with the station's rates of each trip type for the
+  // tariff date. "Отчет для таможни" (customs) first reads the list again with the
+  // international trips that start here, unordered, and prints what it then shows.
   void print(bool customs = false);
   // F7 of the trip list with a time.
   void findByTime(const QTime& t);

@@ -267,6 +267,9 @@ void TFmCruise::buildUi() {
   LbBus = sideLabel(QStringLiteral("LbBus"));
   LbVidPeriod = sideLabel(QStringLiteral("LbVidPeriod"));
   LbSeason = sideLabel(QStringLiteral("LbSeason"));
+  BtPrint = new QPushButton(QStringLiteral("F8-Печать"), this);
+  BtPrint->setObjectName(QStringLiteral("BtPrint"));
+  side->addWidget(BtPrint);
   side->addStretch(1);
   auto* lists = new QHBoxLayout;
   lists->addWidget(PgGroup, 1);
@@ -292,6 +295,7 @@ void TFmCruise::buildUi() {
     if (!trips().empty()) exporting::GridToExcel(DBGCruise);
   });
   connect(BtTariff, &QPushButton::clicked, this, [this] { readStops(); });
+  connect(BtPrint, &QPushButton::clicked, this, [this] { print(); });
   connect(ChInfo, &QCheckBox::toggled, this, [this](bool on) {
     if (on) readDetails();
   });
@@ -429,6 +433,7 @@ void TFmCruise::buildPages() {
   stopsModel_ = new ui::RowsModelOf<StopRow>(
       {QStringLiteral("Прибытие"), QStringLiteral("Стоянка"), QStringLiteral("Отправл"),
        QStringLiteral("Расстояние"), QStringLiteral("Станция"), QStringLiteral("Тариф"),
+       QStringLiteral("Сред зона"), QStringLiteral("Расч тариф"), QStringLiteral("Текущий"),
        QStringLiteral("Бронь с"), QStringLiteral("Бронь по"), QStringLiteral("Порядок"),
        QStringLiteral("След. день")},
       [](const StopRow& s) {
@@ -436,13 +441,11 @@ void TFmCruise::buildPages() {
             s.parent == 0 ? QString() : s.in.toString(QStringLiteral("HH:mm")),
             s.parking.isValid() ? s.parking.toString(QStringLiteral("HH:mm")) : QString(),
             s.children == 0 ? QString() : s.out.toString(QStringLiteral("HH:mm")),
-            QString::number(s.lenAll, 'f', 2),
-            s.name,
-            QString::number(s.tarif, 'f', 2),
-            optionalCell(s.inBron),
-            optionalCell(s.outBron),
-            QString::number(s.ord),
-            numberCell(s.nextDay)};
+            QString::number(s.lenAll, 'f', 2), s.name, QString::number(s.tarif, 'f', 2),
+            // The zone and calculated fare columns are kept for the layout the cashiers
+            // know; the stop rows carry nothing for them.
+            QString(), QString(), QString(), optionalCell(s.inBron), optionalCell(s.outBron),
+            QString::number(s.ord), numberCell(s.nextDay)};
       },
       this);
   auto* timePage = new QWidget(PgCruise);

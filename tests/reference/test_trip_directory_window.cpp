@@ -886,3 +886,176 @@ TEST_F(TripDirectoryWindowTest, TheTripsOwnRowStepsThroughTheListAndChildrenMake
   EXPECT_TRUE(msgs.contains(QStringLiteral(" Последняя станция присутствует ")));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ? AND CHILDREN = 0", {toWest}), 1);
 }
+
+TEST(TripDirectoryPeriod, TheListsOwnTextsWithTheSeasonAfterTheDates) {
+  const QDate today(2025, 9, 15), future(2025, 10, 1), past(2025, 1, 10), end(2025, 12, 31);
+  const QString season = QStringLiteral("01.06-31.08");
+  const QString dates = QStringLiteral("05.01.2026#07.01.2026");
+  struct Case {
+    const char* what;
+    trips::PeriodInput in;
+    QString season;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"cancelled: no dates, no season",
+       {std::nullopt, {}, future, end, past},
+       season,
+       "Рейс отменен "},
+      {"except weekdays, two blanks", {3, "6,7", {}, {}, past}, {}, "Кроме  - Сб,Вс"},
+      {"except weekdays from a future start",
+       {3, "6,7", future, {}, past},
+       {},
+       "Кроме  - Сб,Вс c 01.10.25"},
+      {"extra trip with its dates",
+       {5, {}, future, end, past},
+       {},
+       "Дополн  c 01.10.25 по 31.12.25"},
+      {"extra trip of a season", {5, {}, {}, {}, past}, season, "Дополн (сезон 01.06-31.08)"},
+      {"odd days but the 31st", {6, {}, {}, end, past}, {}, "По нечетным (кроме 31)  по 31.12.25"},
+      {"odd days but the 1st", {13, {}, {}, {}, past}, {}, "По нечетным (кроме 1) "},
+      {"four-day odd", {8, {}, {}, {}, past}, {}, "Через 4 дня по нечетным (кроме 31) "},
+      {"four-day even", {9, {}, {}, {}, past}, {}, "Через 4 дня четным "},
+      {"two days every other day", {12, {}, {}, {}, past}, {}, "2 дня через день "},
+      {"daily of a season after its start date",
+       {0, {}, future, {}, past},
+       season,
+       "Ежедневно  c 01.10.25(сезон 01.06-31.08)"},
+      {"weekdays of a season",
+       {2, "1,3,5", {}, {}, past},
+       season,
+       "По - Пн,Ср,Пт(сезон 01.06-31.08)"},
+      // The season stands before the dates and the whole is cut to 50 characters.
+      {"given dates of a season",
+       {10, dates, {}, {}, past},
+       season,
+       "По ук дат (сезон 01.06-31.08) 05.01.2026#07.01.202"},
+      {"given dates", {10, dates, {}, {}, past}, {}, "По ук дат  05.01.2026#07.01.2026"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TripDirPeriodText(c.in, today, c.season), QString::fromUtf8(c.text)) << c.what;
+  const QString many = dates + QStringLiteral("#09.01.2026#11.01.2026#13.01.2026");
+  EXPECT_EQ(TripDirPeriodText({10, many, {}, {}, past}, today, {}),
+            (QStringLiteral("По ук дат  ") + many).left(50));
+  // The sale's destination list keeps its own wording.
+  EXPECT_EQ(trips::PeriodText({6, {}, {}, {}, past}, today, trips::PeriodStyle::DestinationList),
+            QStringLiteral("По нечетным(кроме 31) "));
+}
+
+TEST_F(TripDirectoryWindowTest, PeriodColumnShowsASeasonalDatesTripAsTheListWritesIt) {
+  net.db().exec(
+      "UPDATE CRUISE SET VID_PERIOD = 10, PERIOD = ?, ANNUALLY = 'T', IN_M = 6, IN_D = 1, "
+      "OUT_M = 8, OUT_D = 31, INDAT = NULL, OUTDAT = NULL WHERE CRUISE = ?",
+      {QStringLiteral("05.01.2026#07.01.2026"), toWest});
+  open();
+  auto& w = *window;
+  select(toWest);
+  const int periodColumn = 9;
+  auto* m = w.DBGCruise->model();
+  ASSERT_EQ(m->headerData(periodColumn, Qt::Horizontal).toString(),
+            QStringLiteral("Периодичность"));
+  EXPECT_EQ(m->index(ui::currentRow(w.DBGCruise), periodColumn).data().toString(),
+            QStringLiteral("По ук дат (сезон 01.06-31.08) 05.01.2026#07.01.202"));
+  EXPECT_EQ(w.LbSeason->text(), QStringLiteral("01.06-31.08"));
+}
+
+TEST_F(TripDirectoryWindowTest, AddedStopIsShownWithoutInformationTicked) {
+  const int extra = net.station(QStringLiteral("Село Г"));
+  open();
+  auto& w = *window;
+  select(toFar);
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_F1);
+  ASSERT_EQ(w.stops().size(), 3u);
+  QStringList captions;
+  for (int c = 0; c < w.DBGTime->model()->columnCount(); ++c)
+    captions << w.DBGTime->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(captions.mid(5, 4),
+            (QStringList{QStringLiteral("Тариф"), QStringLiteral("Сред зона"),
+                         QStringLiteral("Расч тариф"), QStringLiteral("Текущий")}));
+  EXPECT_EQ(captions.mid(9, 3), (QStringList{QStringLiteral("Бронь с"), QStringLiteral("Бронь по"),
+                                             QStringLiteral("Порядок")}));
+
+  // The details no longer follow the list, yet the stop added shows at once.
+  w.ChInfo->setChecked(false);
+  w.DBGTime->selectRow(1);
+  w.form().focus(w.EdStation);
+  typeText(QStringLiteral("село"));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DBGStationList);
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(w.stops().size(), 4u);
+  QList<int> line;
+  for (const auto& s : w.stops()) line << s.station;
+  EXPECT_EQ(line, (QList<int>{net.here, mid, extra, far}));
+  EXPECT_EQ(ui::currentRow(w.DBGTime), 3);
+  EXPECT_EQ(uitest::focused(), w.EdStation);
+}
+
+TEST_F(TripDirectoryWindowTest, F1PutsTheStationsLooseStopInFrontAndRefusesALinkedOne) {
+  const int extra = net.station(QStringLiteral("Село Г"));
+  // A stop of the station left on no line: nothing before it, nothing after it.
+  const auto added =
+      net.db().first("EXECUTE PROCEDURE ADD_STAY_CRUISE(NULL, 2, ?, ?)", {toWest, extra});
+  ASSERT_TRUE(added.has_value());
+  const int loose = added->value(0).toInt();
+  ASSERT_GT(loose, 0);
+  open();
+  auto& w = *window;
+  select(toWest);
+  w.form().focus(w.DBGCruise);
+  uitest::press(Qt::Key_F1);
+  w.form().focus(w.EdStation);
+  typeText(QStringLiteral("село"));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DBGStationList);
+  msgs.shown.clear();
+  uitest::press(Qt::Key_F1);
+  EXPECT_FALSE(msgs.contains(QStringLiteral("Данная станция присутствует в рейсе ")));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ? AND STATION = ?", {toWest, extra}),
+            1);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY_TIME WHERE STAY = ?", {loose}), 1);
+  QList<int> line;
+  for (const auto& s : w.stops()) line << s.station;
+  EXPECT_EQ(line, (QList<int>{extra, net.here, west}));
+  EXPECT_TRUE(checkStops(w.stops()).ok());
+  EXPECT_EQ(w.stops().front().stay, loose);
+
+  // A station that is on the line already stays where it is.
+  const int westStay =
+      scalar("SELECT STAY FROM STAY WHERE CRUISE = ? AND STATION = ?", {toWest, west});
+  typeText(QStringLiteral("пункт в"));
+  uitest::press(Qt::Key_Return);
+  msgs.shown.clear();
+  uitest::press(Qt::Key_F1);
+  EXPECT_TRUE(msgs.contains(QStringLiteral(" Информация присутствует № в базе ") +
+                            QString::number(westStay)));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ?", {toWest}), 3);
+}
+
+TEST_F(TripDirectoryWindowTest, PrintButtonAndTheCustomsReportReadTheListAgain) {
+  std::vector<exporting::Report> printed;
+  exporting::setReportPresenter(
+      [&](const exporting::Report& r, QWidget*) { printed.push_back(r); });
+  net.db().exec("UPDATE CRUISE SET VID = ? WHERE CRUISE = ?", {QStringLiteral("МЖР"), toFar});
+  open();
+  auto& w = *window;
+  w.form().focus(w.EdFind);
+  typeText(QStringLiteral("пункт в"));
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(w.trips().size(), 1u);
+  EXPECT_EQ(w.BtPrint->text(), QStringLiteral("F8-Печать"));
+  QTest::mouseClick(w.BtPrint, Qt::LeftButton);
+  ASSERT_EQ(printed.size(), 1u);
+  ASSERT_EQ(printed[0].rows().size(), 1u);
+  EXPECT_EQ(printed[0].rows()[0].value(1), QStringLiteral("402"));
+
+  // The customs report replaces the list shown with the international trips starting here.
+  w.PmCruise->findChild<QAction*>(QStringLiteral("AcCustoms"))->trigger();
+  exporting::setReportPresenter({});
+  ASSERT_EQ(w.trips().size(), 1u);
+  EXPECT_EQ(w.trips()[0].key, toFar);
+  ASSERT_EQ(printed.size(), 2u);
+  ASSERT_EQ(printed[1].rows().size(), 1u);
+  EXPECT_EQ(printed[1].rows()[0].value(1), QStringLiteral("401"));
+}
