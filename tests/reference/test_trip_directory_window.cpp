@@ -4,7 +4,9 @@
 // statement named, a stop's time changed and seen in the timetable, and a cashier without the
 // administrator's right refused; Ctrl+D clearing the marks, the line check of the stops page,
 // typing in the stop grid and in the rate rows, the list's look and tariff date, and a window
-// opened on one trip widening for its groupings.
+// opened on one trip widening for its groupings; the list's own period texts, a stop added
+// while "Информация" is off, F1 taking a station's loose stop, and the print button and the
+// customs report.
 // The tests stay in one file because they share the directory fixture and the key helpers.
 #include <gtest/gtest.h>
 
