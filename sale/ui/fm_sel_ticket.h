@@ -47,6 +47,9 @@ class TDmSt;
 namespace exporting {
 class Report;
 }
+namespace trips {
+struct DestinationTrip;
+}
 
 namespace sale {
 
@@ -81,12 +84,18 @@ class TFmSelTicket : public ui::FormDialog {
   // The carrier picker of "Изменить перевозчика"; replaced in tests.
   std::function<std::optional<std::pair<int, QString>>()> chooseCarrier;
 
+  // The trip picker of F2 in the trip number (the trip directory); set by the application,
+  // replaced in tests. Returns the trip's number, empty when none was chosen.
+  static inline std::function<QString(desk::TDmSt&, QWidget*)> pickTrip;
+
   // Toolbar.
   QLineEdit* EdNomer = nullptr;
   QDateEdit* DtSelTicket = nullptr;
   QLineEdit* EdFCruise_Work = nullptr;
   QLabel* LInstance = nullptr;
   QLabel* LStation = nullptr;  // "Текущая автостанция" or "Удаленная(...)"
+  QCheckBox* ChView = nullptr;  // "Просмотр": the instance's lists follow the current instance
+  QCheckBox* ChVAll = nullptr;  // "Отображать": with them the full ticket list
   QTabWidget* PcMain = nullptr;
   // Page "Текущая ведомость".
   QTableWidget* sgSeat = nullptr;
@@ -110,10 +119,11 @@ class TFmSelTicket : public ui::FormDialog {
   QDateEdit* DtIn = nullptr;
   QDateEdit* DtOut = nullptr;
   QLineEdit* EdCheck = nullptr;
-  QCheckBox* ChCashier = nullptr;   // "По кассирам": the logged-in cashier's only
-  QCheckBox* ChManual = nullptr;    // "Занесены в ручном режиме"
+  QCheckBox* ChCashier = nullptr;  // "По кассирам": the cashier current in DBGSel_Cashier
+  QCheckBox* ChManual = nullptr;   // "Занесены в ручном режиме"
   QCheckBox* ChTerminal = nullptr;  // "Продано через  терминал"
   QTableView* DBGSelTicket = nullptr;
+  QTableView* DBGSel_Cashier = nullptr;  // the period's cashiers: TD_Sel, FT_Sel, It_Sel
   QPushButton* BtPrintSold = nullptr;
   // Receipt search on the page "Текущая ведомость".
   QLineEdit* EdCheck_Inf = nullptr;
@@ -147,6 +157,8 @@ class TFmSelTicket : public ui::FormDialog {
   // Page "Билеты".
   QTableView* DBGAllTicket = nullptr;
   QTableView* DBGTrans = nullptr;
+  // Page "Рейсы": the trips of the date in DtSelTicket (Enter opens, F3 opens an existing one).
+  QTableView* DBGRet_Cruise_St = nullptr;
   // The pages, by name.
   QWidget* TsCurrent = nullptr;
   QWidget* TsSold = nullptr;
@@ -155,6 +167,7 @@ class TFmSelTicket : public ui::FormDialog {
   QWidget* TsCruise_Works = nullptr;
   QWidget* TsInfo = nullptr;
   QWidget* TsAllTicket = nullptr;
+  QWidget* TsTrips = nullptr;
 
   // Steps the keys and buttons run.
   void deleteCurrent(bool anyTicket);
@@ -168,6 +181,10 @@ class TFmSelTicket : public ui::FormDialog {
   void printStatement();
   void showTicketInfo();
   void listSold();
+  void listSoldCashiers();  // the cashier list of "Проданные"
+  void listTrips();         // page "Рейсы"
+  void openListedTrip(bool create);
+  void chooseTrip();  // F2 in the trip number
   void printSold();
   void linkRemoteStation();
   void unlinkRemoteStation();
@@ -204,6 +221,7 @@ class TFmSelTicket : public ui::FormDialog {
   int listedOrShown() const;
   void followBaggage();
   bool chooseByNomer();
+  int listedCashier() const;  // the cashier current in the cashier list, 0 for none
   bool chooseByKey();
   void reload(int keepTicket = 0);
   void drawSeats();
@@ -226,6 +244,8 @@ class TFmSelTicket : public ui::FormDialog {
   ui::RowsModelOf<StationCount>* fromModel_ = nullptr;
   ui::RowsModelOf<InstanceTicketRow>* allModel_ = nullptr;
   ui::RowsModelOf<TransferRow>* transModel_ = nullptr;
+  ui::RowsModelOf<SoldByCashier>* selCashierModel_ = nullptr;
+  ui::RowsModelOf<trips::DestinationTrip>* tripsModel_ = nullptr;
 };
 
 // "Вся информация о билете": one ticket with its instance, cashier and selling station.

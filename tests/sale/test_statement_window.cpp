@@ -233,11 +233,11 @@ TEST_F(StatementWindowTest, ManualTicketTakesItsSeatThroughTheLockAndIsJournalle
   EXPECT_EQ(journalled(QStringLiteral("Билет в ручном режиме%")), 1);
   EXPECT_EQ(window->tickets().size(), 3u);
 
-  // "Проданные": today's registered tickets; "Занесены в ручном режиме" keeps the one entered
-  // by hand.
+  // "Проданные": today's sales, with a receipt or without (the returned one sold without a
+  // register counts); "Занесены в ручном режиме" keeps the one entered by hand.
   auto* sold = window->DBGSelTicket->model();
   window->listSold();
-  EXPECT_EQ(sold->rowCount(), 2);
+  EXPECT_EQ(sold->rowCount(), 3);
   window->ChManual->setChecked(true);
   ASSERT_EQ(sold->rowCount(), 1);
   EXPECT_EQ(sold->index(0, 4).data().toString(), QStringLiteral("502"));
@@ -658,10 +658,14 @@ TEST_F(StatementWindowTest, InstancePagesListByDateAndTheJournalNeedsAListedDate
               QStringLiteral("К-во ведомостей = %1").arg(c.listed.size()));
   }
 
-  // Enter on a listed instance opens it on the first page.
+  // Enter on a listed instance only says that a sale needs a destination; a double click
+  // opens it on the first page.
   window->form().focus(window->DBGFCruise_Work);
   window->DBGFCruise_Work->selectRow(0);
   uitest::press(Qt::Key_Return);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral(" Не указана станция назначения "));
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsCruise_Works);
+  emit window->DBGFCruise_Work->doubleClicked(window->DBGFCruise_Work->currentIndex());
   EXPECT_EQ(window->PcMain->currentWidget(), window->TsCurrent);
   EXPECT_EQ(window->cruiseWork(), old);
 
@@ -1070,8 +1074,11 @@ TEST_F(StatementWindowTest, InstanceListCountsPrintsChangesTheCarrierAndShowsThe
   EXPECT_EQ(stored("TICKET_SEL"), 2);
   EXPECT_EQ(stored("TICKET_BRON"), 1);
   auto* list = window->DBGFCruise_Work->model();
-  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 9).data().toString(),
+  // "Информация о продаже" and "Информация о бронировании": the counts the row keeps.
+  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 14).data().toString(),
             QStringLiteral("2"));
+  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 15).data().toString(),
+            QStringLiteral("1"));
 
   // F9: the dispatcher journal of the date.
   window->form().focus(window->DBGFCruise_Work);
