@@ -399,8 +399,13 @@ bool TFmSelTicket::showInstance(int cruiseWork) {
   if (ChView->isChecked()) {
     reload();
   } else {
-    // Leafing through instances unticked reads nothing of them.
+    // Leafing through instances unticked reads nothing of them; nothing of the one before
+    // stays on show as if it were this one's.
     ticketsModel_->clear();
+    LTotals->clear();
+    for (auto* m : {toModel_, fromModel_}) m->clear();
+    allModel_->clear();
+    transModel_->clear();
     drawSeats();
   }
   return true;

@@ -1289,10 +1289,12 @@ TEST_F(StatementWindowTest, TripListOfADateOpensOrCreatesTheInstance) {
 }
 
 TEST_F(StatementWindowTest, ViewAndShowAllDecideWhatIsReadForTheCurrentInstance) {
+  sold(cwA, 1, 50);
   sold(cwB, 3, 51);
   sold(cwB, 4, 52);
   open(kCashier);
   EXPECT_TRUE(window->ChView->isChecked());
+  ASSERT_EQ(window->DBGAllTicket->model()->rowCount(), 1);
   EXPECT_TRUE(window->ChVAll->isChecked());
   auto showKey = [&](int cw) {
     window->EdFCruise_Work->setText(QString::number(cw));
@@ -1313,6 +1315,7 @@ TEST_F(StatementWindowTest, ViewAndShowAllDecideWhatIsReadForTheCurrentInstance)
   showKey(cwB);
   EXPECT_TRUE(window->tickets().empty());
   EXPECT_EQ(takenCells(), 0);
+  EXPECT_EQ(window->DBGAllTicket->model()->rowCount(), 0);
   // Ticked: its tickets and seats.
   window->ChView->setChecked(true);
   showKey(cwB);
