@@ -11,8 +11,12 @@
 // F9 in the date field lists every instance of the date; Ctrl+F8 deletes an instance (the
 // one chosen in "Ведомости", else the one shown); Ctrl+E exports any list. F10 closes.
 // In the instance list ("Ведомости") F2 counts the seats again and stores them, Ctrl+F2
-// shows the counts only, F9 prints the dispatcher journal of the date listed by F9; its
-// buttons change the instance's carrier and show the seat table's booking records.
+// shows the counts only, F9 prints the dispatcher journal of the date listed by F9, Enter only
+// says that a sale needs its destination (a double click opens the instance); its buttons
+// change the instance's carrier and show the seat table's booking records.
+// F2 in the trip number picks a trip; Enter in the date makes the trip's instance from the
+// schedule when the date has none. The page "Рейсы" lists the trips of the date: Enter opens
+// the trip's instance (made when missing), F3 only one that exists.
 // The rules are sale::StatementBook; this window asks, shows and reads the lists again.
 // The pages beyond "Текущая ведомость" and "Проданные" are built in fm_sel_ticket_pages.cpp
 // and (the pages "Информация" and "Билеты", the instance list's keys and buttons)
