@@ -31,6 +31,10 @@ void wireWindows(desk::TDmSt& dm) {
   reference::TFmCruise::openStatement = [&dm](int statement, QWidget* parent) {
     sale::ShowSaleStatement(dm, statement, parent);
   };
+  // The statements window picks its trip number from the trip directory (F2).
+  sale::TFmSelTicket::pickTrip = [](desk::TDmSt& d, QWidget* parent) {
+    return reference::ChooseCruise(d, parent).nomer;
+  };
   // The transfer window picks trips from the trip directory.
   dispatch::SetTripPicker(
       [](desk::TDmSt& d, QWidget* parent) { return reference::ChooseCruise(d, parent).nomer; });

@@ -154,7 +154,9 @@ std::optional<StatementInstance> StatementBook::instance(int cruiseWork) {
       "SELECT W.CRUISE_WORK, W.CRUISE, W.DAT, W.SEAT, W.TIME_DEP, W.TIME_ARR, W.CLOSED, "
       "W.TICKET_SEL, W.TICKET_BRON, W.NOMER_BUS, W.FIO_DRIVER, W.STATUS, W.TIME_DEP_FACT, "
       "W.SEAT_ST, W.DOP_SEAT, W.SEL_DOP_SEAT, C.NOMER, C.TRANSIT, R.NAME AS NROUTE, "
-      "K.NAME AS NCARRIER, M.NAME AS NMARK "
+      "K.NAME AS NCARRIER, M.NAME AS NMARK, "
+      "(SELECT COUNT(*) FROM TICKET T WHERE T.CRUISE_WORK = W.CRUISE_WORK AND T.CHECK_INF > 0 "
+      "AND (T.RET_TICKET = 0 OR T.RET_TICKET IS NULL) AND T.SEAT > 0) AS SEL_TICKET "
       "FROM CRUISE_WORK W LEFT JOIN CRUISE C ON C.CRUISE = W.CRUISE "
       "LEFT JOIN ROUTE R ON R.ROUTE = C.ROUTE "
       "LEFT JOIN CARRIER K ON K.CARRIER = COALESCE(W.CARRIER, C.CARRIER) "
@@ -179,6 +181,7 @@ std::optional<StatementInstance> StatementBook::instance(int cruiseWork) {
   i.standing = r->toInt("SEAT_ST");
   i.extraSeats = r->toInt("DOP_SEAT");
   i.extraSold = r->toInt("SEL_DOP_SEAT");
+  i.selTicket = r->toInt("SEL_TICKET");
   i.nomer = r->toString("NOMER");
   i.transit = r->flag("TRANSIT");
   i.route = r->toString("NROUTE");
@@ -218,12 +221,19 @@ std::vector<StatementTicket> StatementBook::statementRows(int cruiseWork) {
   return ticketsOf(db().query(kTicketSelect + where, {cruiseWork}));
 }
 
+// A sale of the period, with or without a register: seated, not a hold, not a booking still
+// unpaid (kinds 3 and 7 are paid).
+const QString kSoldRow = QStringLiteral(
+    "AND T.SEAT > 0 AND (T.BLK IS NULL OR T.BLK = 'F') "
+    "AND (COALESCE(T.PREV_TICKET_KOD, 0) = 0 OR T.PREV_TICKET IN (3, 7)) ");
+
 std::vector<SoldTicket> StatementBook::soldInPeriod(const SoldFilter& f) {
-  QString sql =
-      kTicketSelect + QStringLiteral(
-                          "LEFT JOIN CRUISE_WORK W ON W.CRUISE_WORK = T.CRUISE_WORK "
-                          "LEFT JOIN CRUISE K ON K.CRUISE = W.CRUISE "
-                          "WHERE T.DAT >= ? AND T.DAT < ? AND COALESCE(T.CHECK_INF, 0) > 0 ");
+  QString sql = kTicketSelect +
+                QStringLiteral(
+                    "LEFT JOIN CRUISE_WORK W ON W.CRUISE_WORK = T.CRUISE_WORK "
+                    "LEFT JOIN CRUISE K ON K.CRUISE = W.CRUISE "
+                    "WHERE T.DAT >= ? AND T.DAT < ? ") +
+                kSoldRow;
   db::Params params{QDateTime(f.from, QTime(0, 0)), QDateTime(f.to.addDays(1), QTime(0, 0))};
   if (f.checkInf > 0) {
     sql += QStringLiteral("AND T.CHECK_INF = ? ");
@@ -246,6 +256,35 @@ std::vector<SoldTicket> StatementBook::soldInPeriod(const SoldFilter& f) {
     s.nomer = r.toString("NOMER");
     s.departureDate = r.toDate("DAT_OUT");
     out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::vector<SoldByCashier> StatementBook::soldByCashier(const QDate& from, const QDate& to) {
+  // The cashiers of the whole period; the counts are of its first date only.
+  std::vector<SoldByCashier> out;
+  const db::Params period{QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0))};
+  for (const db::Row& r :
+       db().query("SELECT DISTINCT T.CASHIER FROM TICKET T WHERE T.DAT >= ? AND T.DAT < ? " +
+                      kSoldRow + "AND T.CASHIER IS NOT NULL ORDER BY T.CASHIER",
+                  period)) {
+    SoldByCashier c;
+    c.cashier = r.toInt("CASHIER");
+    auto n = db().first(
+        "SELECT MAX(C.NAME) AS NAME, "
+        "SUM(IIF(W.DAT = ?, 1, 0)) AS TD, SUM(IIF(W.DAT > ?, 1, 0)) AS FT "
+        "FROM CASHIER C LEFT JOIN TICKET T ON T.CASHIER = C.CASHIER AND T.DAT >= ? AND "
+        "T.DAT < ? " +
+            kSoldRow +
+            "LEFT JOIN CRUISE_WORK W ON W.CRUISE_WORK = T.CRUISE_WORK WHERE C.CASHIER = ?",
+        {from, from, QDateTime(from, QTime(0, 0)), QDateTime(from.addDays(1), QTime(0, 0)),
+         c.cashier});
+    if (n) {
+      c.name = n->toString("NAME").trimmed();
+      c.today = n->toInt("TD");
+      c.advance = n->toInt("FT");
+    }
+    out.push_back(std::move(c));
   }
   return out;
 }

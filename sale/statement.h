@@ -70,6 +70,7 @@ struct StatementInstance {
   QTime departureFact;
   int standing = 0;                   // SEAT_ST
   int extraSeats = 0, extraSold = 0;  // DOP_SEAT, SEL_DOP_SEAT
+  int selTicket = 0;                  // the registered, live, seated tickets as counted now
   // "roll": the key left-padded with zeros.
   QString roll(int width) const;
 };
@@ -132,6 +133,16 @@ struct SoldFilter {
   int cashier = 0;        // only this cashier (0: any)
   bool manual = false;    // only tickets entered by hand
   bool terminal = false;  // only tickets paid by card
+};
+
+// A cashier's sales on the first date of a period ("Проданные"): for departure that same day
+// and in advance.
+struct SoldByCashier {
+  int cashier = 0;
+  QString name;
+  int today = 0;                                 // TD_Sel
+  int advance = 0;                               // FT_Sel
+  int total() const { return today + advance; }  // It_Sel
 };
 
 // A ticket entered by hand ("Новый билет").
@@ -263,6 +274,8 @@ class StatementBook {
   std::vector<StatementTicket> statementRows(int cruiseWork);
   // Tickets sold in a period (seated rows and sums), by sale time.
   std::vector<SoldTicket> soldInPeriod(const SoldFilter& f);
+  // The cashiers who sold in the period, each with the numbers sold on its first date.
+  std::vector<SoldByCashier> soldByCashier(const QDate& from, const QDate& to);
   // One ticket, whatever its instance.
   std::optional<StatementTicket> ticket(int ticket);
 
@@ -310,6 +323,11 @@ class StatementBook {
   // pickers of the manual ticket.
   std::vector<std::pair<int, QString>> stationsNamed(const QString& text, bool fragment);
   QString stationName(int station);
+  // The instance of trip number nomer on date, made for that one date from the schedule when
+  // missing (and committed); 0 when the trip is unknown or does not run then.
+  int findOrRollInstance(const QString& nomer, const QDate& date);
+  // The instance of a trip on a date; create: made (and committed) when missing.
+  int tripInstance(int trip, const QDate& date, bool create);
   // Instances of a date in departure order (F9 in the date field).
   std::vector<StatementInstance> instancesOfDate(const QDate& date);
   // Instances by a date condition, by date (page "Ведомости").

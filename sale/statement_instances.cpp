@@ -90,6 +90,24 @@ QString StatementBook::stationName(int station) {
   return db().scalar("SELECT NAME FROM STATION WHERE STATION = ?", {station}).toString().trimmed();
 }
 
+int StatementBook::findOrRollInstance(const QString& nomer, const QDate& date) {
+  const QVariant trip = db().scalar("SELECT CRUISE FROM CRUISE WHERE NOMER = ?", {nomer.trimmed()});
+  if (trip.isNull()) return 0;
+  if (const int cw = trips::FindCruise_Work(db(), trip.toInt(), date)) return cw;
+  // The schedule decides: a trip that does not run that day gets no instance.
+  trips::RollCruise_Work(db(), trip.toInt(), 1, date, trips::TripSettings::read(db()));
+  if (db().inTransaction()) db().commit();
+  return trips::FindCruise_Work(db(), trip.toInt(), date);
+}
+
+int StatementBook::tripInstance(int trip, const QDate& date, bool create) {
+  if (const int cw = trips::FindCruise_Work(db(), trip, date)) return cw;
+  if (!create) return 0;
+  const int cw = trips::CreateCruise_Work(db(), trip, date, trips::TripSettings::read(db()));
+  if (db().inTransaction()) db().commit();
+  return cw;
+}
+
 std::vector<StatementInstance> StatementBook::instancesOfDate(const QDate& date) {
   std::vector<StatementInstance> out;
   for (const db::Row& r : db().query(

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,7 +91,17 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
 
   LInstance = new QLabel(this);
   LInstance->setObjectName(QStringLiteral("LInstance"));
-  body()->addWidget(LInstance);
+  ChView = new QCheckBox(QStringLiteral("Просмотр"), this);
+  ChView->setObjectName(QStringLiteral("ChView"));
+  ChView->setChecked(true);
+  ChVAll = new QCheckBox(QStringLiteral("Отображать"), this);
+  ChVAll->setObjectName(QStringLiteral("ChVAll"));
+  ChVAll->setChecked(true);
+  auto* infoRow = new QHBoxLayout;
+  infoRow->addWidget(LInstance, 1);
+  infoRow->addWidget(ChView);
+  infoRow->addWidget(ChVAll);
+  body()->addLayout(infoRow);
 
   PcMain = new QTabWidget(this);
   PcMain->setObjectName(QStringLiteral("PcMain"));
@@ -237,7 +248,20 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
       },
       this);
   DBGSelTicket = ui::listView(soldModel_, QStringLiteral("DBGSelTicket"), soldPage);
-  sv->addWidget(DBGSelTicket, 1);
+  selCashierModel_ = new ui::RowsModelOf<SoldByCashier>(
+      {QStringLiteral("Кассир"), QStringLiteral("Сегодня"), QStringLiteral("Предв"),
+       QStringLiteral("Всего")},
+      [](const SoldByCashier& c) {
+        return QStringList{c.name.isEmpty() ? QString::number(c.cashier) : c.name,
+                           QString::number(c.today), QString::number(c.advance),
+                           QString::number(c.total())};
+      },
+      this);
+  DBGSel_Cashier = ui::listView(selCashierModel_, QStringLiteral("DBGSel_Cashier"), soldPage);
+  auto* soldLists = new QHBoxLayout;
+  soldLists->addWidget(DBGSelTicket, 3);
+  soldLists->addWidget(DBGSel_Cashier, 1);
+  sv->addLayout(soldLists, 1);
   PcMain->addTab(soldPage, QStringLiteral("Проданные"));
   TsCurrent = page;
   TsSold = soldPage;
@@ -249,7 +273,7 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
       "F6-Инф о снятии брони F7-Доп багаж F9-Снять блокировку Ctrl+I-Информация "
       "Ctrl+S-Станция отправления Ctrl+E-В Excel");
   form()
-      .field(EdNomer, QStringLiteral("Укажите номер рейса F10-ВЫХОД"),
+      .field(EdNomer, QStringLiteral("Укажите номер рейса F2-Выбор  F10-ВЫХОД"),
              [this] {
                if (EdNomer->text().trimmed().isEmpty()) {
                  base::messages().showMessage(QStringLiteral(" Не указан номер рейса "));
@@ -281,12 +305,17 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
       .field(DtOut, QStringLiteral("Укажите конечную дату"))
       .field(EdCheck, QStringLiteral("Укажите номер чека и нажмите Enter"),
              [this] {
+               // Without a number Enter reads the period's cashiers again.
+               if (EdCheck->text().trimmed().isEmpty()) listSoldCashiers();
                listSold();
                return false;
              })
-      .field(DBGSelTicket, QStringLiteral("F10-ВЫХОД"));
+      .field(DBGSelTicket, QStringLiteral("F10-ВЫХОД"))
+      .field(DBGSel_Cashier, QStringLiteral("F10-ВЫХОД"));
   form()
       .key(Qt::Key_F10, [this] { reject(); })
+      .key(
+          Qt::Key_F2, [this] { chooseTrip(); }, EdNomer)
       .key(
           Qt::Key_F2, [this] { deleteCurrent(false); }, DBGTicket)
       .key(
@@ -319,6 +348,9 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   connect(BtHome, &QPushButton::clicked, this, [this] { unlinkRemoteStation(); });
   for (QCheckBox* c : {ChCashier, ChManual, ChTerminal})
     connect(c, &QCheckBox::toggled, this, [this] { listSold(); });
+  connect(DBGSel_Cashier->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    if (ChCashier->isChecked()) listSold();
+  });
 
   chooseRemoteStation = [this] { return desk::ChooseRemoteStation(dm_); };
   enterTicket = [this](int cw) {
@@ -364,14 +396,25 @@ bool TFmSelTicket::showInstance(int cruiseWork) {
                               i.departure.toString(QStringLiteral("HH:mm")))
                          .arg(i.seats > 0 ? i.seats : kStatementDefaultSeats)
                          .arg(i.busModel));
-  reload();
+  if (ChView->isChecked()) {
+    reload();
+  } else {
+    // Leafing through instances unticked reads nothing of them; nothing of the one before
+    // stays on show as if it were this one's.
+    ticketsModel_->clear();
+    LTotals->clear();
+    for (auto* m : {toModel_, fromModel_}) m->clear();
+    allModel_->clear();
+    transModel_->clear();
+    drawSeats();
+  }
   return true;
 }
 
 bool TFmSelTicket::chooseByNomer() {
   int cw = 0;
   try {
-    cw = book_.findInstance(EdNomer->text(), DtSelTicket->date());
+    cw = book_.findOrRollInstance(EdNomer->text(), DtSelTicket->date());
   } catch (const db::Error& e) {
     base::messages().showMessage(e.text());
     return false;
@@ -520,6 +563,32 @@ void TFmSelTicket::showTicketInfo() {
   info.exec();
 }
 
+void TFmSelTicket::chooseTrip() {
+  if (!pickTrip) return;
+  const QString nomer = pickTrip(dm_, this).trimmed();
+  if (nomer.isEmpty()) return;
+  EdNomer->setText(nomer);
+  form().focus(DtSelTicket);
+}
+
+void TFmSelTicket::listSoldCashiers() {
+  const int keep = ChCashier->isChecked() && selCashierModel_->row(ui::currentRow(DBGSel_Cashier))
+                       ? selCashierModel_->row(ui::currentRow(DBGSel_Cashier))->cashier
+                       : 0;
+  try {
+    selCashierModel_->setRows(book_.soldByCashier(DtIn->date(), DtOut->date()));
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+  const auto& rows = selCashierModel_->rows();
+  for (size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].cashier == keep) {
+      DBGSel_Cashier->selectRow(int(k));
+      return;
+    }
+  ui::selectFirstRow(DBGSel_Cashier);
+}
+
 namespace {
 SoldFilter soldFilter(const TFmSelTicket& w, int cashier) {
   SoldFilter f;
@@ -533,9 +602,15 @@ SoldFilter soldFilter(const TFmSelTicket& w, int cashier) {
 }
 }  // namespace
 
+int TFmSelTicket::listedCashier() const {
+  const SoldByCashier* c = selCashierModel_->row(ui::currentRow(DBGSel_Cashier));
+  return c ? c->cashier : 0;
+}
+
 void TFmSelTicket::listSold() {
+  if (ChCashier->isChecked() && listedCashier() == 0) listSoldCashiers();
   try {
-    soldModel_->setRows(book_.soldInPeriod(soldFilter(*this, dm_.CurCashier)));
+    soldModel_->setRows(book_.soldInPeriod(soldFilter(*this, listedCashier())));
   } catch (const db::Error& e) {
     base::messages().showMessage(e.text());
   }
@@ -544,7 +619,7 @@ void TFmSelTicket::listSold() {
 
 void TFmSelTicket::printSold() {
   listSold();
-  exporting::showReport(SoldReport(soldModel_->rows(), soldFilter(*this, dm_.CurCashier)), this);
+  exporting::showReport(SoldReport(soldModel_->rows(), soldFilter(*this, listedCashier())), this);
 }
 
 void TFmSelTicket::linkRemoteStation() {

@@ -11,8 +11,12 @@
 // F9 in the date field lists every instance of the date; Ctrl+F8 deletes an instance (the
 // one chosen in "Ведомости", else the one shown); Ctrl+E exports any list. F10 closes.
 // In the instance list ("Ведомости") F2 counts the seats again and stores them, Ctrl+F2
-// shows the counts only, F9 prints the dispatcher journal of the date listed by F9; its
-// buttons change the instance's carrier and show the seat table's booking records.
+// shows the counts only, F9 prints the dispatcher journal of the date listed by F9, Enter only
+// says that a sale needs its destination (a double click opens the instance); its buttons
+// change the instance's carrier and show the seat table's booking records.
+// F2 in the trip number picks a trip; Enter in the date makes the trip's instance from the
+// schedule when the date has none. The page "Рейсы" lists the trips of the date: Enter opens
+// the trip's instance (made when missing), F3 only one that exists.
 // The rules are sale::StatementBook; this window asks, shows and reads the lists again.
 // The pages beyond "Текущая ведомость" and "Проданные" are built in fm_sel_ticket_pages.cpp
 // and (the pages "Информация" and "Билеты", the instance list's keys and buttons)
@@ -46,6 +50,9 @@ class TDmSt;
 }
 namespace exporting {
 class Report;
+}
+namespace trips {
+struct DestinationTrip;
 }
 
 namespace sale {
@@ -81,12 +88,18 @@ class TFmSelTicket : public ui::FormDialog {
   // The carrier picker of "Изменить перевозчика"; replaced in tests.
   std::function<std::optional<std::pair<int, QString>>()> chooseCarrier;
 
+  // The trip picker of F2 in the trip number (the trip directory); set by the application,
+  // replaced in tests. Returns the trip's number, empty when none was chosen.
+  static inline std::function<QString(desk::TDmSt&, QWidget*)> pickTrip;
+
   // Toolbar.
   QLineEdit* EdNomer = nullptr;
   QDateEdit* DtSelTicket = nullptr;
   QLineEdit* EdFCruise_Work = nullptr;
   QLabel* LInstance = nullptr;
   QLabel* LStation = nullptr;  // "Текущая автостанция" or "Удаленная(...)"
+  QCheckBox* ChView = nullptr;  // "Просмотр": the instance's lists follow the current instance
+  QCheckBox* ChVAll = nullptr;  // "Отображать": with them the full ticket list
   QTabWidget* PcMain = nullptr;
   // Page "Текущая ведомость".
   QTableWidget* sgSeat = nullptr;
@@ -110,10 +123,11 @@ class TFmSelTicket : public ui::FormDialog {
   QDateEdit* DtIn = nullptr;
   QDateEdit* DtOut = nullptr;
   QLineEdit* EdCheck = nullptr;
-  QCheckBox* ChCashier = nullptr;   // "По кассирам": the logged-in cashier's only
-  QCheckBox* ChManual = nullptr;    // "Занесены в ручном режиме"
+  QCheckBox* ChCashier = nullptr;  // "По кассирам": the cashier current in DBGSel_Cashier
+  QCheckBox* ChManual = nullptr;   // "Занесены в ручном режиме"
   QCheckBox* ChTerminal = nullptr;  // "Продано через  терминал"
   QTableView* DBGSelTicket = nullptr;
+  QTableView* DBGSel_Cashier = nullptr;  // the period's cashiers: TD_Sel, FT_Sel, It_Sel
   QPushButton* BtPrintSold = nullptr;
   // Receipt search on the page "Текущая ведомость".
   QLineEdit* EdCheck_Inf = nullptr;
@@ -147,6 +161,8 @@ class TFmSelTicket : public ui::FormDialog {
   // Page "Билеты".
   QTableView* DBGAllTicket = nullptr;
   QTableView* DBGTrans = nullptr;
+  // Page "Рейсы": the trips of the date in DtSelTicket (Enter opens, F3 opens an existing one).
+  QTableView* DBGRet_Cruise_St = nullptr;
   // The pages, by name.
   QWidget* TsCurrent = nullptr;
   QWidget* TsSold = nullptr;
@@ -155,6 +171,7 @@ class TFmSelTicket : public ui::FormDialog {
   QWidget* TsCruise_Works = nullptr;
   QWidget* TsInfo = nullptr;
   QWidget* TsAllTicket = nullptr;
+  QWidget* TsTrips = nullptr;
 
   // Steps the keys and buttons run.
   void deleteCurrent(bool anyTicket);
@@ -168,6 +185,10 @@ class TFmSelTicket : public ui::FormDialog {
   void printStatement();
   void showTicketInfo();
   void listSold();
+  void listSoldCashiers();  // the cashier list of "Проданные"
+  void listTrips();         // page "Рейсы"
+  void openListedTrip(bool create);
+  void chooseTrip();  // F2 in the trip number
   void printSold();
   void linkRemoteStation();
   void unlinkRemoteStation();
@@ -204,6 +225,7 @@ class TFmSelTicket : public ui::FormDialog {
   int listedOrShown() const;
   void followBaggage();
   bool chooseByNomer();
+  int listedCashier() const;  // the cashier current in the cashier list, 0 for none
   bool chooseByKey();
   void reload(int keepTicket = 0);
   void drawSeats();
@@ -226,6 +248,8 @@ class TFmSelTicket : public ui::FormDialog {
   ui::RowsModelOf<StationCount>* fromModel_ = nullptr;
   ui::RowsModelOf<InstanceTicketRow>* allModel_ = nullptr;
   ui::RowsModelOf<TransferRow>* transModel_ = nullptr;
+  ui::RowsModelOf<SoldByCashier>* selCashierModel_ = nullptr;
+  ui::RowsModelOf<trips::DestinationTrip>* tripsModel_ = nullptr;
 };
 
 // "Вся информация о билете": one ticket with its instance, cashier and selling station.

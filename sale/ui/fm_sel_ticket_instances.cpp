@@ -3,6 +3,8 @@
 // in the ticket list, and what the instance list ("Ведомости") does besides listing: F2 and
 // Ctrl+F2 count the seats, F9 prints the dispatcher journal of a listed date, and its buttons
 // change the carrier and show the seat table.
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "base/messages.h"
 #include "export/report.h"
 #include "sale/ui/fm_sel_ticket.h"
+#include "trips/trip_info.h"
 #include "ui/formbase.h"
 #include "ui/name_chooser.h"
 
@@ -125,6 +128,46 @@ void TFmSelTicket::buildInstancePages() {
                 1);
   PcMain->addTab(TsAllTicket, QStringLiteral("Билеты"));
 
+  // "Рейсы": the trips of the date, whether their instance exists yet or not.
+  TsTrips = new QWidget(PcMain);
+  auto* tv = new QVBoxLayout(TsTrips);
+  tripsModel_ = new ui::RowsModelOf<trips::DestinationTrip>(
+      {QStringLiteral("Рейс"), QStringLiteral("Отправление"), QStringLiteral("Прибытие"),
+       QStringLiteral("Маршрут"), QStringLiteral("Перевозчик"), QStringLiteral("Мест"),
+       QStringLiteral("Свободно"), QStringLiteral("Период")},
+      [](const trips::DestinationTrip& t) {
+        return QStringList{t.info.nomer,
+                           t.info.departure.toString(QStringLiteral("HH:mm")),
+                           t.info.arrival.toString(QStringLiteral("HH:mm")),
+                           t.info.route,
+                           t.info.carrier,
+                           QString::number(t.info.seats),
+                           QString::number(t.freeSeats),
+                           t.info.periodText};
+      },
+      this);
+  DBGRet_Cruise_St = ui::listView(tripsModel_, QStringLiteral("DBGRet_Cruise_St"), TsTrips);
+  tv->addWidget(DBGRet_Cruise_St);
+  PcMain->addTab(TsTrips, QStringLiteral("Рейсы"));
+  form().field(
+      DBGRet_Cruise_St,
+      QStringLiteral("Enter-Ведомость рейса F3-Открыть имеющуюся F10-ВЫХОД Ctrl+E-В Excel"),
+      [this] {
+        openListedTrip(true);
+        return false;
+      });
+  form()
+      .key(
+          Qt::Key_F3, [this] { openListedTrip(false); }, DBGRet_Cruise_St)
+      .key(
+          Qt::CTRL | Qt::Key_E, [this] { exportList(DBGRet_Cruise_St); }, DBGRet_Cruise_St);
+  connect(PcMain, &QTabWidget::currentChanged, this, [this](int index) {
+    if (PcMain->widget(index) == TsTrips) listTrips();
+  });
+  connect(DtSelTicket, &QDateEdit::dateChanged, this, [this] {
+    if (PcMain->currentWidget() == TsTrips) listTrips();
+  });
+
   // The instance list's buttons, on its own page.
   BtCarrier = new QPushButton(QStringLiteral("Изменить перевозчика"), TsCruise_Works);
   BtCarrier->setObjectName(QStringLiteral("BtCarrier"));
@@ -183,7 +226,7 @@ void TFmSelTicket::readInstancePages() {
   if (instance_) {
     try {
       info = book_.information(instance_->cruiseWork);
-      all = book_.allTickets(instance_->cruiseWork);
+      if (ChVAll->isChecked()) all = book_.allTickets(instance_->cruiseWork);
       trans = book_.transfers(instance_->cruiseWork);
     } catch (const db::Error& e) {
       base::messages().showMessage(e.text());
@@ -193,6 +236,39 @@ void TFmSelTicket::readInstancePages() {
   fromModel_->setRows(std::move(info.byDeparture));
   allModel_->setRows(std::move(all));
   transModel_->setRows(std::move(trans));
+}
+
+void TFmSelTicket::listTrips() {
+  std::vector<trips::DestinationTrip> rows;
+  try {
+    const int home = dm_.QSetting.typed().station;
+    rows = trips::DestinationList(book_.db(), 0, DtSelTicket->date(), home, std::nullopt,
+                                  QDate::currentDate());
+  } catch (const db::Error& e) {
+    base::messages().showMessage(e.text());
+  }
+  tripsModel_->setRows(std::move(rows));
+  ui::selectFirstRow(DBGRet_Cruise_St);
+}
+
+void TFmSelTicket::openListedTrip(bool create) {
+  const trips::DestinationTrip* t = tripsModel_->row(ui::currentRow(DBGRet_Cruise_St));
+  if (!t) return;
+  int cw = 0;
+  try {
+    cw = book_.tripInstance(t->info.trip, DtSelTicket->date(), create);
+  } catch (const db::Error& e) {
+    if (book_.db().inTransaction()) book_.db().rollback();
+    base::messages().showMessage(e.text());
+    return;
+  }
+  if (cw <= 0 || !showInstance(cw)) {
+    if (cw <= 0)
+      base::messages().showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
+    return;
+  }
+  PcMain->setCurrentWidget(TsCurrent);
+  form().focus(DBGTicket);
 }
 
 void TFmSelTicket::showDepartureStation() {

@@ -161,25 +161,28 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
   instancesModel_ = new ui::RowsModelOf<StatementInstance>(
       {QStringLiteral("Ведомость"), QStringLiteral("Дата"), QStringLiteral("Номер"),
        QStringLiteral("Маршрут"), QStringLiteral("Перевозчик"), QStringLiteral("Мест для сидения"),
-       QStringLiteral("Отправление"), QStringLiteral("Прибытие"), QStringLiteral("Марка автобуса"),
-       QStringLiteral("Продано билетов"), QStringLiteral("Бронь"), QStringLiteral("Стоячих мест"),
-       QStringLiteral("Статус"), QStringLiteral("Доп места"), QStringLiteral("Продано доп мест")},
+       QStringLiteral("Стоячих мест"), QStringLiteral("Отправление"), QStringLiteral("Прибытие"),
+       QStringLiteral("Марка автобуса"), QStringLiteral("Статус"), QStringLiteral("Доп места"),
+       QStringLiteral("Продано доп мест"), QStringLiteral("Продано билетов"),
+       QStringLiteral("Информация о продаже"), QStringLiteral("Информация о бронировании")},
       [this](const StatementInstance& i) {
+        // "Продано билетов" is counted now; the two after it are the counts the row keeps.
         return QStringList{i.roll(std::max(1, dm_.QSetting.typed().kolChar)),
                            i.date.toString(QStringLiteral("dd.MM.yyyy")),
                            i.nomer,
                            i.route,
                            i.carrier,
                            QString::number(i.seats),
+                           QString::number(i.standing),
                            i.departure.toString(QStringLiteral("HH:mm")),
                            i.arrival.toString(QStringLiteral("HH:mm")),
                            i.busModel,
-                           QString::number(i.soldStored),
-                           QString::number(i.bookedStored),
-                           QString::number(i.standing),
                            i.status,
                            QString::number(i.extraSeats),
-                           QString::number(i.extraSold)};
+                           QString::number(i.extraSold),
+                           QString::number(i.selTicket),
+                           QString::number(i.soldStored),
+                           QString::number(i.bookedStored)};
       },
       this);
   DBGFCruise_Work =
@@ -207,14 +210,12 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
       .field(DtFDat, QStringLiteral("Укажите дату"))
       .field(DtFDat2, QStringLiteral("Укажите вторую дату"))
       .field(EdArc, QStringLiteral("Укажите базу архива Esc-Очистить"))
-      .field(DBGFCruise_Work,
-             QStringLiteral("Enter-Открыть ведомость F2-Пересчет Ctrl+F2-К-во мест "
-                            "F9-Журнал диспетчера Ctrl+F8-Удалить ведомость") +
-                 excel,
-             [this] {
-               openListedInstance();
-               return false;
-             });
+      .field(DBGFCruise_Work, QStringLiteral("Enter - продажа билета"), [this] {
+        // A ticket is sold from the sale window, where the destination is chosen.
+        if (instancesModel_->rowCount() > 0)
+          base::messages().showMessage(QStringLiteral(" Не указана станция назначения "));
+        return false;
+      });
   buildInstancePages();
   for (QTableView* v : {DBGTicket, DBGSelTicket, DBGDopBg, DBGGrTicket, DBGBook, DBGFCruise_Work})
     form().key(
@@ -240,8 +241,9 @@ void TFmSelTicket::buildPages(QVBoxLayout* current) {
       return;
     }
     try {
-      bookModel_->setRows(instance_ ? book_.instanceJournal(instance_->cruiseWork)
-                                    : std::vector<InstanceJournalLine>{});
+      bookModel_->setRows(instance_ && ChView->isChecked()
+                              ? book_.instanceJournal(instance_->cruiseWork)
+                              : std::vector<InstanceJournalLine>{});
     } catch (const db::Error& e) {
       base::messages().showMessage(e.text());
     }

@@ -23,7 +23,9 @@ exporting::Report StatementReport(StatementBook& book, desk::TDmSt& dm, int crui
                          QStringLiteral("Продано билетов"),
                          QStringLiteral("Сумма"),
                          QStringLiteral("Сумма прописью"),
-                         QStringLiteral("По станциям назначения")};
+                         QStringLiteral("По станциям назначения"),
+                         QStringLiteral("По станциям отправления"),
+                         QStringLiteral("Пересадки")};
   for (const QString& f : head) r.declareField(f);
   const std::optional<StatementInstance> i = book.instance(cruiseWork);
   if (!i) return r;
@@ -64,6 +66,22 @@ exporting::Report StatementReport(StatementBook& book, desk::TDmSt& dm, int crui
        trips::StatementByDestination(book.db(), cruiseWork, dm.QSetting.typed().checkInf))
     byDestination << QStringLiteral("%1 - %2").arg(d.destinationName).arg(d.count);
   r.setField(QStringLiteral("По станциям назначения"), byDestination.join(QStringLiteral("; ")));
+  // The same pages the window shows: the passengers per departure station, and who was
+  // transferred to or from this bus.
+  QStringList byDeparture;
+  for (const StationCount& c : book.information(cruiseWork).byDeparture)
+    byDeparture << QStringLiteral("%1 - %2").arg(c.name.trimmed()).arg(c.count);
+  r.setField(QStringLiteral("По станциям отправления"), byDeparture.join(QStringLiteral("; ")));
+  QStringList transfers;
+  const QString d = QStringLiteral("dd.MM.yyyy");
+  for (const TransferRow& t : book.transfers(cruiseWork))
+    transfers << QStringLiteral("Билет %1 место %2 (рейс %3 %4, место %5) до %6")
+                     .arg(t.ticket)
+                     .arg(t.seat)
+                     .arg(t.nomerOld.trimmed(), t.datOld.toString(d))
+                     .arg(t.seatOld)
+                     .arg(t.toName.trimmed());
+  r.setField(QStringLiteral("Пересадки"), transfers.join(QStringLiteral("; ")));
   r.setPageFooter(QStringLiteral("Лист [Лист] из [Листов]   Рейс [Рейс]"));
   return r;
 }

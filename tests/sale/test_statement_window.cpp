@@ -233,11 +233,11 @@ TEST_F(StatementWindowTest, ManualTicketTakesItsSeatThroughTheLockAndIsJournalle
   EXPECT_EQ(journalled(QStringLiteral("Билет в ручном режиме%")), 1);
   EXPECT_EQ(window->tickets().size(), 3u);
 
-  // "Проданные": today's registered tickets; "Занесены в ручном режиме" keeps the one entered
-  // by hand.
+  // "Проданные": today's sales, with a receipt or without (the returned one sold without a
+  // register counts); "Занесены в ручном режиме" keeps the one entered by hand.
   auto* sold = window->DBGSelTicket->model();
   window->listSold();
-  EXPECT_EQ(sold->rowCount(), 2);
+  EXPECT_EQ(sold->rowCount(), 3);
   window->ChManual->setChecked(true);
   ASSERT_EQ(sold->rowCount(), 1);
   EXPECT_EQ(sold->index(0, 4).data().toString(), QStringLiteral("502"));
@@ -658,10 +658,14 @@ TEST_F(StatementWindowTest, InstancePagesListByDateAndTheJournalNeedsAListedDate
               QStringLiteral("К-во ведомостей = %1").arg(c.listed.size()));
   }
 
-  // Enter on a listed instance opens it on the first page.
+  // Enter on a listed instance only says that a sale needs a destination; a double click
+  // opens it on the first page.
   window->form().focus(window->DBGFCruise_Work);
   window->DBGFCruise_Work->selectRow(0);
   uitest::press(Qt::Key_Return);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral(" Не указана станция назначения "));
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsCruise_Works);
+  emit window->DBGFCruise_Work->doubleClicked(window->DBGFCruise_Work->currentIndex());
   EXPECT_EQ(window->PcMain->currentWidget(), window->TsCurrent);
   EXPECT_EQ(window->cruiseWork(), old);
 
@@ -1070,8 +1074,11 @@ TEST_F(StatementWindowTest, InstanceListCountsPrintsChangesTheCarrierAndShowsThe
   EXPECT_EQ(stored("TICKET_SEL"), 2);
   EXPECT_EQ(stored("TICKET_BRON"), 1);
   auto* list = window->DBGFCruise_Work->model();
-  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 9).data().toString(),
+  // "Информация о продаже" and "Информация о бронировании": the counts the row keeps.
+  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 14).data().toString(),
             QStringLiteral("2"));
+  EXPECT_EQ(list->index(ui::currentRow(window->DBGFCruise_Work), 15).data().toString(),
+            QStringLiteral("1"));
 
   // F9: the dispatcher journal of the date.
   window->form().focus(window->DBGFCruise_Work);
@@ -1191,4 +1198,227 @@ TEST_F(StatementWindowTest, ManualTicketRegisterPeriodAndSellingStation) {
     EXPECT_EQ(row->toInt("STATION"), c.stationCode);
     EXPECT_EQ(row->isNull("STATION"), c.stationCode == 0);
   }
+}
+
+namespace {
+
+QStringList columnOf(QTableView* v, int column) {
+  QStringList out;
+  for (int r = 0; r < v->model()->rowCount(); ++r)
+    out << v->model()->index(r, column).data().toString();
+  return out;
+}
+
+int instanceRow(tripsfix::Network& net, int trip, const QDate& date) {
+  return net.db()
+      .scalar("SELECT CRUISE_WORK FROM CRUISE_WORK WHERE CRUISE = ? AND DAT = ?", {trip, date})
+      .toInt();
+}
+
+}  // namespace
+
+TEST_F(StatementWindowTest, TripNumberPickedWithF2AndAMissingInstanceRolledFromTheSchedule) {
+  open(kCashier);
+  EXPECT_EQ(window->form().hint(window->EdNomer),
+            QStringLiteral("Укажите номер рейса F2-Выбор  F10-ВЫХОД"));
+  int picked = 0;
+  sale::TFmSelTicket::pickTrip = [&](desk::TDmSt&, QWidget*) {
+    ++picked;
+    return QStringLiteral("502");
+  };
+  window->form().focus(window->EdNomer);
+  uitest::press(Qt::Key_F2);
+  sale::TFmSelTicket::pickTrip = {};
+  EXPECT_EQ(picked, 1);
+  EXPECT_EQ(window->EdNomer->text(), QStringLiteral("502"));
+  EXPECT_TRUE(window->DtSelTicket->hasFocus());
+
+  // Trip 502 has no instance in three days: Enter makes it for that date only, committed (the
+  // fixture's own connection sees it), and shows it.
+  const QDate later = today.addDays(3);
+  ASSERT_EQ(instanceRow(net, tripB, later), 0);
+  window->DtSelTicket->setDate(later);
+  window->form().focus(window->DtSelTicket);
+  uitest::press(Qt::Key_Return);
+  const int made = instanceRow(net, tripB, later);
+  ASSERT_GT(made, 0) << messages.shown.join('|').toStdString();
+  EXPECT_EQ(window->cruiseWork(), made);
+  EXPECT_EQ(instanceRow(net, tripB, later.addDays(1)), 0);
+  EXPECT_EQ(instanceRow(net, tripB, later.addDays(-1)), 0);
+  // An unknown number still finds nothing.
+  window->EdNomer->setText(QStringLiteral("999"));
+  window->form().focus(window->DtSelTicket);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral(" Отсутствует информация о ведомости "));
+  EXPECT_EQ(window->cruiseWork(), made);
+}
+
+TEST_F(StatementWindowTest, TripListOfADateOpensOrCreatesTheInstance) {
+  open(kCashier);
+  const QDate later = today.addDays(5);
+  window->DtSelTicket->setDate(later);
+  window->PcMain->setCurrentWidget(window->TsTrips);
+  const QStringList nomers = columnOf(window->DBGRet_Cruise_St, 0);
+  ASSERT_TRUE(nomers.contains(QStringLiteral("501"))) << nomers.join(',').toStdString();
+  const int row502 = int(nomers.indexOf(QStringLiteral("502")));
+  ASSERT_GE(row502, 0);
+  window->form().focus(window->DBGRet_Cruise_St);
+  window->DBGRet_Cruise_St->selectRow(row502);
+
+  // F3 opens an existing instance only.
+  uitest::press(Qt::Key_F3);
+  EXPECT_EQ(messages.shown.last(), QStringLiteral(" Отсутствует информация о ведомости "));
+  EXPECT_EQ(instanceRow(net, tripB, later), 0);
+  EXPECT_EQ(window->cruiseWork(), cwA);
+
+  // Enter creates it (committed) and opens it on the first page.
+  uitest::press(Qt::Key_Return);
+  const int made = instanceRow(net, tripB, later);
+  ASSERT_GT(made, 0) << messages.shown.join('|').toStdString();
+  EXPECT_EQ(window->cruiseWork(), made);
+  EXPECT_EQ(window->PcMain->currentWidget(), window->TsCurrent);
+
+  // Now F3 finds it; on today's date F3 opens trip 502's existing instance.
+  window->DtSelTicket->setDate(today);
+  window->PcMain->setCurrentWidget(window->TsTrips);
+  window->form().focus(window->DBGRet_Cruise_St);
+  window->DBGRet_Cruise_St->selectRow(
+      int(columnOf(window->DBGRet_Cruise_St, 0).indexOf(QStringLiteral("502"))));
+  uitest::press(Qt::Key_F3);
+  EXPECT_EQ(window->cruiseWork(), cwB);
+}
+
+TEST_F(StatementWindowTest, ViewAndShowAllDecideWhatIsReadForTheCurrentInstance) {
+  sold(cwA, 1, 50);
+  sold(cwB, 3, 51);
+  sold(cwB, 4, 52);
+  open(kCashier);
+  EXPECT_TRUE(window->ChView->isChecked());
+  ASSERT_EQ(window->DBGAllTicket->model()->rowCount(), 1);
+  EXPECT_TRUE(window->ChVAll->isChecked());
+  auto showKey = [&](int cw) {
+    window->EdFCruise_Work->setText(QString::number(cw));
+    window->form().focus(window->EdFCruise_Work);
+    uitest::press(Qt::Key_Return);
+    EXPECT_EQ(window->cruiseWork(), cw);
+  };
+  auto takenCells = [&] {
+    int n = 0;
+    for (int r = 0; r < window->sgSeat->rowCount(); ++r)
+      for (int c = 0; c < window->sgSeat->columnCount(); ++c)
+        if (window->sgSeat->item(r, c) && window->sgSeat->item(r, c)->text() == "XX") ++n;
+    return n;
+  };
+
+  // "Просмотр" unticked: the instance changes, nothing of it is read.
+  window->ChView->setChecked(false);
+  showKey(cwB);
+  EXPECT_TRUE(window->tickets().empty());
+  EXPECT_EQ(takenCells(), 0);
+  EXPECT_EQ(window->DBGAllTicket->model()->rowCount(), 0);
+  // Ticked: its tickets and seats.
+  window->ChView->setChecked(true);
+  showKey(cwB);
+  EXPECT_EQ(window->tickets().size(), 2u);
+  EXPECT_EQ(takenCells(), 2);
+  EXPECT_EQ(window->DBGAllTicket->model()->rowCount(), 2);
+  // "Отображать" unticked: the full ticket list is not read, the statement still is.
+  window->ChVAll->setChecked(false);
+  showKey(cwA);
+  showKey(cwB);
+  EXPECT_EQ(window->tickets().size(), 2u);
+  EXPECT_EQ(window->DBGAllTicket->model()->rowCount(), 0);
+}
+
+TEST_F(StatementWindowTest, SoldPageCashierListCountsTodayAndAdvanceOnTheFirstDate) {
+  const int tomorrow = net.instance(tripA, today.addDays(1), 40);
+  const int yesterday = net.instance(tripB, today.addDays(-1), 40);
+  auto saleBy = [&](int cw, int seat, int checkInf, int cashier) {
+    const int t = sold(cw, seat, checkInf);
+    net.db().exec("UPDATE TICKET SET CASHIER = ? WHERE TICKET = ?", {cashier, t});
+    return t;
+  };
+  // Іван: two for today (one without a register) and one in advance; Ольга: one for today.
+  saleBy(cwA, 1, 11, kCashier);
+  saleBy(cwB, 2, 0, kCashier);
+  saleBy(tomorrow, 3, 13, kCashier);
+  saleBy(cwA, 4, 14, kAccountant);
+  // Not sales: a seat hold and an unpaid booking; and a sale of yesterday's period day.
+  net.ticket(cwA, {5, net.here, far, 0, 0, 0, QStringLiteral("T"), {}, 0, 100});
+  net.ticket(cwA, {6, net.here, far, 1, 700, 0, {}, {}, 0, 100});
+  const int old = saleBy(yesterday, 7, 17, kAccountant);
+  net.db().exec("UPDATE TICKET SET DAT = ? WHERE TICKET = ?",
+                {QDateTime(today.addDays(-1), QTime(9, 0)), old});
+  open(kAdmin);
+  window->PcMain->setCurrentWidget(window->TsSold);
+  window->DtIn->setDate(today.addDays(-1));
+  window->DtOut->setDate(today);
+
+  auto lines = [&] {
+    QStringList out;
+    auto* m = window->DBGSel_Cashier->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+      out << cells.join('|');
+    }
+    return out;
+  };
+  window->form().focus(window->EdCheck);
+  uitest::press(Qt::Key_Return);
+  // The first date is yesterday: only Ольга sold then, for that day's bus.
+  EXPECT_EQ(lines(), (QStringList{QStringLiteral("Касир Іван|0|0|0"),
+                                  QStringLiteral("Бухгалтер Ольга|1|0|1")}));
+  EXPECT_EQ(window->DBGSelTicket->model()->rowCount(), 5);
+
+  window->DtIn->setDate(today);
+  window->form().focus(window->EdCheck);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(lines(), (QStringList{QStringLiteral("Касир Іван|2|1|3"),
+                                  QStringLiteral("Бухгалтер Ольга|1|0|1")}));
+  EXPECT_EQ(window->DBGSelTicket->model()->rowCount(), 4);
+
+  // "По кассирам": the cashier current in the list, not the one logged in.
+  window->DBGSel_Cashier->selectRow(1);
+  window->ChCashier->setChecked(true);
+  EXPECT_EQ(columnOf(window->DBGSelTicket, 4), QStringList{QStringLiteral("14")});
+  window->DBGSel_Cashier->selectRow(0);
+  EXPECT_EQ(window->DBGSelTicket->model()->rowCount(), 3);
+  // A receipt number lists that receipt; the cashier list stays.
+  window->ChCashier->setChecked(false);
+  window->EdCheck->setText(QStringLiteral("13"));
+  window->form().focus(window->EdCheck);
+  uitest::press(Qt::Key_Return);
+  EXPECT_EQ(columnOf(window->DBGSelTicket, 4), QStringList{QStringLiteral("13")});
+  EXPECT_EQ(window->DBGSel_Cashier->model()->rowCount(), 2);
+}
+
+TEST_F(StatementWindowTest, PrintedStatementListsDepartureStationsAndTransfers) {
+  const int middle = net.station(QStringLiteral("Пункт Середній"));
+  sold(cwA, 3, 91);
+  const int fromMiddle = sold(cwA, 5, 93);
+  net.db().exec("UPDATE TICKET SET FROM_ST = ? WHERE TICKET = ?", {middle, fromMiddle});
+  // The passenger of seat 8 came over from trip 502's seat 9.
+  const int moved = sold(cwA, 8, 95);
+  net.db().exec(
+      "INSERT INTO TRANSPLAN (TRANSPLAN, L_CRUISE_WORK, TICKET, OLD_SEAT, NEW_SEAT, CRUISE_WORK) "
+      "VALUES (1, ?, ?, 9, 8, ?)",
+      {cwB, moved, cwA});
+  QStringList printed;
+  const QString dir = testsupport::tempDir() + "/statement-transfers";
+  QDir().mkpath(dir);
+  exporting::setReportPresenter([&](const exporting::Report& r, QWidget*) {
+    const QString file = dir + QStringLiteral("/%1.pdf").arg(printed.size());
+    ASSERT_TRUE(r.savePdf(file));
+    printed << file;
+  });
+  open(kCashier);
+  window->BtPrint->click();
+  exporting::setReportPresenter({});
+  ASSERT_EQ(printed.size(), 1);
+  const QString text = pdfText(printed.first());
+  EXPECT_TRUE(text.contains(QStringLiteral("Пункт Середній - 1"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Автовокзал - 2"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Билет %1 место 8 (рейс 502").arg(moved)))
+      << text.toStdString();
 }
