@@ -106,6 +106,10 @@ class TFmSelTicket : public ui::FormDialog {
   QLabel* LTotals = nullptr;
   QPushButton* BtRemote = nullptr;  // "Подключиться к удаленной автостанции"
   QPushButton* BtHome = nullptr;  // "К текущей автостанции"
+  // The calculator: the expression, its decimals ("2"), the previous expression.
+  QLineEdit* EdCalc = nullptr;
+  QLineEdit* EdDec = nullptr;
+  QLabel* LCalc = nullptr;
   // Page "Проданные".
   QDateEdit* DtIn = nullptr;
   QDateEdit* DtOut = nullptr;
