@@ -294,7 +294,8 @@ class StatementBook {
 
   // Corrections (show their refusals; never throw).
   // F2 (anyTicket false) deletes an unfinished sale, a hold or a booking that was not
-  // cancelled; Ctrl+F2 (anyTicket true) any row without a receipt. Asks first.
+  // cancelled; Ctrl+F2 (anyTicket true) any row without a receipt. Asks first. While linked
+  // to another station this station's copy of the ticket is deleted first, on its own.
   bool deleteTicket(int ticket, bool anyTicket);
   // Sets a missing (or wrong) receipt number; refused when the desk has it already.
   bool setReceiptNumber(int ticket, int number);
@@ -305,9 +306,11 @@ class StatementBook {
               base::Kopecks baggageSum, const QString& note);
   // Releases a seat hold (BLK set). Asks first.
   bool releaseHold(int ticket);
-  // Records a ticket entered by hand; its key, or 0 when refused or failed. While linked to
-  // another station the ticket is written there (no cashier or desk of its own, our code in
-  // STATION) and its copy, with the cashier and desk, into this station's database.
+  // Records a ticket entered by hand; its key, or 0 when refused or failed. On this station
+  // the desk, the cashier and the receipt number are required. While linked to another
+  // station the ticket is written there (no cashier or desk of its own, our code in STATION,
+  // the receipt number only when given) and its copy, with the cashier and desk (the logged-in
+  // ones when none was given), into this station's database.
   int addManualTicket(const ManualTicket& t);
   // A smaller bus: the passengers seated above seats are given holds on free seats, then on
   // seats of bookings given up. Returns how many could not be placed, -1 on an error (both

@@ -164,19 +164,6 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   stl->addWidget(EdInfStorn, 4, 1);
   stl->addWidget(BtStorn, 5, 1);
   side->addWidget(stornBox);
-  auto* calcBox = new QGroupBox(QStringLiteral("Калькулятор"), page);
-  auto* cl = new QGridLayout(calcBox);
-  EdCalc = edit(QStringLiteral("EdCalc"), calcBox);
-  EdDec = edit(QStringLiteral("EdDec"), calcBox);
-  EdDec->setText(QStringLiteral("2"));
-  EdDec->setMaximumWidth(40);
-  ui::setDigitField(EdDec);
-  LCalc = new QLabel(calcBox);
-  LCalc->setObjectName(QStringLiteral("LCalc"));
-  cl->addWidget(EdCalc, 0, 0);
-  cl->addWidget(EdDec, 0, 1);
-  cl->addWidget(LCalc, 1, 0, 1, 2);
-  side->addWidget(calcBox);
   side->addStretch();
   top->addLayout(side, 1);
   pv->addLayout(top);
@@ -268,7 +255,20 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   pv->addWidget(DBGTicket, 1);
   LTotals = new QLabel(page);
   LTotals->setObjectName(QStringLiteral("LTotals"));
-  pv->addWidget(LTotals);
+  // The calculator shares the totals' line: the side column is as tall as the screen allows.
+  auto* totalsRow = new QHBoxLayout;
+  totalsRow->addWidget(LTotals, 1);
+  totalsRow->addWidget(new QLabel(QStringLiteral("Калькулятор"), page));
+  EdCalc = edit(QStringLiteral("EdCalc"), page);
+  EdDec = edit(QStringLiteral("EdDec"), page);
+  EdDec->setText(QStringLiteral("2"));
+  EdDec->setMaximumWidth(40);
+  ui::setDigitField(EdDec);
+  LCalc = new QLabel(page);
+  LCalc->setObjectName(QStringLiteral("LCalc"));
+  LCalc->setMinimumWidth(120);
+  for (QWidget* w : std::initializer_list<QWidget*>{EdCalc, EdDec, LCalc}) totalsRow->addWidget(w);
+  pv->addLayout(totalsRow);
   PcMain->addTab(page, QStringLiteral("Текущая ведомость"));
 
   auto* soldPage = new QWidget(PcMain);

@@ -13,6 +13,11 @@
 // In the instance list ("Ведомости") F2 counts the seats again and stores them, Ctrl+F2
 // shows the counts only, F9 prints the dispatcher journal of the date listed by F9; its
 // buttons change the instance's carrier and show the seat table's booking records.
+// The ticket list marks a returned ticket red, a hold green, an additional place nobody holds
+// in the menu colour and a ticket paid by card yellow; a ticket entered by hand is not bold,
+// one with baggage extras is in italics. The calculator beside the corrections: Enter
+// evaluates with the decimals of the field next to it, F5 with the cent adjustment, F6 brings
+// the expression back, Esc clears.
 // The rules are sale::StatementBook; this window asks, shows and reads the lists again.
 // The pages beyond "Текущая ведомость" and "Проданные" are built in fm_sel_ticket_pages.cpp
 // and (the pages "Информация" and "Билеты", the instance list's keys and buttons)
