@@ -30,9 +30,20 @@ const QString kTicketSelect = QStringLiteral(
     "C.NAME AS NCASHIER, T.FROM_ST, T.TO_ST, F.NAME AS NFROM, D.NAME AS NTO, T.PRICE, "
     "T.ST_TAKE, T.KOMISSION, T.PRICE_BAG, T.ITOGO, T.BAGGAGE, T.DISCOUNT, T.DOC_DISCOUNT, "
     "T.PREV_TICKET, T.PREV_TICKET_KOD, T.BLK, T.RET_TICKET, T.RET_TICKET_STATUS, "
-    "T.INF_TICKET, T.TERMINAL "
+    "T.INF_TICKET, T.TERMINAL, T.DISP, P.NAME AS NDISP, T.STATION, T.NDS, T.NDS_BAG, "
+    "T.Z_OTCH, T.DOP_SEAT, T.PREV_TICKET_FIO, T.INF_DOC, T.DOC, T.FIO, T.BIRTH, "
+    "RT.DAT AS RET_DAT, RT.CHECK_INF AS RET_CHECK, RC.NAME AS NRET_CASHIER, "
+    // STATION holds the selling station's network code; this station's own code names nothing.
+    "(SELECT FIRST 1 S.NAME FROM STATION S "
+    "WHERE S.KOD = LPAD(CAST(T.STATION AS VARCHAR(11)), 7, '0') AND T.STATION <> "
+    "COALESCE((SELECT FIRST 1 G.KOD_REPORT FROM SETTING G), 0)) AS NSOLD_THROUGH, "
+    "CASE WHEN T.FROM_ST <> COALESCE((SELECT FIRST 1 G.STATION FROM SETTING G), 0) "
+    "THEN F.NAME END AS NVED "
     "FROM TICKET T "
     "LEFT JOIN CASHIER C ON C.CASHIER = T.CASHIER "
+    "LEFT JOIN CASHIER P ON P.CASHIER = T.DISP "
+    "LEFT JOIN RET_TICKET RT ON RT.RET_TICKET = T.RET_TICKET AND T.RET_TICKET > 0 "
+    "LEFT JOIN CASHIER RC ON RC.CASHIER = RT.CASHIER "
     "LEFT JOIN STATION F ON F.STATION = T.FROM_ST "
     "LEFT JOIN STATION D ON D.STATION = T.TO_ST ");
 
@@ -70,6 +81,23 @@ StatementTicket ticketOf(const db::Row& r) {
   t.retStatus = r.toInt("RET_TICKET_STATUS");
   t.infTicket = r.toInt("INF_TICKET");
   t.terminal = r.toInt("TERMINAL");
+  t.disp = r.toInt("DISP");
+  t.dispName = r.toString("NDISP");
+  t.station = r.toInt("STATION");
+  t.soldThrough = r.toString("NSOLD_THROUGH");
+  t.fromElsewhere = r.toString("NVED");
+  t.nds = kopecks(r, "NDS");
+  t.ndsBag = kopecks(r, "NDS_BAG");
+  t.zOtch = r.toInt("Z_OTCH");
+  t.dopSeat = r.toInt("DOP_SEAT");
+  t.prevTicketFio = r.toString("PREV_TICKET_FIO").trimmed();
+  t.infDoc = r.toString("INF_DOC").trimmed();
+  t.doc = r.toString("DOC").trimmed();
+  t.fio = r.toString("FIO").trimmed();
+  t.birth = r.toDate("BIRTH");
+  t.retCashierName = r.toString("NRET_CASHIER");
+  t.retCheckInf = r.toInt("RET_CHECK");
+  t.retDat = r.toDateTime("RET_DAT");
   return t;
 }
 
@@ -112,6 +140,34 @@ QString StatementTicket::seatView(bool transit) const {
   if (seat < -500) return QStringLiteral("Снято");
   if (!hasSeat) return {};
   return QString::number(transit ? -seat : seat);
+}
+
+QString StatementTicket::bookingInfo() const {
+  if (prevTicketKod < 1) return {};
+  QString kind;
+  switch (prevTicket) {
+    case 1:
+      kind = QStringLiteral("Снять за 1 час ");
+      break;
+    case 2:
+      kind = QStringLiteral("Снять за 15 мин ");
+      break;
+    case 3:
+      kind = QStringLiteral("Не снимать бронь ");
+      break;
+    case 4:
+      kind = QStringLiteral("Снять за 24 часа ");
+      break;
+    default:
+      break;
+  }
+  return kind + QLatin1Char(' ') + dispName;
+}
+
+QString StatementTicket::returnInfo() const {
+  if (!returned()) return {};
+  return retCashierName + QStringLiteral(" Чек ") + QString::number(retCheckInf) +
+         QStringLiteral(" от ") + retDat.toString(QStringLiteral("dd.MM.yy HH:mm "));
 }
 
 QString StatementTicket::discountName() const {
@@ -203,8 +259,21 @@ int StatementBook::findInstance(const QString& nomer, const QDate& date) {
 }
 
 std::vector<StatementTicket> StatementBook::tickets(int cruiseWork) {
-  return ticketsOf(db().query(kTicketSelect + "WHERE T.CRUISE_WORK = ? ORDER BY T.SEAT, T.TICKET",
-                              {cruiseWork}));
+  std::vector<StatementTicket> rows = ticketsOf(db().query(
+      kTicketSelect + "WHERE T.CRUISE_WORK = ? ORDER BY T.SEAT, T.TICKET", {cruiseWork}));
+  // The baggage extras of the whole instance at once, not a read per ticket.
+  const db::Rows extras = db().query(
+      "SELECT D.TICKET, COUNT(*) AS KOL_DOP, SUM(D.SUMMA) AS SUM_DOP FROM TICKET_DOP D "
+      "JOIN TICKET T ON T.TICKET = D.TICKET WHERE T.CRUISE_WORK = ? AND D.KOD = 1 "
+      "GROUP BY D.TICKET",
+      {cruiseWork});
+  for (const db::Row& e : extras)
+    for (StatementTicket& t : rows)
+      if (t.ticket == e.toInt("TICKET")) {
+        t.extras = e.toInt("KOL_DOP");
+        t.extrasSum = kopecks(e, "SUM_DOP");
+      }
+  return rows;
 }
 
 std::vector<StatementTicket> StatementBook::statementRows(int cruiseWork) {
@@ -398,6 +467,7 @@ bool StatementBook::deleteTicket(int ticketKey, bool anyTicket) {
   const bool correction = anyTicket || t->sumRow();
   if (correction && !mayCorrect(QStringLiteral("удаление билета %1").arg(ticketKey))) return false;
   if (!msg.askYesNo(QStringLiteral(" Информация о билете будет удалена "), false)) return false;
+  if (dm_.LinkedToRemote() && !deleteHomeCopy(ticketKey)) return false;
   int cruiseWork = 0;
   try {
     db::Database::Transaction tx(db());
@@ -424,6 +494,30 @@ bool StatementBook::deleteTicket(int ticketKey, bool anyTicket) {
     return false;
   }
   recountAfter(cruiseWork);
+  return true;
+}
+
+bool StatementBook::deleteHomeCopy(int ticketKey) {
+  // This station's copy goes first: a copy left behind would stand for a sale the other
+  // station no longer has, while a ticket left there can be deleted again.
+  db::Database& home = dm_.HomeBase();
+  try {
+    const QVariant code = db().scalar("SELECT FIRST 1 KOD_REPORT FROM SETTING");
+    db::Database::Transaction tx(home);
+    if (!home.query("SELECT TICKET FROM TICKET WHERE CRUISE_WORK IS NULL AND STATION = ? "
+                    "AND TICKET_ST = ? AND (COALESCE(CHECK_INF, 0) <> 0 OR RECONCILE IS NOT NULL)",
+                    {code, ticketKey})
+             .empty()) {
+      base::messages().showMessage(kHasReceipt);
+      return false;
+    }
+    home.exec("DELETE FROM TICKET WHERE CRUISE_WORK IS NULL AND STATION = ? AND TICKET_ST = ?",
+              {code, ticketKey});
+    tx.commit();
+  } catch (const db::Error& e) {
+    showDbError(QStringLiteral("Ошибка удаления с удаленной автостанции "), e);
+    return false;
+  }
   return true;
 }
 
@@ -592,6 +686,12 @@ bool StatementBook::releaseHold(int ticketKey) {
 
 int StatementBook::addManualTicket(const ManualTicket& t) {
   auto& msg = base::messages();
+  // While linked the ticket is the other station's, sold by none of our desks: the desk, the
+  // cashier and the receipt are ours to give only when there are any.
+  if (dm_.LinkedToRemote()) {
+    if (!mayCorrect(QStringLiteral("билет в ручном режиме"))) return 0;
+    return addManualTicketLinked(t);
+  }
   if (t.checkout <= 0) {
     msg.showMessage(QStringLiteral("Не указан номер кассы "));
     return 0;
@@ -605,7 +705,6 @@ int StatementBook::addManualTicket(const ManualTicket& t) {
     return 0;
   }
   if (!mayCorrect(QStringLiteral("билет в ручном режиме"))) return 0;
-  if (dm_.LinkedToRemote()) return addManualTicketLinked(t);
   int key = 0;
   try {
     if (!db().query("SELECT TICKET FROM TICKET WHERE CHECKOUT = ? AND CHECK_INF = ?",
@@ -667,14 +766,19 @@ int StatementBook::addManualTicketLinked(const ManualTicket& t) {
   db::Database& home = dm_.DbCousin;
   int key = 0;
   int copy = 0;
+  // The copy is this station's sale: without a desk or cashier given, the logged-in ones.
+  const int desk = t.checkout > 0 ? t.checkout : dm_.CurCheckOut;
+  const int cashier = t.cashier > 0 ? t.cashier : dm_.CurCashier;
+  const QVariant checkInf = t.checkInf > 0 ? QVariant(t.checkInf) : db::nullInt();
   try {
     // The receipt numbers are this station's desk's: they are looked up at home.
-    if (!home.query("SELECT TICKET FROM TICKET WHERE CHECKOUT = ? AND CHECK_INF = ?",
-                    {t.checkout, t.checkInf})
+    if (t.checkInf > 0 &&
+        !home.query("SELECT TICKET FROM TICKET WHERE CHECKOUT = ? AND CHECK_INF = ?",
+                    {desk, t.checkInf})
              .empty() &&
         !msg.askYesNo(QStringLiteral("Билет %1 на кассе %2 присутствует . Продолжить")
                           .arg(t.checkInf)
-                          .arg(t.checkout),
+                          .arg(desk),
                       false))
       return 0;
     const auto instanceRow = remote.first(
@@ -686,9 +790,9 @@ int StatementBook::addManualTicketLinked(const ManualTicket& t) {
       msg.showMessage(QStringLiteral(" Отсутствует информация о ведомости "));
       return 0;
     }
-    const QVariant period = t.zPeriod > 0 ? QVariant(t.zPeriod)
-                                          : home.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)",
-                                                        {t.cashier, t.checkout});
+    const QVariant period =
+        t.zPeriod > 0 ? QVariant(t.zPeriod)
+                      : home.scalar("SELECT RZ_OTCH FROM RET_Z_OTCH(?, ?)", {cashier, desk});
     const QDateTime sold = t.sold.isValid() ? t.sold : QDateTime::currentDateTime();
     const QVariant departure =
         t.departure.isValid() ? QVariant(t.departure) : QVariant(QMetaType(QMetaType::QTime));
@@ -700,7 +804,7 @@ int StatementBook::addManualTicketLinked(const ManualTicket& t) {
         "EXECUTE PROCEDURE INS_TICKET (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {t.cruiseWork, t.seat, money(t.price), money(t.stTake), money(t.komission), t.baggage,
          money(t.priceBag), t.discount, t.docDiscount, 0.0, money(t.total()), t.to, 0, 0, departure,
-         QVariant(QMetaType(QMetaType::QTime)), t.checkInf, t.from});
+         QVariant(QMetaType(QMetaType::QTime)), checkInf, t.from});
     key = row ? row->toInt("RTICKET") : 0;
     if (key == 0) throw db::Error(QStringLiteral("INS_TICKET returned no ticket"));
     remote.exec(
@@ -740,8 +844,8 @@ int StatementBook::addManualTicketLinked(const ManualTicket& t) {
     c.fare.ndsBag = money(t.ndsBag);
     c.fare.category = t.discount;
     c.total = money(t.total());
-    c.cashier = t.cashier;
-    c.desk = t.checkout;
+    c.cashier = cashier;
+    c.desk = desk;
     c.checkInf = t.checkInf;
     c.carrierKodRep = instanceRow->toInt("KOD_REP");
     c.terminalReceipt = t.terminal;
@@ -758,7 +862,7 @@ int StatementBook::addManualTicketLinked(const ManualTicket& t) {
                         .arg(c.remoteStation)
                         .arg(t.cruiseWork)
                         .arg(t.seat)
-                        .arg(t.checkout)
+                        .arg(desk)
                         .arg(base::kopecksText(t.total())),
                     0});
     homeTx.commit();

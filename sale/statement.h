@@ -97,6 +97,24 @@ struct StatementTicket {
   int retStatus = 0;
   int infTicket = 0;
   int terminal = 0;
+  // What the list of the page "Текущая ведомость" shows beyond the money.
+  int disp = 0;  // who booked
+  QString dispName;
+  int station = 0;        // the network code of the station the ticket was sold through
+  QString soldThrough;    // its name when that is another station
+  QString fromElsewhere;  // the departure's name when it is not this station
+  base::Kopecks nds = 0, ndsBag = 0;
+  int zOtch = 0;
+  int dopSeat = 0;
+  QString prevTicketFio, infDoc, doc, fio;
+  QDate birth;
+  // The return: who, its receipt and when.
+  QString retCashierName;
+  int retCheckInf = 0;
+  QDateTime retDat;
+  // The baggage extras (TICKET_DOP with KOD 1): how many, and their sum.
+  int extras = 0;
+  base::Kopecks extrasSum = 0;
 
   bool returned() const { return retTicket > 0; }
   // A receipt of the ticket may be in the register: it is never deleted.
@@ -105,8 +123,16 @@ struct StatementTicket {
   bool held() const { return !blk.isEmpty() && blk != QLatin1String("F"); }
   // A sum added to or taken off the statement (no seat).
   bool sumRow() const { return !hasSeat || seat == 0; }
-  // "Стоимость билета": the carrier's part and the station fee.
-  base::Kopecks ticketPrice() const { return price + stTake; }
+  // "Стоимость билета": the carrier's part and the station fee, and the baggage with its
+  // extras when the ticket has extras.
+  base::Kopecks ticketPrice() const { return price + stTake + (extras > 0 ? dopSumma() : 0); }
+  // "К-во Багажа" and "Стоим багажа" with the extras.
+  int dopKol() const { return baggage + extras; }
+  base::Kopecks dopSumma() const { return priceBag + extrasSum; }
+  // "Информация по брони": the booking kind and who booked; empty for no booking.
+  QString bookingInfo() const;
+  // "Информация": who returned the ticket, with the return's receipt and time.
+  QString returnInfo() const;
   // "Снято" for a cancelled booking; the seat, negated on a transit instance.
   QString seatView(bool transit) const;
   QString discountName() const;
@@ -281,7 +307,8 @@ class StatementBook {
 
   // Corrections (show their refusals; never throw).
   // F2 (anyTicket false) deletes an unfinished sale, a hold or a booking that was not
-  // cancelled; Ctrl+F2 (anyTicket true) any row without a receipt. Asks first.
+  // cancelled; Ctrl+F2 (anyTicket true) any row without a receipt. Asks first. While linked
+  // to another station this station's copy of the ticket is deleted first, on its own.
   bool deleteTicket(int ticket, bool anyTicket);
   // Sets a missing (or wrong) receipt number; refused when the desk has it already.
   bool setReceiptNumber(int ticket, int number);
@@ -292,9 +319,11 @@ class StatementBook {
               base::Kopecks baggageSum, const QString& note);
   // Releases a seat hold (BLK set). Asks first.
   bool releaseHold(int ticket);
-  // Records a ticket entered by hand; its key, or 0 when refused or failed. While linked to
-  // another station the ticket is written there (no cashier or desk of its own, our code in
-  // STATION) and its copy, with the cashier and desk, into this station's database.
+  // Records a ticket entered by hand; its key, or 0 when refused or failed. On this station
+  // the desk, the cashier and the receipt number are required. While linked to another
+  // station the ticket is written there (no cashier or desk of its own, our code in STATION,
+  // the receipt number only when given) and its copy, with the cashier and desk (the logged-in
+  // ones when none was given), into this station's database.
   int addManualTicket(const ManualTicket& t);
   // A smaller bus: the passengers seated above seats are given holds on free seats, then on
   // seats of bookings given up. Returns how many could not be placed, -1 on an error (both
@@ -367,6 +396,9 @@ class StatementBook {
 
  private:
   int addManualTicketLinked(const ManualTicket& t);
+  // While linked: this station's copy of the other station's ticket, deleted and committed
+  // at home; false (shown) when it holds a receipt or on an error.
+  bool deleteHomeCopy(int ticket);
   // The administrator's right (deleting instances), read from this station's database.
   bool mayAdminister(const QString& operation);
   bool hasAnyRight(const QString& operation, std::initializer_list<desk::Right> rights);

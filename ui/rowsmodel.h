@@ -70,6 +70,20 @@ class RowsModelOf : public RowsModel {
   }
   void clear() { setRows({}); }
 
+  // Colours and fonts of a row: the value of a role other than the text for the row, or an
+  // invalid QVariant for the default. Every cell of the row gets it.
+  using RowStyle = std::function<QVariant(const T&, int role)>;
+  void setRowStyle(RowStyle style) { style_ = std::move(style); }
+
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
+    if (style_ && role != Qt::DisplayRole)
+      if (const T* r = row(index.row())) {
+        QVariant v = style_(*r, role);
+        if (v.isValid()) return v;
+      }
+    return RowsModel::data(index, role);
+  }
+
   const std::vector<T>& rows() const { return rows_; }
   // The row shown at `index`, null outside the list.
   const T* row(int index) const {
@@ -79,6 +93,7 @@ class RowsModelOf : public RowsModel {
 
  private:
   Cells toCells_;
+  RowStyle style_;
   std::vector<T> rows_;
 };
 

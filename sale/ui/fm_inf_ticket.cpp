@@ -49,12 +49,14 @@ void TFmInf_Ticket::showTicket(int ticket) {
     const int cw =
         book.db().scalar("SELECT CRUISE_WORK FROM TICKET WHERE TICKET = ?", {ticket}).toInt();
     const std::optional<StatementInstance> i = book.instance(cw);
-    const QString station = book.db()
-                                .scalar(
-                                    "SELECT S.NAME FROM TICKET T JOIN STATION S ON "
-                                    "S.STATION = T.STATION WHERE T.TICKET = ?",
-                                    {ticket})
-                                .toString();
+    // STATION holds the selling station's network code, not a key of STATION.
+    const QString station = t->station == 0
+                                ? QString()
+                                : book.db()
+                                      .scalar("SELECT FIRST 1 NAME FROM STATION WHERE KOD = ?",
+                                              {desk::StationKodText(t->station)})
+                                      .toString()
+                                      .trimmed();
     QStringList lines;
     lines << QStringLiteral("Билет %1  Ведомость %2").arg(t->ticket).arg(cw);
     if (i)

@@ -1,8 +1,10 @@
 #include "sale/ui/fm_sel_ticket.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +28,8 @@
 #include "export/report.h"
 #include "sale/ui/fm_add_ticket.h"
 #include "trips/statement_info.h"
+#include "ui/calcfield.h"
+#include "ui/filters.h"
 #include "ui/formbase.h"
 
 namespace sale {
@@ -55,6 +59,9 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
   b->setObjectName(name);
   return b;
 }
+
+// An additional place nobody holds stands out in the colour of the menus.
+const QColor kMenuColour(240, 240, 240);
 
 // An amount typed in a field: at most two decimals; blank is 0.
 base::Kopecks amountOf(const QLineEdit* e) {
@@ -173,37 +180,106 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   pv->addLayout(top);
 
   ticketsModel_ = new ui::RowsModelOf<StatementTicket>(
-      {QStringLiteral("Дата"), QStringLiteral("Место"), QStringLiteral("Чек"),
-       QStringLiteral("Станция отправления"), QStringLiteral("Станция назначения"),
-       QStringLiteral("Стоимость билета"), QStringLiteral("К-во Багажа"),
-       QStringLiteral("Стоим багажа"), QStringLiteral("Итого"), QStringLiteral("Категория"),
-       QStringLiteral("Кем продано"), QStringLiteral("Касса"), QStringLiteral("Информация")},
+      {QStringLiteral("Дата"),
+       QStringLiteral("Место"),
+       QStringLiteral("Чек"),
+       QStringLiteral("Станция продажи"),
+       QStringLiteral("Станция отправления"),
+       QStringLiteral("Станция назначения"),
+       QStringLiteral("Стоимость билета"),
+       QStringLiteral("Усл перев"),
+       QStringLiteral("К-во Багажа"),
+       QStringLiteral("Стоим багажа"),
+       QStringLiteral("Кол доп бг"),
+       QStringLiteral("Станц сбор"),
+       QStringLiteral("НДС"),
+       QStringLiteral("НДС Багаж"),
+       QStringLiteral("Код брони"),
+       QStringLiteral("Наименование брони"),
+       QStringLiteral("Кто бронировал"),
+       QStringLiteral("Кем продано"),
+       QStringLiteral("Автостанция"),
+       QStringLiteral("Информация по брони"),
+       QStringLiteral("Информация"),
+       QStringLiteral("Z"),
+       QStringLiteral("Касса"),
+       QStringLiteral("Доп"),
+       QStringLiteral("Вид брони"),
+       QStringLiteral("Вид документа"),
+       QStringLiteral("Документ"),
+       QStringLiteral("Фамилия"),
+       QStringLiteral("Дата рождения")},
       [this](const StatementTicket& t) {
-        QString inf;
-        if (t.returned()) inf = QStringLiteral("Возвращен");
-        if (t.held()) inf = QStringLiteral("Блокировка");
-        if (t.prevTicketKod > 0) inf = QStringLiteral("Бронь");
-        if (t.infTicket == 1) inf += QStringLiteral(" Ручной ввод");
+        const auto number = [](int n) { return n == 0 ? QString() : QString::number(n); };
         return QStringList{t.dat.toString(QStringLiteral("dd.MM.yy HH:mm")),
                            t.seatView(instance_ && instance_->transit),
                            QString::number(std::abs(t.checkInf)),
+                           t.soldThrough,
                            t.fromName,
                            t.toName,
                            kop(t.ticketPrice()),
-                           QString::number(t.baggage),
-                           kop(t.priceBag),
-                           kop(t.itogo),
-                           t.discountName(),
+                           kop(t.price),
+                           QString::number(t.dopKol()),
+                           kop(t.dopSumma()),
+                           QString::number(t.extras),
+                           kop(t.stTake),
+                           kop(t.nds),
+                           kop(t.ndsBag),
+                           number(t.prevTicketKod),
+                           t.prevTicketFio,
+                           t.dispName,
                            t.cashierName,
+                           t.fromElsewhere,
+                           t.bookingInfo(),
+                           t.returnInfo(),
+                           number(t.zOtch),
                            QString::number(t.checkout),
-                           inf.trimmed()};
+                           number(t.dopSeat),
+                           number(t.prevTicket),
+                           t.infDoc,
+                           t.doc,
+                           t.fio,
+                           t.birth.toString(QStringLiteral("dd.MM.yyyy"))};
       },
       this);
+  ticketsModel_->setRowStyle([](const StatementTicket& t, int role) -> QVariant {
+    switch (role) {
+      case Qt::ForegroundRole:
+        if (t.blk == QLatin1String("T")) return QColor(Qt::darkGreen);
+        if (t.returned()) return QColor(Qt::red);
+        return {};
+      case Qt::BackgroundRole:
+        if (t.terminal > 0) return QColor(Qt::yellow);
+        if (t.dopSeat > 0 && !t.held()) return kMenuColour;
+        return {};
+      case Qt::FontRole: {
+        QFont f;
+        f.setBold(t.infTicket != 1);
+        f.setItalic(t.extras > 0);
+        return f;
+      }
+      default:
+        return {};
+    }
+  });
   DBGTicket = ui::listView(ticketsModel_, QStringLiteral("DBGTicket"), page);
   pv->addWidget(DBGTicket, 1);
   LTotals = new QLabel(page);
   LTotals->setObjectName(QStringLiteral("LTotals"));
-  pv->addWidget(LTotals);
+  // The calculator shares the totals' line: the side column is as tall as the screen allows.
+  auto* totalsRow = new QHBoxLayout;
+  totalsRow->addWidget(LTotals, 1);
+  totalsRow->addWidget(new QLabel(QStringLiteral("Калькулятор"), page));
+  EdCalc = edit(QStringLiteral("EdCalc"), page);
+  EdDec = edit(QStringLiteral("EdDec"), page);
+  EdDec->setText(QStringLiteral("2"));
+  EdDec->setMaximumWidth(40);
+  ui::setDigitField(EdDec);
+  LCalc = new QLabel(page);
+  LCalc->setObjectName(QStringLiteral("LCalc"));
+  LCalc->setMinimumWidth(120);
+  for (QWidget* w : std::initializer_list<QWidget*>{EdCalc, EdDec, LCalc}) totalsRow->addWidget(w);
+  pv->addLayout(totalsRow);
   PcMain->addTab(page, QStringLiteral("Текущая ведомость"));
 
   auto* soldPage = new QWidget(PcMain);
@@ -247,6 +323,15 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
                            QString::number(s.ticket.checkout)};
       },
       this);
+  soldModel_->setRowStyle([](const SoldTicket& s, int role) -> QVariant {
+    if (role == Qt::BackgroundRole && s.ticket.terminal > 0) return QColor(Qt::yellow);
+    if (role == Qt::FontRole) {
+      QFont f;
+      f.setBold(s.ticket.infTicket != 1);
+      return f;
+    }
+    return {};
+  });
   DBGSelTicket = ui::listView(soldModel_, QStringLiteral("DBGSelTicket"), soldPage);
   selCashierModel_ = new ui::RowsModelOf<SoldByCashier>(
       {QStringLiteral("Кассир"), QStringLiteral("Сегодня"), QStringLiteral("Предв"),
@@ -266,11 +351,18 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
   TsCurrent = page;
   TsSold = soldPage;
   buildPages(pv);
+  dopBgModel_->setRowStyle([](const BaggageExtra& b, int role) -> QVariant {
+    if (role != Qt::FontRole || !b.elsewhere()) return {};
+    QFont f;
+    f.setItalic(true);
+    return f;
+  });
   body()->addWidget(PcMain, 1);
 
+  // The keys the list has beyond the usual ones follow the usual text.
   const QString ticketHint = QStringLiteral(
-      "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F5-По кассирам "
-      "F6-Инф о снятии брони F7-Доп багаж F9-Снять блокировку Ctrl+I-Информация "
+      "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F6-Инф о снятии брони "
+      "F7-Доп багаж F5-По кассирам F9-Снять блокировку Ctrl+I-Информация "
       "Ctrl+S-Станция отправления Ctrl+E-В Excel");
   form()
       .field(EdNomer, QStringLiteral("Укажите номер рейса F2-Выбор  F10-ВЫХОД"),
@@ -311,7 +403,9 @@ TFmSelTicket::TFmSelTicket(desk::TDmSt& dm, int cruiseWork, QWidget* parent)
                return false;
              })
       .field(DBGSelTicket, QStringLiteral("F10-ВЫХОД"))
-      .field(DBGSel_Cashier, QStringLiteral("F10-ВЫХОД"));
+      .field(DBGSel_Cashier, QStringLiteral("F10-ВЫХОД"))
+      .field(EdDec, QStringLiteral("Укажите к-во знаков после запятой"));
+  (new ui::CalculatorField(EdCalc, EdDec, LCalc))->attach(form(), QStringLiteral("Калькулятор"));
   form()
       .key(Qt::Key_F10, [this] { reject(); })
       .key(

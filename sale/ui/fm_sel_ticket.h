@@ -17,6 +17,11 @@
 // F2 in the trip number picks a trip; Enter in the date makes the trip's instance from the
 // schedule when the date has none. The page "Рейсы" lists the trips of the date: Enter opens
 // the trip's instance (made when missing), F3 only one that exists.
+// The ticket list marks a returned ticket red, a hold green, an additional place nobody holds
+// in the menu colour and a ticket paid by card yellow; a ticket entered by hand is not bold,
+// one with baggage extras is in italics. The calculator beside the corrections: Enter
+// evaluates with the decimals of the field next to it, F5 with the cent adjustment, F6 brings
+// the expression back, Esc clears.
 // The rules are sale::StatementBook; this window asks, shows and reads the lists again.
 // The pages beyond "Текущая ведомость" and "Проданные" are built in fm_sel_ticket_pages.cpp
 // and (the pages "Информация" and "Билеты", the instance list's keys and buttons)
@@ -119,6 +124,10 @@ class TFmSelTicket : public ui::FormDialog {
   QLabel* LTotals = nullptr;
   QPushButton* BtRemote = nullptr;  // "Подключиться к удаленной автостанции"
   QPushButton* BtHome = nullptr;  // "К текущей автостанции"
+  // The calculator: the expression, its decimals ("2"), the previous expression.
+  QLineEdit* EdCalc = nullptr;
+  QLineEdit* EdDec = nullptr;
+  QLabel* LCalc = nullptr;
   // Page "Проданные".
   QDateEdit* DtIn = nullptr;
   QDateEdit* DtOut = nullptr;

@@ -195,3 +195,114 @@ TEST_F(StatementRemoteTest, ManualTicketWhileLinkedHasItsHomeCopy) {
     EXPECT_TRUE(listed);
   }
 }
+
+namespace {
+
+// The window linked to the far station, showing the far instance.
+void linkAndShow(sale::TFmSelTicket& w, testsupport::ScriptedMessages& msgs, const QString& far,
+                 int cw) {
+  w.chooseRemoteStation = [far] {
+    return desk::RemoteStation{kFarCode, QStringLiteral("Кам'янець-Подільський"), far};
+  };
+  uitest::showActive(&w);
+  msgs.answer(true);  // "Подключиться к удаленной станции "
+  w.BtRemote->click();
+  w.form().focus(w.EdFCruise_Work);
+  uitest::type(QString::number(cw));
+  uitest::press(Qt::Key_Return);
+}
+
+}  // namespace
+
+// While linked, a manual ticket needs no desk, cashier or receipt (here they are refused): the
+// far row has no receipt number, and the copy at home is the logged-in cashier's at this desk.
+TEST_F(StatementRemoteTest, ManualTicketWhileLinkedWithoutDeskCashierOrReceipt) {
+  window = std::make_unique<sale::TFmSelTicket>(*dm, 0);
+  linkAndShow(*window, msgs, farPath, cw);
+  ASSERT_EQ(window->cruiseWork(), cw) << msgs.shown.join('|').toStdString();
+  const int seat = freeSeat();
+  ASSERT_GT(seat, 0);
+  window->form().focus(window->DBGTicket);
+  uitest::whenModal([seat](QWidget* w) {
+    auto* d = qobject_cast<sale::TfmAdd_Ticket*>(w);
+    ASSERT_NE(d, nullptr);
+    d->EdCheckOut->clear();
+    d->EdCashier->clear();
+    d->EdCheck->clear();
+    d->EdSeat->setText(QString::number(seat));
+    d->EdStation->setText(QString::number(kChernivtsi));
+    d->EdPrice->setText(QStringLiteral("40.00"));
+    d->form().focus(d->EdPrice);
+    QTest::keyClick(d->EdPrice, Qt::Key_F5);
+    if (d->isVisible()) d->reject();
+  });
+  uitest::press(Qt::Key_F3);
+  const auto remote = far.first(
+      "SELECT TICKET, CHECK_INF, STATION FROM TICKET WHERE CRUISE_WORK = ? AND SEAT = ? AND "
+      "INF_TICKET = 1",
+      {cw, seat});
+  ASSERT_TRUE(remote) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(remote->toInt("CHECK_INF"), 0);  // the seat procedure keeps "none" as 0
+  EXPECT_EQ(remote->toInt("STATION"), kHomeCode);
+  const auto copy =
+      home.first("SELECT CASHIER, CHECKOUT FROM TICKET WHERE STATION = ? AND TICKET_ST = ?",
+                 {kFarCode, remote->toInt("TICKET")});
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->toInt("CASHIER"), kAdmin);
+  EXPECT_EQ(copy->toInt("CHECKOUT"), kDesk);
+}
+
+// F2 while linked deletes this station's copy first, committed; when that fails, the message
+// names the other station and both rows stay.
+TEST_F(StatementRemoteTest, DeletionWhileLinkedRemovesTheHomeCopyFirst) {
+  const int seat = freeSeat();
+  ASSERT_GT(seat, 0);
+  auto unfinished = [&](int s) {
+    const int t = far.scalar("SELECT GEN_ID(GEN_TICKET, 1) FROM RDB$DATABASE").toInt();
+    far.exec(
+        "INSERT INTO TICKET (TICKET, CRUISE_WORK, SEAT, CHECK_INF, STATION) VALUES "
+        "(?, ?, ?, 0, ?)",
+        {t, cw, s, kHomeCode});
+    home.exec(
+        "INSERT INTO TICKET (TICKET, STATION, TICKET_ST, CHECK_INF) VALUES "
+        "(GEN_ID(GEN_TICKET, 1), ?, ?, 0)",
+        {kFarCode, t});
+    return t;
+  };
+  const int failing = unfinished(seat);
+  const int deleted = unfinished(seat + 1);
+  // The home database refuses to delete the copy of the first one.
+  home.exec(QStringLiteral("CREATE TRIGGER TEST_NO_DELETE FOR TICKET BEFORE DELETE AS "
+                           "DECLARE X INTEGER; BEGIN IF (OLD.TICKET_ST = %1) THEN X = 1 / 0; END")
+                .arg(failing));
+  auto copies = [&](int t) {
+    return home
+        .scalar("SELECT COUNT(*) FROM TICKET WHERE STATION = ? AND TICKET_ST = ?", {kFarCode, t})
+        .toInt();
+  };
+  auto remoteRows = [&](int t) {
+    return far.scalar("SELECT COUNT(*) FROM TICKET WHERE TICKET = ?", {t}).toInt();
+  };
+
+  window = std::make_unique<sale::TFmSelTicket>(*dm, 0);
+  linkAndShow(*window, msgs, farPath, cw);
+  ASSERT_EQ(window->cruiseWork(), cw) << msgs.shown.join('|').toStdString();
+  auto pressF2On = [&](int t) {
+    window->form().focus(window->DBGTicket);
+    const auto& rows = window->tickets();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].ticket == t) window->DBGTicket->selectRow(int(i));
+    msgs.answer(true);  // " Информация о билете будет удалена "
+    uitest::press(Qt::Key_F2);
+  };
+  pressF2On(failing);
+  EXPECT_TRUE(msgs.contains(QStringLiteral("Ошибка удаления с удаленной автостанции ")))
+      << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(copies(failing), 1);
+  EXPECT_EQ(remoteRows(failing), 1);
+
+  pressF2On(deleted);
+  EXPECT_EQ(copies(deleted), 0) << msgs.shown.join('|').toStdString();
+  EXPECT_EQ(remoteRows(deleted), 0);
+  EXPECT_EQ(copies(failing), 1);
+}

@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +29,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "base/sumwords.h"
 #include "desk/dmst.h"
@@ -1421,4 +1425,224 @@ TEST_F(StatementWindowTest, PrintedStatementListsDepartureStationsAndTransfers) 
   EXPECT_TRUE(text.contains(QStringLiteral("Автовокзал - 2"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Билет %1 место 8 (рейс 502").arg(moved)))
       << text.toStdString();
+}
+
+// The list of "Текущая ведомость": every column with its calculated value, read for a small
+// statement (a returned ticket, a booking, a ticket with baggage extras, a card ticket, one
+// sold through another station, one entered by hand, a hold and an additional place), and
+// the colours and fonts each kind of row takes; "Проданные" and the extras panel likewise.
+TEST_F(StatementWindowTest, TicketListColumnsValuesAndColours) {
+  auto& d = net.db();
+  const int seller = net.station(QStringLiteral("Пункт В"));
+  // The seller's network code is the key of "Пункт Б": a lookup by key names the wrong one.
+  d.exec("UPDATE STATION SET KOD = '6810400' WHERE STATION = ?", {far});
+  d.exec("UPDATE STATION SET KOD = ? WHERE STATION = ?", {desk::StationKodText(far), seller});
+  d.exec("UPDATE SETTING SET KOD_REPORT = 6810100");
+
+  const int plain = sold(cwA, 1, 11);
+  const int returned = sold(cwA, 2, 12);
+  d.exec(
+      "INSERT INTO RET_TICKET (RET_TICKET, DAT, CHECK_INF, CASHIER, TICKET) VALUES (5001, ?, 77, "
+      "?, ?)",
+      {QDateTime(today, QTime(9, 5)), kAccountant, returned});
+  d.exec("UPDATE TICKET SET RET_TICKET = 5001 WHERE TICKET = ?", {returned});
+  const int booking = net.ticket(cwA, {3, net.here, far, 1, 9, 0, {}, {}, 0, 100});
+  d.exec("UPDATE TICKET SET DISP = ?, PREV_TICKET_FIO = ? WHERE TICKET = ?",
+         {kAdmin, QStringLiteral("Коваль"), booking});
+  const int extras = sold(cwA, 4, 14);
+  d.exec(
+      "UPDATE TICKET SET PRICE = 100, ST_TAKE = 10, BAGGAGE = 1, PRICE_BAG = 20, NDS = 3, "
+      "NDS_BAG = 1, Z_OTCH = 44, FIO = ?, DOC = 'АА123', INF_DOC = ?, BIRTH = ? WHERE TICKET = ?",
+      {QStringLiteral("Шевченко"), QStringLiteral("Паспорт"), QDate(1990, 5, 17), extras});
+  for (const auto& [kod, summa, station] :
+       {std::tuple{1, 10, 0}, std::tuple{1, 15, 6810400}, std::tuple{2, 99, 0}})
+    d.exec(
+        "INSERT INTO TICKET_DOP (TICKET, KOD, KOL, SUMMA, CHECKOUT, CHECK_INF, STATION) "
+        "VALUES (?, ?, 1, ?, 1, 90, ?)",
+        {extras, kod, summa, station == 0 ? db::nullInt() : QVariant(station)});
+  const int card = sold(cwA, 5, 15);
+  d.exec("UPDATE TICKET SET TERMINAL = 7 WHERE TICKET = ?", {card});
+  const int through = sold(cwA, 6, 16);
+  d.exec("UPDATE TICKET SET STATION = ?, FROM_ST = ? WHERE TICKET = ?", {far, seller, through});
+  const int manual = sold(cwA, 7, 17);
+  d.exec("UPDATE TICKET SET INF_TICKET = 1 WHERE TICKET = ?", {manual});
+  const int held = net.ticket(cwA, {8, net.here, far, 0, 0, 0, QStringLiteral("T"), {}, 0, 0});
+  const int extraPlace = net.ticket(cwA, {9, net.here, far, 0, 0, 0, {}, 1, 0, 100});
+  open(kCashier);
+
+  auto* m = window->DBGTicket->model();
+  const QStringList captions{"Дата",
+                             "Место",
+                             "Чек",
+                             "Станция продажи",
+                             "Станция отправления",
+                             "Станция назначения",
+                             "Стоимость билета",
+                             "Усл перев",
+                             "К-во Багажа",
+                             "Стоим багажа",
+                             "Кол доп бг",
+                             "Станц сбор",
+                             "НДС",
+                             "НДС Багаж",
+                             "Код брони",
+                             "Наименование брони",
+                             "Кто бронировал",
+                             "Кем продано",
+                             "Автостанция",
+                             "Информация по брони",
+                             "Информация",
+                             "Z",
+                             "Касса",
+                             "Доп",
+                             "Вид брони",
+                             "Вид документа",
+                             "Документ",
+                             "Фамилия",
+                             "Дата рождения"};
+  QStringList shown;
+  for (int c = 0; c < m->columnCount(); ++c) shown << m->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(shown, captions);
+  // The keys built beyond the usual ones are named after the usual text.
+  EXPECT_TRUE(window->form()
+                  .hint(window->DBGTicket)
+                  .startsWith(QStringLiteral(
+                      "F2-Удалить билет F3-Добавить билет F4-Указать номер билета F6-Инф о "
+                      "снятии брони F7-Доп багаж ")))
+      << window->form().hint(window->DBGTicket).toStdString();
+
+  auto rowOf = [&](int ticket) {
+    const auto& rows = window->tickets();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].ticket == ticket) return int(i);
+    ADD_FAILURE() << "ticket " << ticket << " not listed";
+    return 0;
+  };
+  auto cell = [&](int ticket, const QString& caption) {
+    return m->index(rowOf(ticket), int(captions.indexOf(caption))).data().toString();
+  };
+  struct Case {
+    int ticket;
+    const char* caption;
+    QString value;
+  };
+  const Case cases[] = {
+      {extras, "Стоимость билета", "155.00"},  // 100 + 10 + 20 + 10 + 15
+      {extras, "Усл перев", "100.00"},
+      {extras, "К-во Багажа", "3"},
+      {extras, "Стоим багажа", "45.00"},
+      {extras, "Кол доп бг", "2"},
+      {extras, "Станц сбор", "10.00"},
+      {extras, "НДС", "3.00"},
+      {extras, "НДС Багаж", "1.00"},
+      {extras, "Z", "44"},
+      {extras, "Вид документа", "Паспорт"},
+      {extras, "Документ", "АА123"},
+      {extras, "Фамилия", "Шевченко"},
+      {extras, "Дата рождения", "17.05.1990"},
+      {plain, "Кол доп бг", "0"},
+      {plain, "Станция продажи", ""},
+      {plain, "Автостанция", ""},
+      {plain, "Информация", ""},
+      {plain, "Кем продано", "Касир Іван"},
+      {returned, "Информация",
+       "Бухгалтер Ольга Чек 77 от " + today.toString(QStringLiteral("dd.MM.yy")) + " 09:05 "},
+      {booking, "Код брони", "9"},
+      {booking, "Вид брони", "1"},
+      {booking, "Наименование брони", "Коваль"},
+      {booking, "Кто бронировал", "Адміністратор Петро"},
+      {booking, "Информация по брони", "Снять за 1 час  Адміністратор Петро"},
+      {plain, "Информация по брони", ""},
+      {through, "Станция продажи", "Пункт В"},
+      {through, "Автостанция", "Пункт В"},
+      {through, "Станция отправления", "Пункт В"},
+      {extraPlace, "Доп", "1"},
+      {held, "Чек", "0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cell(c.ticket, QString::fromUtf8(c.caption)), c.value)
+        << c.ticket << " " << c.caption;
+
+  auto role = [&](int ticket, int r) { return m->index(rowOf(ticket), 3).data(r); };
+  EXPECT_EQ(role(returned, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_EQ(role(held, Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
+  EXPECT_FALSE(role(plain, Qt::ForegroundRole).isValid());
+  EXPECT_EQ(role(card, Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+  EXPECT_EQ(role(extraPlace, Qt::BackgroundRole).value<QColor>(), QColor(240, 240, 240));
+  EXPECT_FALSE(role(plain, Qt::BackgroundRole).isValid());
+  EXPECT_FALSE(role(held, Qt::BackgroundRole).isValid());
+  for (int t : {plain, returned, card, extras})
+    EXPECT_TRUE(role(t, Qt::FontRole).value<QFont>().bold()) << t;
+  EXPECT_FALSE(role(manual, Qt::FontRole).value<QFont>().bold());
+  EXPECT_TRUE(role(extras, Qt::FontRole).value<QFont>().italic());
+  EXPECT_FALSE(role(plain, Qt::FontRole).value<QFont>().italic());
+
+  // The extras panel: the row sold at another station in italics.
+  select(extras);
+  uitest::press(Qt::Key_F7);
+  auto* panel = window->DBGDopBg->model();
+  ASSERT_EQ(panel->rowCount(), 2);
+  for (int r = 0; r < 2; ++r)
+    EXPECT_EQ(panel->index(r, 0).data(Qt::FontRole).value<QFont>().italic(),
+              panel->index(r, 4).data().toString() == QStringLiteral("6810400"))
+        << r;
+
+  // "Проданные": the card ticket on yellow, the one entered by hand not bold.
+  window->listSold();
+  auto* sold = window->DBGSelTicket->model();
+  QMap<QString, int> byCheck;
+  for (int r = 0; r < sold->rowCount(); ++r) byCheck[sold->index(r, 4).data().toString()] = r;
+  ASSERT_TRUE(byCheck.contains("15") && byCheck.contains("17") && byCheck.contains("11"));
+  EXPECT_EQ(sold->index(byCheck["15"], 0).data(Qt::BackgroundRole).value<QColor>(),
+            QColor(Qt::yellow));
+  EXPECT_FALSE(sold->index(byCheck["11"], 0).data(Qt::BackgroundRole).isValid());
+  EXPECT_FALSE(sold->index(byCheck["17"], 0).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_TRUE(sold->index(byCheck["11"], 0).data(Qt::FontRole).value<QFont>().bold());
+
+  // "Вся информация о билете" names the station the ticket was sold through by its code.
+  sale::TFmInf_Ticket info(*dm, through);
+  EXPECT_TRUE(info.LInf->text().contains(QStringLiteral("Продан через Пункт В")))
+      << info.LInf->text().toStdString();
+}
+
+// The calculator by its keys: Enter evaluates with the decimals asked for and keeps the
+// expression, F5 takes a cent off as the adjustment says, F6 brings the expression back, Esc
+// clears both.
+TEST_F(StatementWindowTest, CalculatorKeys) {
+  open(kCashier);
+  EXPECT_EQ(window->EdDec->text(), QStringLiteral("2"));
+  struct Case {
+    QString expression, decimals;
+    Qt::Key key;
+    QString value;
+  };
+  const Case cases[] = {
+      {"(10+5)*3/4", "2", Qt::Key_Return, "11.25"},
+      {"1/3", "4", Qt::Key_Return, "0.3333"},
+      {"7/4", "", Qt::Key_Return, "2"},  // blank: no decimals
+      {"2.5049", "2", Qt::Key_Return, "2.50"},
+      {"2.5049", "2", Qt::Key_F5, "2.49"},  // 25049: "49" below 57, a cent off
+      {"2.5008", "2", Qt::Key_F5, "2.50"},  // "08" keeps the value
+      {"2.5058", "2", Qt::Key_F5, "2.51"},  // "58" keeps it too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression.toStdString());
+    window->EdDec->setText(c.decimals);
+    window->form().focus(window->EdCalc);
+    window->EdCalc->clear();
+    uitest::type(c.expression);
+    uitest::press(c.key);
+    EXPECT_EQ(window->EdCalc->text().trimmed(), c.value);
+    EXPECT_EQ(window->LCalc->text(), c.expression);
+  }
+  uitest::press(Qt::Key_F6);
+  EXPECT_EQ(window->EdCalc->text(), QStringLiteral("2.5058"));
+  uitest::press(Qt::Key_Escape);
+  EXPECT_TRUE(window->EdCalc->text().isEmpty());
+  EXPECT_TRUE(window->LCalc->text().isEmpty());
+  // The decimals take digits only.
+  window->form().focus(window->EdDec);
+  window->EdDec->clear();
+  uitest::type(QStringLiteral("a3-"));
+  EXPECT_EQ(window->EdDec->text(), QStringLiteral("3"));
 }
