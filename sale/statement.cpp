@@ -1,7 +1,10 @@
-// A sale statement's ticket reads and corrections. Each correction re-reads and locks the rows
-// the reads describe and journals itself, so both stay in one file (under 800 lines, the
-// ticket entered by hand while linked to another station the largest piece); the instance-level
-// pieces are in statement_instances.cpp, the printed reports in sale/ui/statement_reports.cpp.
+// A sale statement's ticket reads and corrections. Every list (the statement, the period's
+// sales, the receipt search) and every correction reads its tickets through the one row reader
+// at the top of this file, and each correction re-reads and locks the rows the reads describe
+// and journals itself, so they stay in one file (some 900 lines, the ticket entered by hand
+// while linked to another station the largest piece) rather than share the reader through a
+// header of its own; the instance-level pieces are in statement_instances.cpp, the further
+// pages in statement_pages.cpp, the printed reports in sale/ui/statement_reports.cpp.
 #include "sale/statement.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The statements window's own page "Текущая ведомость" and "Проданные": their layout, field
+// order, keys and the drawing of the ticket list (columns, colours, fonts). It stays one file
+// (some 750 lines) because the keys and the list's look work on the same rows the layout
+// builds; the further pages are in fm_sel_ticket_pages.cpp and fm_sel_ticket_instances.cpp.
 #include "sale/ui/fm_sel_ticket.h"
 
 #include <QCheckBox>
