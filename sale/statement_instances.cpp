@@ -95,15 +95,23 @@ int StatementBook::findOrRollInstance(const QString& nomer, const QDate& date) {
   if (trip.isNull()) return 0;
   if (const int cw = trips::FindCruise_Work(db(), trip.toInt(), date)) return cw;
   // The schedule decides: a trip that does not run that day gets no instance.
-  trips::RollCruise_Work(db(), trip.toInt(), 1, date, trips::TripSettings::read(db()));
-  if (db().inTransaction()) db().commit();
+  try {
+    trips::RollCruise_Work(db(), trip.toInt(), 1, date, trips::TripSettings::read(db()));
+    if (db().inTransaction()) db().commit();
+  } catch (const db::Error&) {
+    // Another desk may have made the instance meanwhile (one per trip and date): its row
+    // answers for both.
+    if (const int other = trips::FindCruise_Work(db(), trip.toInt(), date)) return other;
+    throw;
+  }
   return trips::FindCruise_Work(db(), trip.toInt(), date);
 }
 
 int StatementBook::tripInstance(int trip, const QDate& date, bool create) {
   if (const int cw = trips::FindCruise_Work(db(), trip, date)) return cw;
   if (!create) return 0;
-  const int cw = trips::CreateCruise_Work(db(), trip, date, trips::TripSettings::read(db()));
+  // Another desk's instance of the same trip and date, made meanwhile, answers too.
+  const int cw = trips::FindOrCreateCruise_Work(db(), trip, date, trips::TripSettings::read(db()));
   if (db().inTransaction()) db().commit();
   return cw;
 }
