@@ -115,6 +115,17 @@ bool isException(const db::Error& e, const char* name) {
   return e.kind() == db::ErrorKind::UserException && e.exceptionName() == QLatin1String(name);
 }
 
+// The seat procedures' refusals a user can act on, with the text for a seat already taken;
+// empty for any other error.
+QString seatRefusal(const db::Error& e, const QString& seatTaken) {
+  if (isException(e, "SEAT_TAKEN")) return seatTaken;
+  if (isException(e, "SEAT_OUTSIDE_BUS"))
+    return QStringLiteral(" Превышение допустимого к-ва мест ");
+  if (isException(e, "INSTANCE_CLOSED")) return QStringLiteral(" Ведомость уже закрыта ");
+  if (isException(e, "DOP_SEAT_FULL")) return QStringLiteral("Все билеты проданы ");
+  return {};
+}
+
 double money(base::Kopecks k) {
   return double(k) / 100.0;
 }
@@ -431,15 +442,9 @@ void StatementBook::showDbError(const QString& message, const db::Error& e) {
 // What the seat procedure's refusals of a ticket entered by hand mean to the user, here or on
 // a linked station.
 void StatementBook::manualTicketRefused(const db::Error& e) {
-  auto& msg = base::messages();
-  if (isException(e, "SEAT_TAKEN")) {
-    msg.showMessage(QStringLiteral("Дублирование места "));
-  } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
-    msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
-  } else if (isException(e, "INSTANCE_CLOSED")) {
-    msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
-  } else if (isException(e, "DOP_SEAT_FULL")) {
-    msg.showMessage(QStringLiteral("Все билеты проданы "));
+  if (const QString refusal = seatRefusal(e, QStringLiteral("Дублирование места "));
+      !refusal.isEmpty()) {
+    base::messages().showMessage(refusal);
   } else {
     showDbError(QStringLiteral("Ошибка при добавлении билета "), e);
   }
@@ -595,14 +600,9 @@ bool StatementBook::moveTicket(int ticketKey, const QString& nomer, const QDate&
                 .arg(target));
     tx.commit();
   } catch (const db::Error& e) {
-    if (isException(e, "SEAT_TAKEN")) {
-      msg.showMessage(QStringLiteral(" Данное место продано "));
-    } else if (isException(e, "SEAT_OUTSIDE_BUS")) {
-      msg.showMessage(QStringLiteral(" Превышение допустимого к-ва мест "));
-    } else if (isException(e, "INSTANCE_CLOSED")) {
-      msg.showMessage(QStringLiteral(" Ведомость уже закрыта "));
-    } else if (isException(e, "DOP_SEAT_FULL")) {
-      msg.showMessage(QStringLiteral("Все билеты проданы "));
+    if (const QString refusal = seatRefusal(e, QStringLiteral(" Данное место продано "));
+        !refusal.isEmpty()) {
+      msg.showMessage(refusal);
     } else if (e.kind() == db::ErrorKind::LockConflict || e.kind() == db::ErrorKind::LockTimeout) {
       msg.showMessage(QStringLiteral(" Место продается другой кассой. Повторите попытку "));
     } else {
