@@ -5,9 +5,9 @@
 // instances without running out of seats. Afterwards the database and the registers are
 // checked to agree, as the load test checks them. Per phase it prints the sales per second,
 // the whole sale's median and 95th percentile, per sale the server process's CPU time
-// (/proc/<pid>/stat of the pid scripts/fbserver.sh keeps) and the statements, prepares and
-// transactions the desks issued after their login (desk-driver's COUNTS), and the attempts
-// that sold nothing with their reasons.
+// (/proc/<pid>/stat of the pid scripts/fbserver.sh keeps), the database's page writes and
+// fetches (MON$IO_STATS), the statements, prepares and transactions the desks issued after
+// their login (desk-driver's COUNTS), and the attempts that sold nothing with their reasons.
 //
 // Needs a server: the one ./test.sh starts, or
 //   scripts/fbserver.sh start /tmp/fb && . /tmp/fb/env && build/bin/desks_bench
@@ -45,6 +45,9 @@ struct Phase {
   std::vector<double> saleMs;  // whole flow of each sold ticket
   bool agree = false;
   double serverCpuMs = -1;  // CPU time of the Firebird server process over the phase
+  // The database's page writes and fetches over the phase (MON$IO_STATS): with forced writes
+  // each page write is a synchronous write the server's CPU pays for; -1 when unknown.
+  qint64 pageWrites = -1, pageFetches = -1;
   long statements = 0, prepares = 0, transactions = 0;  // the desks' COUNTS lines
   std::map<QString, int> failed;  // attempts that sold nothing: result and message
 };
@@ -68,6 +71,14 @@ double cpuMs(qint64 pid) {
   if (rest.size() < 13) return -1;
   const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
   return (rest[11].toDouble() + rest[12].toDouble()) * 1000.0 / ticks;
+}
+
+// The database's page writes and fetches so far, as its owner sees them.
+std::pair<qint64, qint64> pageCounts(db::Database& db) {
+  const auto r = db.first(
+      "SELECT MON$PAGE_WRITES, MON$PAGE_FETCHES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
+  if (!r) return {-1, -1};
+  return {r->value(0).toLongLong(), r->value(1).toLongLong()};
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -100,6 +111,7 @@ bool run(int desks, int seconds, Phase& out) {
   QTemporaryDir work(QDir::tempPath() + "/desks_bench-XXXXXX");
   const qint64 pid = serverPid();
   const double cpuBefore = cpuMs(pid);
+  const auto pagesBefore = pageCounts(db);
   std::vector<std::unique_ptr<EmulatorProcess>> registers;
   std::vector<std::unique_ptr<DeskProcess>> procs;
   for (int d = 1; d <= desks; ++d) {
@@ -141,6 +153,11 @@ bool run(int desks, int seconds, Phase& out) {
       // Every desk has sold its last ticket: the server's work of the phase is done.
       const double cpuAfter = cpuMs(pid);
       if (cpuBefore >= 0 && cpuAfter >= 0) out.serverCpuMs = cpuAfter - cpuBefore;
+      const auto pagesAfter = pageCounts(db);
+      if (pagesBefore.first >= 0 && pagesAfter.first >= 0) {
+        out.pageWrites = pagesAfter.first - pagesBefore.first;
+        out.pageFetches = pagesAfter.second - pagesBefore.second;
+      }
     }
     p.finish(30000);
     // A failed attempt is named by its result and the last message the desk showed for it.
@@ -187,6 +204,9 @@ void print(const Phase& p) {
   std::printf("  per sale: server CPU %.1f ms, %.1f statements, %.2f prepares, %.1f transactions\n",
               p.serverCpuMs >= 0 ? p.serverCpuMs / sold : -1.0, p.statements / sold,
               p.prepares / sold, p.transactions / sold);
+  if (p.pageWrites >= 0)
+    std::printf("  per sale: %.1f page writes, %.0f page fetches on the server\n",
+                p.pageWrites / sold, p.pageFetches / sold);
   for (const auto& [reason, n] : p.failed) std::printf("  failed %d x %s\n", n, qPrintable(reason));
 }
 

@@ -29,6 +29,8 @@ const char* resultName(Result r) {
       return "SeatTaken";
     case Result::SeatRefused:
       return "SeatRefused";
+    case Result::NoFreeSeat:
+      return "NoFreeSeat";
     case Result::NoTrip:
       return "NoTrip";
     case Result::Refused:
@@ -210,7 +212,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
     rep.seat = seat;
     const QString seatText = seat != 0 ? QString::number(seat) : QString();
     if (seatText.isEmpty()) {
-      rep.result = Result::SeatRefused;  // nothing free to propose: the window resets
+      rep.result = Result::NoFreeSeat;  // nothing free to propose: the window resets
       return false;
     }
     if (!f.transit) {

@@ -82,6 +82,7 @@ enum class Result {
   Sold,
   SeatTaken,      // the database refused the seat (another desk sold it first)
   SeatRefused,    // the seat field refused the seat (the window's check)
+  NoFreeSeat,     // the instance has no seat left to propose (sold out)
   NoTrip,         // no trip of the list to sell on, or the instance could not be made
   Refused,        // the confirmation refused (message shown)
   NotRegistered,  // the register did not confirm; the ticket was undone
