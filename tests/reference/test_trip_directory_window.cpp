@@ -50,6 +50,21 @@ void typeText(const QString& text) {
                         Qt::NoModifier);
 }
 
+// The stations of the trip's line, in stop order.
+QList<int> lineOf(TFmCruise& w) {
+  QList<int> line;
+  for (const auto& s : w.stops()) line << s.station;
+  return line;
+}
+
+// A station's name typed into the stop field and Enter: the list of matching stations opens.
+void typeStation(TFmCruise& w, const QString& name) {
+  w.form().focus(w.EdStation);
+  typeText(name);
+  uitest::press(Qt::Key_Return);
+  ASSERT_EQ(uitest::focused(), w.DBGStationList);
+}
+
 class TripDirectoryWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -444,15 +459,10 @@ TEST_F(TripDirectoryWindowTest, StationsJoinTheLineAfterTheCurrentStopOrFirst) {
     if (w.stops()[i].station == mid) midRow = static_cast<int>(i);
   ASSERT_GE(midRow, 0);
   w.DBGTime->selectRow(midRow);
-  w.form().focus(w.EdStation);
-  typeText(QStringLiteral("село"));
-  uitest::press(Qt::Key_Return);
-  ASSERT_EQ(uitest::focused(), w.DBGStationList);
+  ASSERT_NO_FATAL_FAILURE(typeStation(w, QStringLiteral("село")));
   uitest::press(Qt::Key_Return);
   ASSERT_EQ(w.stops().size(), 4u);
-  QList<int> line;
-  for (const auto& s : w.stops()) line << s.station;
-  EXPECT_EQ(line, (QList<int>{net.here, mid, extra, far}));
+  EXPECT_EQ(lineOf(w), (QList<int>{net.here, mid, extra, far}));
   EXPECT_TRUE(checkStops(w.stops()).ok());
   EXPECT_EQ(uitest::focused(), w.EdStation);
 
@@ -469,9 +479,7 @@ TEST_F(TripDirectoryWindowTest, StationsJoinTheLineAfterTheCurrentStopOrFirst) {
   typeText(QStringLiteral("місто"));
   uitest::press(Qt::Key_Return);
   uitest::press(Qt::Key_F1);
-  line.clear();
-  for (const auto& s : w.stops()) line << s.station;
-  EXPECT_EQ(line, (QList<int>{start, net.here, mid, extra, far}));
+  EXPECT_EQ(lineOf(w), (QList<int>{start, net.here, mid, extra, far}));
   EXPECT_TRUE(checkStops(w.stops()).ok());
 }
 
@@ -981,15 +989,10 @@ TEST_F(TripDirectoryWindowTest, AddedStopIsShownWithoutInformationTicked) {
   // The details no longer follow the list, yet the stop added shows at once.
   w.ChInfo->setChecked(false);
   w.DBGTime->selectRow(1);
-  w.form().focus(w.EdStation);
-  typeText(QStringLiteral("село"));
-  uitest::press(Qt::Key_Return);
-  ASSERT_EQ(uitest::focused(), w.DBGStationList);
+  ASSERT_NO_FATAL_FAILURE(typeStation(w, QStringLiteral("село")));
   uitest::press(Qt::Key_Return);
   ASSERT_EQ(w.stops().size(), 4u);
-  QList<int> line;
-  for (const auto& s : w.stops()) line << s.station;
-  EXPECT_EQ(line, (QList<int>{net.here, mid, extra, far}));
+  EXPECT_EQ(lineOf(w), (QList<int>{net.here, mid, extra, far}));
   EXPECT_EQ(ui::currentRow(w.DBGTime), 3);
   EXPECT_EQ(uitest::focused(), w.EdStation);
 }
@@ -1007,19 +1010,14 @@ TEST_F(TripDirectoryWindowTest, F1PutsTheStationsLooseStopInFrontAndRefusesALink
   select(toWest);
   w.form().focus(w.DBGCruise);
   uitest::press(Qt::Key_F1);
-  w.form().focus(w.EdStation);
-  typeText(QStringLiteral("село"));
-  uitest::press(Qt::Key_Return);
-  ASSERT_EQ(uitest::focused(), w.DBGStationList);
+  ASSERT_NO_FATAL_FAILURE(typeStation(w, QStringLiteral("село")));
   msgs.shown.clear();
   uitest::press(Qt::Key_F1);
   EXPECT_FALSE(msgs.contains(QStringLiteral("Данная станция присутствует в рейсе ")));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY WHERE CRUISE = ? AND STATION = ?", {toWest, extra}),
             1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM STAY_TIME WHERE STAY = ?", {loose}), 1);
-  QList<int> line;
-  for (const auto& s : w.stops()) line << s.station;
-  EXPECT_EQ(line, (QList<int>{extra, net.here, west}));
+  EXPECT_EQ(lineOf(w), (QList<int>{extra, net.here, west}));
   EXPECT_TRUE(checkStops(w.stops()).ok());
   EXPECT_EQ(w.stops().front().stay, loose);
 

@@ -61,6 +61,18 @@ QString pdfText(const QString& path) {
   return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
+// Every report printed from now on goes to a PDF file in a folder of its own; `printed` gets
+// their paths in order.
+void printToPdfs(const QString& folder, QStringList& printed) {
+  const QString dir = testsupport::tempDir() + '/' + folder;
+  QDir().mkpath(dir);
+  exporting::setReportPresenter([dir, &printed](const exporting::Report& r, QWidget*) {
+    const QString file = dir + QStringLiteral("/%1.pdf").arg(printed.size());
+    ASSERT_TRUE(r.savePdf(file));
+    printed << file;
+  });
+}
+
 // A data module on database `path` at desk 1.
 std::unique_ptr<desk::TDmSt> deskOn(const QString& path, int cashier) {
   static int n = 0;
@@ -406,13 +418,7 @@ TEST(StatementPrint, DemoInstanceListsItsTicketsAndTotalInWords) {
                      .toInt();
 
   QStringList printed;
-  const QString dir = testsupport::tempDir() + "/statement-pdf";
-  QDir().mkpath(dir);
-  exporting::setReportPresenter([&](const exporting::Report& r, QWidget*) {
-    const QString file = dir + QStringLiteral("/%1.pdf").arg(printed.size());
-    ASSERT_TRUE(r.savePdf(file));
-    printed << file;
-  });
+  printToPdfs(QStringLiteral("statement-pdf"), printed);
 
   auto w = std::make_unique<sale::TFmSelTicket>(*dm, cw);
   uitest::showActive(w.get());
@@ -1046,13 +1052,7 @@ TEST_F(StatementWindowTest, InstanceListCountsPrintsChangesTheCarrierAndShowsThe
 
   // F9 in the list prints nothing before a date was listed.
   QStringList printed;
-  const QString dir = testsupport::tempDir() + "/dispatcher-journal";
-  QDir().mkpath(dir);
-  exporting::setReportPresenter([&](const exporting::Report& r, QWidget*) {
-    const QString file = dir + QStringLiteral("/%1.pdf").arg(printed.size());
-    ASSERT_TRUE(r.savePdf(file));
-    printed << file;
-  });
+  printToPdfs(QStringLiteral("dispatcher-journal"), printed);
   window->PcMain->setCurrentWidget(window->TsCruise_Works);
   window->form().focus(window->DBGFCruise_Work);
   uitest::press(Qt::Key_F9);
@@ -1409,13 +1409,7 @@ TEST_F(StatementWindowTest, PrintedStatementListsDepartureStationsAndTransfers) 
       "VALUES (1, ?, ?, 9, 8, ?)",
       {cwB, moved, cwA});
   QStringList printed;
-  const QString dir = testsupport::tempDir() + "/statement-transfers";
-  QDir().mkpath(dir);
-  exporting::setReportPresenter([&](const exporting::Report& r, QWidget*) {
-    const QString file = dir + QStringLiteral("/%1.pdf").arg(printed.size());
-    ASSERT_TRUE(r.savePdf(file));
-    printed << file;
-  });
+  printToPdfs(QStringLiteral("statement-transfers"), printed);
   open(kCashier);
   window->BtPrint->click();
   exporting::setReportPresenter({});
