@@ -13,7 +13,11 @@
 //   scripts/fbserver.sh start /tmp/fb && . /tmp/fb/env && build/bin/desks_bench
 //   scripts/fbserver.sh stop /tmp/fb
 //
-//   bin/desks_bench [--seconds S]   (default 20 per phase)
+//   bin/desks_bench [--seconds S] [--tickets-per-trip N]
+//
+// --seconds: per phase (default 20). --tickets-per-trip: after each sale the desk sells the
+// next seat the window proposes on the same trip, up to N tickets per trip choice (default 1:
+// every sale is the whole flow from the reset), as at a window with a queue for one bus.
 
 #include <unistd.h>
 
@@ -39,6 +43,7 @@ namespace {
 
 struct Phase {
   int desks = 0;
+  int ticketsPerTrip = 1;
   int sold = 0;
   int attempts = 0;
   double seconds = 0;
@@ -87,7 +92,7 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
 }
 
-bool run(int desks, int seconds, Phase& out) {
+bool run(int desks, int seconds, int ticketsPerTrip, Phase& out) {
   const QString server = qEnvironmentVariable("ST_FB_SERVER");
   const QString dir = qEnvironmentVariable("ST_FB_DIR");
   db::Credentials creds;
@@ -126,7 +131,7 @@ bool run(int desks, int seconds, Phase& out) {
     auto p = std::make_unique<DeskProcess>();
     p->start({"--work", folder, "--cashier", cashierNomer(d), "--trips", "101,103,105,107,109",
               "--days-ahead", "1", "--days-spread", "10", "--seconds", QString::number(seconds),
-              "--seed", QString::number(d)},
+              "--tickets-per-trip", QString::number(ticketsPerTrip), "--seed", QString::number(d)},
              [&] {
                QProcessEnvironment env =
                    withCashierPassword(deskEnvironment(creds, reg->port()), cashierPassword(d));
@@ -142,6 +147,7 @@ bool run(int desks, int seconds, Phase& out) {
   static const QRegularExpression counts(
       QStringLiteral("^COUNTS statements=([0-9]+) prepares=([0-9]+) transactions=([0-9]+)"));
   out.desks = desks;
+  out.ticketsPerTrip = ticketsPerTrip;
   for (int d = 1; d <= desks; ++d) {
     DeskProcess& p = *procs[size_t(d - 1)];
     const QString done = p.waitFor("DONE", (seconds + 120) * 1000);
@@ -195,11 +201,14 @@ bool run(int desks, int seconds, Phase& out) {
 
 void print(const Phase& p) {
   std::printf(
-      "%d desk%s: %d sold of %d attempts in %.1f s = %.1f sales/s; "
+      "%d desk%s%s: %d sold of %d attempts in %.1f s = %.1f sales/s; "
       "whole sale median %.0f ms, 95th percentile %.0f ms; database and registers %s\n",
-      p.desks, p.desks == 1 ? "" : "s", p.sold, p.attempts, p.seconds,
-      p.seconds > 0 ? p.sold / p.seconds : 0.0, percentile(p.saleMs, 0.5),
-      percentile(p.saleMs, 0.95), p.agree ? "agree" : "DISAGREE");
+      p.desks, p.desks == 1 ? "" : "s",
+      p.ticketsPerTrip > 1
+          ? qPrintable(QStringLiteral(", up to %1 tickets per trip choice").arg(p.ticketsPerTrip))
+          : "",
+      p.sold, p.attempts, p.seconds, p.seconds > 0 ? p.sold / p.seconds : 0.0,
+      percentile(p.saleMs, 0.5), percentile(p.saleMs, 0.95), p.agree ? "agree" : "DISAGREE");
   const double sold = std::max(p.sold, 1);
   std::printf("  per sale: server CPU %.1f ms, %.1f statements, %.2f prepares, %.1f transactions\n",
               p.serverCpuMs >= 0 ? p.serverCpuMs / sold : -1.0, p.statements / sold,
@@ -215,9 +224,12 @@ void print(const Phase& p) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int seconds = 20;
+  int ticketsPerTrip = 1;
   const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); ++i)
+  for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == "--seconds") seconds = std::max(1, args[i + 1].toInt());
+    if (args[i] == "--tickets-per-trip") ticketsPerTrip = std::max(1, args[i + 1].toInt());
+  }
   if (qEnvironmentVariable("ST_FB_SERVER").isEmpty()) {
     std::fprintf(stderr,
                  "desks_bench needs a Firebird server: scripts/fbserver.sh start DIR, then\n"
@@ -227,7 +239,7 @@ int main(int argc, char** argv) {
   try {
     for (int desks : {1, 8}) {
       Phase p;
-      if (!run(desks, seconds, p)) return 1;
+      if (!run(desks, seconds, ticketsPerTrip, p)) return 1;
       print(p);
     }
   } catch (const db::Error& e) {

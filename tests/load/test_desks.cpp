@@ -42,13 +42,16 @@ TEST(EightDesks, SellOnTheSameInstancesWithoutDoubleSeatsOrLostReceipts) {
     prepareWorkDir(work, location, d);
     auto desk = std::make_unique<DeskProcess>();
     // Three trips of one route with four stops: every stretch of it, the proposed seat or
-    // any seat of the bus.
-    desk->start(
-        {"--work", work, "--cashier", cashierNomer(d), "--trips", "103,105,107", "--random-seats",
-         "--seconds", QString::number(kSeconds), "--seed", QString::number(d)},
-        // A register that is merely slow under the load must not look silent.
-        withCashierPassword(deskEnvironment(server.deskCredentials, reg->port(), 15000),
-                            cashierPassword(d)));
+    // any seat of the bus. Every other desk then sells on to the next passengers of the trip
+    // at the seats the window proposes, which other desks may take meanwhile.
+    QStringList args = {"--work", work, "--cashier", cashierNomer(d), "--trips", "103,105,107"};
+    args.append({"--random-seats", "--seconds", QString::number(kSeconds)});
+    args.append({"--seed", QString::number(d)});
+    if (d % 2 == 0) args.append({"--tickets-per-trip", "3"});
+    desk->start(args,
+                // A register that is merely slow under the load must not look silent.
+                withCashierPassword(deskEnvironment(server.deskCredentials, reg->port(), 15000),
+                                    cashierPassword(d)));
     registers.push_back(std::move(reg));
     desks.push_back(std::move(desk));
   }

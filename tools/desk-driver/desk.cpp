@@ -209,33 +209,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
       seat = plan.seat;
     else if (plan.seat < 0 && f.capacity > 0)
       seat = std::uniform_int_distribution<int>(1, f.capacity)(rng);
-    rep.seat = seat;
-    const QString seatText = seat != 0 ? QString::number(seat) : QString();
-    if (seatText.isEmpty()) {
-      rep.result = Result::NoFreeSeat;  // nothing free to propose: the window resets
-      return false;
-    }
-    if (!f.transit) {
-      const QString seatRefusal =
-          sale::SeatRefusal(seatText, f.capacity, f.seats, f.trip->freeDopSeat, false);
-      if (!seatRefusal.isEmpty()) {
-        base::messages().showMessage(seatRefusal);
-        rep.result = Result::SeatRefused;
-        return false;
-      }
-    }
-
-    // Baggage left blank: the amount due is shown, then confirmed.
-    sale::FareRecord fare;
-    const sale::FareInput in = f.BuildFareInput(QString(), sale::Full, day);
-    if (!sale::CalcFare(f.db(), in, f.settings().fare, fare)) {
-      rep.result = Result::Refused;
-      return false;
-    }
-    fields = {};
-    fields.seatText = seatText;
-    fields.amountText = base::moneyText(fare.total());
-    return true;
+    return priceSeat(seat, rep, fields);
   } catch (const db::Error& e) {
     // As the sale window shows a database error and stays open.
     if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
@@ -243,6 +217,54 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
     rep.result = Result::Refused;
     return false;
   }
+}
+
+bool Desk::priceSeat(int seat, SaleReport& rep, sale::SaleFlow::Fields& fields) {
+  sale::SaleFlow& f = *flow_;
+  const QDate day = today();
+  rep.seat = seat;
+  const QString seatText = seat != 0 ? QString::number(seat) : QString();
+  if (seatText.isEmpty()) {
+    rep.result = Result::NoFreeSeat;  // nothing free to propose: the window resets
+    return false;
+  }
+  if (!f.transit) {
+    const QString seatRefusal =
+        sale::SeatRefusal(seatText, f.capacity, f.seats, f.trip->freeDopSeat, false);
+    if (!seatRefusal.isEmpty()) {
+      base::messages().showMessage(seatRefusal);
+      rep.result = Result::SeatRefused;
+      return false;
+    }
+  }
+
+  // Baggage left blank: the amount due is shown, then confirmed.
+  sale::FareRecord fare;
+  const sale::FareInput in = f.BuildFareInput(QString(), sale::Full, day);
+  if (!sale::CalcFare(f.db(), in, f.settings().fare, fare)) {
+    rep.result = Result::Refused;
+    return false;
+  }
+  fields = {};
+  fields.seatText = seatText;
+  fields.amountText = base::moneyText(fare.total());
+  return true;
+}
+
+SaleReport Desk::sellNext(int seat) {
+  SaleReport rep;
+  rep.cruiseWork = flow_->cruiseWork;
+  sale::SaleFlow::Fields fields;
+  try {
+    if (!priceSeat(seat, rep, fields)) return rep;
+  } catch (const db::Error& e) {
+    if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
+    base::messages().showMessage(e.text());
+    rep.result = Result::Refused;
+    return rep;
+  }
+  confirm(fields, rep);
+  return rep;
 }
 
 void Desk::confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep) {

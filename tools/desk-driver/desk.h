@@ -132,6 +132,10 @@ class Desk {
                sale::SaleFlow::Fields& fields);
   // Enter on the confirmation: ticket issue, up to the next proposed seat.
   void confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep);
+  // The next passenger of the same trip: after a sale the window stays on the instance and
+  // proposes a seat (rep.nextSeat of the last sale); the cashier takes it, the full fare is
+  // shown and confirmed. No trip list, no trip choice.
+  SaleReport sellNext(int seat);
   // Menu item 3: a carrier's cash fee for a service (keys of this station's database), the
   // limit check ticked.
   FeeReport payFee(int carrier, int service, double amount);
@@ -148,6 +152,9 @@ class Desk {
   desk::TDmSt dm;
 
  private:
+  // The seat field checked on leaving it and the full fare shown: the end of prepare() and
+  // all of sellNext() before the confirmation.
+  bool priceSeat(int seat, SaleReport& rep, sale::SaleFlow::Fields& fields);
   QString workDir_;
   std::unique_ptr<shift::FiscalRegisterOps> ops_;
   std::unique_ptr<shift::LoginService> login_;

@@ -17,6 +17,10 @@
 //                     otherwise the proposed one (default: the proposed seat)
 //   --days-ahead N    the trip date, days after today (default 3); --days-spread N: each
 //                     sale takes one of N dates from there on
+//   --tickets-per-trip N
+//                     after a sale the next passenger takes the seat the window proposes on
+//                     the same trip, up to N tickets per trip choice (default 1: every sale
+//                     starts from the reset)
 // Run options:
 //   --sales N         sell N times; --seconds S: sell until S seconds have passed
 //   --seed N          seed of the random choices (default: the desk number)
@@ -66,6 +70,7 @@ struct Options {
   bool randomSeats = false;
   int daysAhead = 3;
   int daysSpread = 1;
+  int ticketsPerTrip = 1;
   int sales = -1;
   double seconds = -1;
   int seed = -1;
@@ -77,7 +82,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: desk-driver --work DIR --cashier NOMER [--password-stdin] [--trips A,B]\n"
                "                   [--from ST --to ST] [--seat N | --random-seats]\n"
-               "                   [--days-ahead N] [--days-spread N] [--sales N | --seconds S]\n"
+               "                   [--days-ahead N] [--days-spread N] [--tickets-per-trip N]\n"
+               "                   [--sales N | --seconds S]\n"
                "                   [--seed N] [--stdin] [--no-close]\n");
 }
 
@@ -107,6 +113,8 @@ bool parse(const QStringList& args, Options& o) {
       o.daysAhead = next().toInt(&ok);
     else if (a == "--days-spread" && more)
       o.daysSpread = std::max(1, next().toInt(&ok));
+    else if (a == "--tickets-per-trip" && more)
+      o.ticketsPerTrip = std::max(1, next().toInt(&ok));
     else if (a == "--sales" && more)
       o.sales = next().toInt(&ok);
     else if (a == "--seconds" && more)
@@ -138,6 +146,7 @@ class Runner {
   Runner(deskdriver::Desk& desk, const Options& o) : desk_(desk), o_(o) {
     rng_.seed(static_cast<unsigned>(o.seed >= 0 ? o.seed : desk.dm.CurCheckOut));
     for (const QString& t : o.trips) stops_.push_back(desk.stopsOf(t));
+    clock_.start();
   }
 
   void sellOnce() {
@@ -157,8 +166,23 @@ class Runner {
       plan.seat = -1;
     QElapsedTimer t;
     t.start();
-    const deskdriver::SaleReport r = desk_.sell(plan, rng_);
-    const double ms = t.nsecsElapsed() / 1e6;
+    deskdriver::SaleReport r = desk_.sell(plan, rng_);
+    report(r, t.nsecsElapsed() / 1e6);
+    for (int k = 1; k < o_.ticketsPerTrip && r.result == deskdriver::Result::Sold && !enough();
+         ++k) {
+      t.restart();
+      r = desk_.sellNext(r.nextSeat);
+      report(r, t.nsecsElapsed() / 1e6);
+    }
+  }
+
+  // The run's --sales or --seconds are used up.
+  bool enough() const {
+    if (o_.sales >= 0 && sales_ >= o_.sales) return true;
+    return o_.seconds >= 0 && clock_.elapsed() >= o_.seconds * 1000;
+  }
+
+  void report(const deskdriver::SaleReport& r, double ms) {
     ++counts_[deskdriver::resultName(r.result)];
     ++sales_;
     std::printf("SALE %s ticket=%d check=%d total=%s cw=%d seat=%d ms=%.1f\n",
@@ -198,6 +222,7 @@ class Runner {
   std::vector<std::vector<int>> stops_;
   std::map<std::string, int> counts_;
   int sales_ = 0;
+  QElapsedTimer clock_;
 };
 
 // The return window's rules for one ticket, without deductions (a basis given), as the
@@ -316,8 +341,7 @@ int main(int argc, char** argv) {
     }
   } else {
     for (int n = 0;; ++n) {
-      if (o.sales >= 0 && n >= o.sales) break;
-      if (o.seconds >= 0 && clock.elapsed() >= o.seconds * 1000) break;
+      if (runner.enough()) break;
       if (o.sales < 0 && o.seconds < 0 && n >= 1) break;
       runner.sellOnce();
     }
