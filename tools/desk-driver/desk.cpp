@@ -211,10 +211,7 @@ bool Desk::prepare(const SalePlan& plan, std::mt19937& rng, SaleReport& rep,
       seat = std::uniform_int_distribution<int>(1, f.capacity)(rng);
     return priceSeat(seat, rep, fields);
   } catch (const db::Error& e) {
-    // As the sale window shows a database error and stays open.
-    if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
-    base::messages().showMessage(e.text());
-    rep.result = Result::Refused;
+    refuse(e, rep);
     return false;
   }
 }
@@ -258,9 +255,7 @@ SaleReport Desk::sellNext(int seat) {
   try {
     if (!priceSeat(seat, rep, fields)) return rep;
   } catch (const db::Error& e) {
-    if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
-    base::messages().showMessage(e.text());
-    rep.result = Result::Refused;
+    refuse(e, rep);
     return rep;
   }
   confirm(fields, rep);
@@ -292,10 +287,15 @@ void Desk::confirm(const sale::SaleFlow::Fields& fields, SaleReport& rep) {
         break;
     }
   } catch (const db::Error& e) {
-    if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
-    base::messages().showMessage(e.text());
-    rep.result = Result::Refused;
+    refuse(e, rep);
   }
+}
+
+void Desk::refuse(const db::Error& e, SaleReport& rep) {
+  // As the sale window shows a database error and stays open.
+  if (dm.DbStation.inTransaction()) dm.DbStation.rollback();
+  base::messages().showMessage(e.text());
+  rep.result = Result::Refused;
 }
 
 }  // namespace deskdriver

@@ -155,6 +155,9 @@ class Desk {
   // The seat field checked on leaving it and the full fare shown: the end of prepare() and
   // all of sellNext() before the confirmation.
   bool priceSeat(int seat, SaleReport& rep, sale::SaleFlow::Fields& fields);
+  // A database error during a sale: what was begun is rolled back, the error shown, the
+  // attempt refused.
+  void refuse(const db::Error& e, SaleReport& rep);
   QString workDir_;
   std::unique_ptr<shift::FiscalRegisterOps> ops_;
   std::unique_ptr<shift::LoginService> login_;
